@@ -1,0 +1,74 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace player {
+namespace {
+
+template <class T>
+T number(const std::string& opt, const std::string& text) {
+    T v{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size() || v < 0)
+        throw std::invalid_argument(opt + " expects a non-negative number, got '" + text + "'");
+    return v;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: ambrel [options] PACKAGE\n"
+           "  PACKAGE               the application package folder (scenes/, templates/, assets/)\n"
+           "  --platform NAME       linux, windows, windows-editor, osx, osx-editor,\n"
+           "                        linux-editor, android or ios (default: linux)\n"
+           "  --data-dir DIR        the writable data directory\n"
+           "  --app-version V       the application version (default 1.0.0)\n"
+           "  --headless            run without a window\n"
+           "  --frames N            stop after N frames\n"
+           "  --seconds S           stop after S seconds of game time\n"
+           "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs)\n"
+           "  --help                this text\n";
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--platform") {
+            const auto& v = value();
+            auto p = engine::parsePlatform(v);
+            if (!p) throw std::invalid_argument("unknown platform '" + v + "'");
+            o.platform = *p;
+        } else if (a == "--data-dir") {
+            o.dataDir = value();
+        } else if (a == "--app-version") {
+            o.appVersion = value();
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            o.frames = number<std::uint64_t>(a, value());
+        } else if (a == "--seconds") {
+            o.seconds = number<double>(a, value());
+        } else if (a == "--fixed-dt") {
+            o.fixedDt = number<double>(a, value());
+            if (o.fixedDt <= 0) throw std::invalid_argument("--fixed-dt must be above 0");
+        } else if (a.starts_with("-")) {
+            throw std::invalid_argument("unknown option '" + a + "'");
+        } else if (o.package.empty()) {
+            o.package = a;
+        } else {
+            throw std::invalid_argument("more than one package given: '" + a + "'");
+        }
+    }
+    if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
+    return o;
+}
+
+}  // namespace player

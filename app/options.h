@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/platform.h"
+
+namespace player {
+
+struct Options {
+    std::string package;
+    engine::RuntimePlatform platform = engine::RuntimePlatform::LinuxDesktop;
+    std::string dataDir;  // empty: the host's default
+    std::string appVersion = "1.0.0";
+    bool headless = false;
+    std::uint64_t frames = 0;  // 0: no limit
+    double seconds = 0;        // 0: no limit
+    double fixedDt = 0;        // > 0: a stepped clock moved by this much per frame
+    bool help = false;
+};
+
+// Parses argv; throws std::invalid_argument with a message for the user.
+Options parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace player

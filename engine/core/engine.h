@@ -1,0 +1,158 @@
+#pragma once
+// The frame loop and the world it steps. One frame, in this order:
+//   1. time            deltaTime from the clock
+//   2. events          queued pause/resume and native messages, then the event hooks (window, input)
+//   3. start           start() of components that have not started
+//   4. fixed steps     zero or more fixedUpdate() (every fixedDeltaTime of game time), each
+//                      followed by the tasks waiting for a fixed step
+//   5. start + update  start() of components attached since, then update()
+//   6. tasks           tasks waiting for the next frame or for seconds, fetches done, due delayed calls
+//   7. late update     lateUpdate()
+//   8. canvas, render  the layout and render hooks
+//   9. end of frame    tasks waiting for the end of the frame
+//  10. destruction     onDisable/onDestroy of destroyed components, memory released; a scene
+//                      load asked for during the frame happens here
+//  11. pacing          sleep to the target frame rate (real clock only)
+// Destroying anything during any step is safe: it is only marked, and released in step 10.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/component.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/task.h"
+
+namespace engine {
+
+enum class FrameHook { Events, Canvas, Render };
+
+class Engine {
+public:
+    // Uses `clock` (not owned) or, when null, a real clock of its own.
+    explicit Engine(Clock* clock = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process, or nullptr. There is at most one at a time.
+    static Engine* current();
+
+    const FrameTime& time() const { return time_; }
+    Clock& clock() const { return *clock_; }
+    ComponentRegistry& registry() { return registry_; }
+
+    // One frame of the loop. step(dt) moves a manual clock by dt first.
+    void runFrame();
+    void step(double dt);
+    void quit() { quit_ = true; }
+    bool quitting() const { return quit_; }
+
+    // --- the world
+    SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+    std::size_t rootCount() const { return roots_.size(); }
+    SceneObject* root(std::size_t i) const { return roots_.at(i).get(); }
+    // An active object by name or slash path over the loaded scene and the persistent objects.
+    SceneObject* find(std::string_view nameOrPath, bool includeInactive = false) const;
+
+    // --- resources: scenes/<name>.json and templates/<path>.json under the resource root
+    void setResourceRoot(std::filesystem::path root) { resourceRoot_ = std::move(root); }
+    const std::filesystem::path& resourceRoot() const { return resourceRoot_; }
+    // Replaces the loaded scene; persistent objects stay. Inside a frame it happens in the
+    // destruction step of that frame, otherwise at once. Throws when the scene is missing.
+    void loadScene(const std::string& name);
+    const std::string& sceneName() const { return sceneName_; }
+    // A template by resource path, or nullopt when there is none.
+    std::optional<ObjectSpec> loadTemplate(const std::string& path) const;
+    SceneObject& instantiate(const ObjectSpec& spec, SceneObject* parent = nullptr);
+
+    // --- events from the platform, delivered in step 2 of the next frame (any thread)
+    void queuePause(bool paused);
+    void queueMessage(std::string object, std::string method, std::string text);
+    void addHook(FrameHook where, std::function<void()> fn);
+
+    // --- used by components and tasks
+    void scheduleWait(WaitKind kind, TaskWaiter waiter, double seconds);
+    void addInvoke(Component& owner, std::string name, double delay, double repeat,
+                   std::function<void()> fn);
+    void cancelInvokes(const Component& owner, std::string_view name, bool all);
+    bool hasInvoke(const Component& owner, std::string_view name) const;
+    // Reports an exception that escaped a step, a task or a delayed call; the loop goes on.
+    static void reportException(std::exception_ptr e, const std::string& where);
+    void resumeWaiter(const TaskWaiter& w);
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend struct Steps;
+
+    struct Invoke {
+        const Component* owner;
+        std::shared_ptr<const Liveness> life;
+        std::string name;
+        double repeat;
+        std::function<void()> fn;
+    };
+    struct PendingMessage {
+        std::string object, method, text;
+    };
+
+    void registerComponent(Component* c) { components_.push_back(c); }
+    void markForSweep(SceneObject* o) { dyingObjects_.push_back(o); }
+    void markForSweep(Component* c) { dyingComponents_.push_back(c); }
+    std::unique_ptr<SceneObject> detachRoot(SceneObject* o);
+    void freeObject(SceneObject* o);
+    void deliverEvents();
+    void runStarts();
+    void runFixedSteps();
+    void runDueTasks();
+    void runInvokes();
+    void sweep();
+    void performSceneLoad(const std::string& name);
+    void destroyAllNow();
+    void pace(double frameStart);
+
+    Clock* clock_;
+    std::unique_ptr<Clock> ownClock_;
+    FrameTime time_;
+    double lastNow_ = 0;
+    double fixedAccumulator_ = 0;
+    bool inFrame_ = false;
+    bool quit_ = false;
+
+    ComponentRegistry registry_;
+    std::filesystem::path resourceRoot_;
+    std::string sceneName_;
+    std::optional<std::string> pendingScene_;
+
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::vector<Component*> components_;  // every attached component, in attach order
+    std::vector<SceneObject*> dyingObjects_;
+    std::vector<Component*> dyingComponents_;
+
+    struct Stamped {
+        std::uint64_t frame;
+        TaskWaiter waiter;
+    };
+    std::vector<Stamped> nextFrame_;
+    std::vector<TaskWaiter> endOfFrame_, fixedStep_;
+    std::multimap<double, TaskWaiter> timed_;
+    std::multimap<double, Invoke> invokes_;
+    Invoke* runningInvoke_ = nullptr;
+    bool runningInvokeCancelled_ = false;
+
+    std::mutex eventMutex_;
+    std::deque<bool> pauses_;
+    std::deque<PendingMessage> messages_;
+    std::vector<std::function<void()>> hooks_[3];
+};
+
+}  // namespace engine

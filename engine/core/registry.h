@@ -1,0 +1,79 @@
+#pragma once
+// Scenes and templates are JSON descriptions of scene objects. Components in them are created by
+// type name through this registry, and their fields are set from the JSON before the creation
+// step runs, so a component's creation step sees its configured values.
+//
+//   {"name": "Driver", "active": true,
+//    "components": [{"type": "Heartbeat", "interval": 1.0}],
+//    "children": [ ... ]}
+//
+// A scene file is {"objects": [ ... ]}; a template file is one object.
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+struct ComponentSpec {
+    std::string type;
+    nlohmann::json fields = nlohmann::json::object();
+};
+
+struct ObjectSpec {
+    std::string name;
+    bool active = true;
+    std::vector<ComponentSpec> components;
+    std::vector<ObjectSpec> children;
+
+    // Throws std::runtime_error naming `where` and the faulty piece.
+    static ObjectSpec parse(const nlohmann::json& j, const std::string& where);
+};
+
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    using Setter = std::function<void(Component&, const nlohmann::json&)>;
+
+    template <class T>
+    class Entry {
+    public:
+        explicit Entry(std::map<std::string, Setter>& fields) : fields_(fields) {}
+        template <class F>
+        Entry& field(const std::string& name, F T::*member) {
+            fields_[name] = [member](Component& c, const nlohmann::json& v) {
+                static_cast<T&>(c).*member = v.get<F>();
+            };
+            return *this;
+        }
+
+    private:
+        std::map<std::string, Setter>& fields_;
+    };
+
+    template <class T>
+    Entry<T> add(const std::string& name) {
+        auto& t = types_[name];
+        t.factory = [] { return std::make_unique<T>(); };
+        return Entry<T>(t.fields);
+    }
+    bool has(const std::string& name) const { return types_.count(name) != 0; }
+
+    // A new component with its fields set; throws for an unknown type or field.
+    std::unique_ptr<Component> create(const ComponentSpec& spec, const std::string& where) const;
+
+private:
+    struct Type {
+        Factory factory;
+        std::map<std::string, Setter> fields;
+    };
+    std::map<std::string, Type> types_;
+};
+
+}  // namespace engine

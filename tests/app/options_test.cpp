@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+
+using player::parseOptions;
+
+TEST(PlayerOptions, ReadsEveryOption) {
+    auto o = parseOptions({"--platform", "android", "--data-dir", "/tmp/d", "--headless",
+                           "--frames", "10", "--seconds", "2.5", "--fixed-dt", "0.02",
+                           "--app-version", "2.1.0", "pkg"});
+    EXPECT_EQ(o.platform, engine::RuntimePlatform::Android);
+    EXPECT_EQ(o.dataDir, "/tmp/d");
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 10u);
+    EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+    EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
+    EXPECT_EQ(o.appVersion, "2.1.0");
+    EXPECT_EQ(o.package, "pkg");
+}
+
+TEST(PlayerOptions, RejectsBadInputWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (auto& c : std::vector<Case>{
+             {{}, "no package given"},
+             {{"--platform", "amiga", "p"}, "unknown platform 'amiga'"},
+             {{"--frames", "ten", "p"}, "--frames expects a non-negative number, got 'ten'"},
+             {{"--frames", "-1", "p"}, "--frames expects a non-negative number, got '-1'"},
+             {{"--fixed-dt", "0", "p"}, "--fixed-dt must be above 0"},
+             {{"p", "--seconds"}, "--seconds needs a value"},
+             {{"--bogus", "p"}, "unknown option '--bogus'"},
+             {{"p", "q"}, "more than one package given: 'q'"},
+         }) {
+        try {
+            parseOptions(c.args);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/engine/core/core_fixture.h"
+
+using namespace core_test;
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Configured : public engine::Component {
+public:
+    int count = 0;
+    std::string label;
+    std::vector<std::string>* seen = nullptr;
+    static inline std::vector<std::string> awakeSaw;
+
+protected:
+    void awake() override {
+        // Fields are set before the creation step, and the whole tree exists by then.
+        std::string parent = sceneObject().parent() ? sceneObject().parent()->name() : "-";
+        awakeSaw.push_back(label + ":" + std::to_string(count) + ":" + parent);
+    }
+};
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+}  // namespace
+
+class SceneTest : public CoreTest {
+protected:
+    fs::path root = fs::temp_directory_path() /
+                    ("ambrel_scene_" + std::to_string(::getpid()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+    void SetUp() override {
+        Configured::awakeSaw.clear();
+        engine.registry().add<Configured>("Configured")
+            .field("count", &Configured::count)
+            .field("label", &Configured::label);
+        engine.setResourceRoot(root);
+        write(root / "scenes/First.json", R"({"objects": [
+            {"name": "Driver", "components": [{"type": "Configured", "count": 3, "label": "d"}],
+             "children": [{"name": "child", "active": false,
+                           "components": [{"type": "Configured", "label": "c"}]}]},
+            {"name": "other"}]})");
+        write(root / "scenes/Second.json", R"({"objects": [{"name": "fresh"}]})");
+        write(root / "scenes/Broken.json", R"({"objects": [{"name": "x",
+            "components": [{"type": "Nope"}]}]})");
+        write(root / "templates/loadingView/loadingGo.json", R"({"name": "loadingGo",
+            "children": [{"name": "loadingCanvas", "children": [{"name": "loadingView",
+              "children": [{"name": "bgImg", "components": [{"type": "Configured", "label": "bg"}]}]}]}]})");
+    }
+    void TearDown() override { fs::remove_all(root); }
+};
+
+TEST_F(SceneTest, SceneInstantiatesConfiguredComponentsBeforeTheirCreationSteps) {
+    engine.loadScene("First");
+    EXPECT_EQ(engine.sceneName(), "First");
+    EXPECT_THAT(Configured::awakeSaw, ElementsAre("d:3:-", "c:0:Driver"));
+    auto* driver = engine.find("Driver");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->getComponent<Configured>()->count, 3);
+    EXPECT_FALSE(driver->find("child")->activeSelf());
+    EXPECT_NE(engine.find("other"), nullptr);
+}
+
+TEST_F(SceneTest, LoadingASceneReplacesTheOldOneButKeepsPersistentObjects) {
+    engine.loadScene("First");
+    auto& keep = engine.createObject("loadingGo");
+    keep.setPersistent();
+    engine::Ref<engine::SceneObject> driver(engine.find("Driver"));
+    // Asked for inside a frame, the load happens at the end of that frame.
+    auto& r = recorder(engine.createObject("asker"), "asker");
+    r.onUpdate = [&] {
+        engine.loadScene("Second");
+        EXPECT_TRUE(driver);
+    };
+    engine.step(0.001);
+    EXPECT_FALSE(driver);
+    EXPECT_EQ(engine.find("loadingGo"), &keep);
+    EXPECT_NE(engine.find("fresh"), nullptr);
+    EXPECT_EQ(engine.find("asker"), nullptr);
+    EXPECT_EQ(engine.rootCount(), 2u);
+}
+
+TEST_F(SceneTest, TemplateIsLoadedByResourcePathAndInstantiated) {
+    auto spec = engine.loadTemplate("loadingView/loadingGo");
+    ASSERT_TRUE(spec);
+    auto& a = engine.instantiate(*spec);
+    auto& b = engine.instantiate(*spec);
+    EXPECT_NE(&a, &b);
+    auto* bg = a.find("loadingCanvas/loadingView/bgImg");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->getComponent<Configured>()->label, "bg");
+    EXPECT_FALSE(engine.loadTemplate("loadingView/none"));
+}
+
+TEST_F(SceneTest, BadScenesFailClearlyAndLeaveTheLoadedSceneAlone) {
+    engine.loadScene("First");
+    EXPECT_THROW(engine.loadScene("Missing"), std::runtime_error);
+    try {
+        engine.loadScene("Broken");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("unknown component type 'Nope'"));
+    }
+    write(root / "scenes/BadField.json",
+          R"({"objects": [{"name": "x", "components": [{"type": "Configured", "cnt": 1}]}]})");
+    EXPECT_THROW(engine.loadScene("BadField"), std::runtime_error);
+    EXPECT_NE(engine.find("Driver"), nullptr);
+}
