@@ -45,10 +45,10 @@ int run(const player::Options& o) {
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
                               std::string(engine::platformName(p.identity)));
     while (!e.quitting()) {
-        if (o.frames && e.time().frameCount >= o.frames) break;
-        if (o.seconds > 0 && e.time().time >= o.seconds) break;
         if (manual) manual->step(o.fixedDt);
         e.runFrame();
+        if (o.frames && e.time().frameCount >= o.frames) break;
+        if (o.seconds > 0 && e.time().time + 1e-7 >= o.seconds) break;
     }
     engine::messageLog::plain("ambrel: stopped after " + std::to_string(e.time().frameCount) +
                               " frames");

@@ -6,4 +6,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 data="$top/out/demo-data"
 mkdir -p "$data"
 echo "demo: data directory $data"
-"$top/$build/app/ambrel" --headless --data-dir "$data" --seconds 3 "$top/game"
+"$top/$build/app/ambrel" --headless --data-dir "$data" --seconds 3.5 "$top/game"
