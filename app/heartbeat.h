@@ -8,14 +8,14 @@
 namespace player {
 
 class Heartbeat : public engine::Component {
-public:
+  public:
     double interval = 1.0;
     std::string text = "tick";
 
-protected:
+  protected:
     void start() override { startTask(beat()); }
 
-private:
+  private:
     engine::Task beat() {
         for (int n = 1;; ++n) {
             co_await engine::waitSeconds(interval);

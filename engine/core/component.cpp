@@ -18,7 +18,9 @@ Component::~Component() {
     }
 }
 
-Engine& Component::engine() const { return owner_->engine(); }
+Engine& Component::engine() const {
+    return owner_->engine();
+}
 
 std::string Component::typeName() const {
     const char* raw = typeid(*this).name();
@@ -94,7 +96,9 @@ void Component::killTask(TaskState& s) {
     if (!s.running) s.freeFrames();
 }
 
-void Component::finishTask(TaskState& s) { killTask(s); }
+void Component::finishTask(TaskState& s) {
+    killTask(s);
+}
 
 void TaskRef::stop() {
     if (auto s = state_.lock(); s && s->alive) s->owner->killTask(*s);
@@ -105,9 +109,15 @@ void Component::invoke(std::string name, double delay, std::function<void()> fn,
     engine().addInvoke(*this, std::move(name), delay, repeat, std::move(fn));
 }
 
-void Component::cancelInvoke(std::string_view name) { engine().cancelInvokes(*this, name, false); }
-void Component::cancelAllInvokes() { engine().cancelInvokes(*this, {}, true); }
-bool Component::isInvoking(std::string_view name) const { return engine().hasInvoke(*this, name); }
+void Component::cancelInvoke(std::string_view name) {
+    engine().cancelInvokes(*this, name, false);
+}
+void Component::cancelAllInvokes() {
+    engine().cancelInvokes(*this, {}, true);
+}
+bool Component::isInvoking(std::string_view name) const {
+    return engine().hasInvoke(*this, name);
+}
 
 void scheduleWait(WaitKind kind, TaskWaiter waiter, double seconds) {
     Engine* e = Engine::current();

@@ -16,7 +16,7 @@ class SceneObject;
 class Engine;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -47,7 +47,7 @@ public:
     // The type's name as messages show it.
     virtual std::string typeName() const;
 
-protected:
+  protected:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
@@ -62,7 +62,7 @@ protected:
     // A message addressed by method name (native SDK callbacks); true when it was handled.
     virtual bool onMessage(std::string_view /*method*/, std::string_view /*text*/) { return false; }
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
     friend class TaskRef;

@@ -51,7 +51,9 @@ Engine::~Engine() {
     gCurrent = nullptr;
 }
 
-Engine* Engine::current() { return gCurrent; }
+Engine* Engine::current() {
+    return gCurrent;
+}
 
 void Engine::reportException(std::exception_ptr e, const std::string& where) {
     std::string text;
@@ -166,15 +168,16 @@ void Engine::resumeWaiter(const TaskWaiter& w) {
         return;
     }
     if (s->root.done()) {
-        if (auto e = s->root.promise().error)
-            reportException(e, Steps::where(*s->owner, "task"));
+        if (auto e = s->root.promise().error) reportException(e, Steps::where(*s->owner, "task"));
         s->owner->finishTask(*s);
     }
 }
 
 void Engine::scheduleWait(WaitKind kind, TaskWaiter waiter, double seconds) {
     switch (kind) {
-        case WaitKind::NextFrame: nextFrame_.push_back({time_.frameCount, std::move(waiter)}); break;
+        case WaitKind::NextFrame:
+            nextFrame_.push_back({time_.frameCount, std::move(waiter)});
+            break;
         case WaitKind::Ready: {
             // Keeps the queue ordered by stamp: ready waits go in front of this frame's.
             auto at = std::find_if(nextFrame_.begin(), nextFrame_.end(),
@@ -182,9 +185,15 @@ void Engine::scheduleWait(WaitKind kind, TaskWaiter waiter, double seconds) {
             nextFrame_.insert(at, {0, std::move(waiter)});
             break;
         }
-        case WaitKind::EndOfFrame: endOfFrame_.push_back(std::move(waiter)); break;
-        case WaitKind::FixedStep: fixedStep_.push_back(std::move(waiter)); break;
-        case WaitKind::Seconds: timed_.emplace(time_.time + seconds, std::move(waiter)); break;
+        case WaitKind::EndOfFrame:
+            endOfFrame_.push_back(std::move(waiter));
+            break;
+        case WaitKind::FixedStep:
+            fixedStep_.push_back(std::move(waiter));
+            break;
+        case WaitKind::Seconds:
+            timed_.emplace(time_.time + seconds, std::move(waiter));
+            break;
     }
 }
 
@@ -343,9 +352,8 @@ void Engine::sweep() {
         // Everything in the lists is still in memory here; drop the entries that go anyway
         // with a dying ancestor, so each thing is released exactly once.
         std::erase_if(objects, [](SceneObject* o) { return ancestorDying(*o); });
-        std::erase_if(comps, [](Component* c) {
-            return !c->owner_->alive() || ancestorDying(*c->owner_);
-        });
+        std::erase_if(
+            comps, [](Component* c) { return !c->owner_->alive() || ancestorDying(*c->owner_); });
         for (auto* c : comps) Steps::destroyed(*c);
         for (auto* o : objects) callDestroyed(*o);
         std::erase_if(components_, [](Component* c) { return !c->alive(); });

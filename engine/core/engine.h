@@ -1,12 +1,14 @@
 #pragma once
 // The frame loop and the world it steps. One frame, in this order:
 //   1. time            deltaTime from the clock
-//   2. events          queued pause/resume and native messages, then the event hooks (window, input)
+//   2. events          queued pause/resume and native messages, then the event hooks (window,
+//   input)
 //   3. start           start() of components that have not started
 //   4. fixed steps     zero or more fixedUpdate() (every fixedDeltaTime of game time), each
 //                      followed by the tasks waiting for a fixed step
 //   5. start + update  start() of components attached since, then update()
-//   6. tasks           tasks waiting for the next frame or for seconds, fetches done, due delayed calls
+//   6. tasks           tasks waiting for the next frame or for seconds, fetches done, due delayed
+//   calls
 //   7. late update     lateUpdate()
 //   8. canvas, render  the layout and render hooks
 //   9. end of frame    tasks waiting for the end of the frame
@@ -36,7 +38,7 @@ namespace engine {
 enum class FrameHook { Events, Canvas, Render };
 
 class Engine {
-public:
+  public:
     // Uses `clock` (not owned) or, when null, a real clock of its own.
     explicit Engine(Clock* clock = nullptr);
     ~Engine();
@@ -89,7 +91,7 @@ public:
     static void reportException(std::exception_ptr e, const std::string& where);
     void resumeWaiter(const TaskWaiter& w);
 
-private:
+  private:
     friend class SceneObject;
     friend class Component;
     friend struct Steps;

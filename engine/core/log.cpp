@@ -39,11 +39,16 @@ thread_local int tDepth = 0;
 
 std::string_view logKindName(LogKind kind) {
     switch (kind) {
-        case LogKind::Plain: return "Log";
-        case LogKind::Warning: return "Warning";
-        case LogKind::Error: return "Error";
-        case LogKind::Assert: return "Assert";
-        case LogKind::Exception: return "Exception";
+        case LogKind::Plain:
+            return "Log";
+        case LogKind::Warning:
+            return "Warning";
+        case LogKind::Error:
+            return "Error";
+        case LogKind::Assert:
+            return "Assert";
+        case LogKind::Exception:
+            return "Exception";
     }
     return "Log";
 }
@@ -99,9 +104,15 @@ void removeListener(ListenerId id) {
     s.listeners = std::move(next);
 }
 
-void setStderrSink(bool on) { state().stderrSink = on; }
-void setMainThread() { state().mainThread = std::this_thread::get_id(); }
-bool onMainThread() { return state().mainThread.load() == std::this_thread::get_id(); }
+void setStderrSink(bool on) {
+    state().stderrSink = on;
+}
+void setMainThread() {
+    state().mainThread = std::this_thread::get_id();
+}
+bool onMainThread() {
+    return state().mainThread.load() == std::this_thread::get_id();
+}
 
 }  // namespace messageLog
 }  // namespace engine

@@ -27,9 +27,15 @@ enum class ListenerScope {
 namespace messageLog {
 
 void log(LogKind kind, std::string_view text, std::string_view stackTrace = {});
-inline void plain(std::string_view text) { log(LogKind::Plain, text); }
-inline void warning(std::string_view text) { log(LogKind::Warning, text); }
-inline void error(std::string_view text) { log(LogKind::Error, text); }
+inline void plain(std::string_view text) {
+    log(LogKind::Plain, text);
+}
+inline void warning(std::string_view text) {
+    log(LogKind::Warning, text);
+}
+inline void error(std::string_view text) {
+    log(LogKind::Error, text);
+}
 inline void exception(std::string_view text, std::string_view where) {
     log(LogKind::Exception, text, where);
 }

@@ -37,13 +37,13 @@ struct ObjectSpec {
 };
 
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     using Setter = std::function<void(Component&, const nlohmann::json&)>;
 
     template <class T>
     class Entry {
-    public:
+      public:
         explicit Entry(std::map<std::string, Setter>& fields) : fields_(fields) {}
         template <class F>
         Entry& field(const std::string& name, F T::*member) {
@@ -53,7 +53,7 @@ public:
             return *this;
         }
 
-    private:
+      private:
         std::map<std::string, Setter>& fields_;
     };
 
@@ -68,7 +68,7 @@ public:
     // A new component with its fields set; throws for an unknown type or field.
     std::unique_ptr<Component> create(const ComponentSpec& spec, const std::string& where) const;
 
-private:
+  private:
     struct Type {
         Factory factory;
         std::map<std::string, Setter> fields;

@@ -43,8 +43,8 @@ void SceneObject::refreshActive(bool parentActive) {
 }
 
 std::unique_ptr<SceneObject> SceneObject::detachChild(SceneObject* c) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [c](auto& p) { return p.get() == c; });
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [c](auto& p) { return p.get() == c; });
     if (it == children_.end()) return nullptr;
     auto owned = std::move(*it);
     children_.erase(it);

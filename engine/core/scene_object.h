@@ -16,7 +16,7 @@ namespace engine {
 class Engine;
 
 class SceneObject : public Object {
-public:
+  public:
     SceneObject(Engine& engine, std::string name);
     ~SceneObject() override;
 
@@ -72,7 +72,7 @@ public:
     // Delivers a message by method name to every component that handles it.
     bool sendMessage(std::string_view method, std::string_view text);
 
-private:
+  private:
     friend class Engine;
     friend struct Steps;
     void attach(std::unique_ptr<Component> c, bool runAwake);

@@ -39,10 +39,18 @@ struct Steps {
         c.started_ = true;
         guarded(c, "start", [&] { c.start(); });
     }
-    static void fixedUpdate(Component& c) { guarded(c, "fixedUpdate", [&] { c.fixedUpdate(); }); }
-    static void update(Component& c) { guarded(c, "update", [&] { c.update(); }); }
-    static void lateUpdate(Component& c) { guarded(c, "lateUpdate", [&] { c.lateUpdate(); }); }
-    static void pause(Component& c, bool p) { guarded(c, "onPause", [&] { c.onPause(p); }); }
+    static void fixedUpdate(Component& c) {
+        guarded(c, "fixedUpdate", [&] { c.fixedUpdate(); });
+    }
+    static void update(Component& c) {
+        guarded(c, "update", [&] { c.update(); });
+    }
+    static void lateUpdate(Component& c) {
+        guarded(c, "lateUpdate", [&] { c.lateUpdate(); });
+    }
+    static void pause(Component& c, bool p) {
+        guarded(c, "onPause", [&] { c.onPause(p); });
+    }
     static void visible(Component& c, bool v) {
         if (v)
             guarded(c, "onBecameVisible", [&] { c.onBecameVisible(); });

@@ -20,7 +20,7 @@ class Component;
 struct TaskState;
 
 class Task {
-public:
+  public:
     struct promise_type {
         TaskState* state = nullptr;
         std::coroutine_handle<> continuation;
@@ -75,7 +75,7 @@ public:
     };
     ChildAwaiter operator co_await() && noexcept { return ChildAwaiter{handle_}; }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -109,7 +109,7 @@ struct TaskWaiter {
 
 // A handle to a started task, for stopping it.
 class TaskRef {
-public:
+  public:
     TaskRef() = default;
     explicit TaskRef(std::weak_ptr<TaskState> s) : state_(std::move(s)) {}
     bool running() const {
@@ -118,7 +118,7 @@ public:
     }
     void stop();
 
-private:
+  private:
     std::weak_ptr<TaskState> state_;
 };
 
@@ -151,12 +151,20 @@ struct WaitAwaiter {
 };
 
 // Resumes in the next frame, after the per-frame steps.
-inline WaitAwaiter nextFrame() { return {WaitKind::NextFrame}; }
+inline WaitAwaiter nextFrame() {
+    return {WaitKind::NextFrame};
+}
 // Resumes at the end of the current frame, after rendering.
-inline WaitAwaiter endOfFrame() { return {WaitKind::EndOfFrame}; }
+inline WaitAwaiter endOfFrame() {
+    return {WaitKind::EndOfFrame};
+}
 // Resumes after the next fixed step.
-inline WaitAwaiter nextFixedStep() { return {WaitKind::FixedStep}; }
+inline WaitAwaiter nextFixedStep() {
+    return {WaitKind::FixedStep};
+}
 // Resumes in the first frame at which this many seconds of game time have passed.
-inline WaitAwaiter waitSeconds(double s) { return {WaitKind::Seconds, s}; }
+inline WaitAwaiter waitSeconds(double s) {
+    return {WaitKind::Seconds, s};
+}
 
 }  // namespace engine

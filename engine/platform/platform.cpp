@@ -76,6 +76,8 @@ Platform& platform() {
     return p;
 }
 
-void resetPlatform() { platform() = hostDefaults(); }
+void resetPlatform() {
+    platform() = hostDefaults();
+}
 
 }  // namespace engine

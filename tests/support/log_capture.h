@@ -10,7 +10,7 @@
 namespace testing_support {
 
 class LogCapture {
-public:
+  public:
     struct Entry {
         engine::LogKind kind;
         std::string text;
@@ -40,16 +40,15 @@ public:
     }
     bool contains(const std::string& text) const {
         std::lock_guard lock(mutex_);
-        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-            return e.text.find(text) != std::string::npos;
-        });
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.text.find(text) != std::string::npos; });
     }
     void clear() {
         std::lock_guard lock(mutex_);
         entries_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     engine::messageLog::ListenerId id_ = 0;

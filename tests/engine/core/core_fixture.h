@@ -12,11 +12,12 @@ namespace core_test {
 
 // Writes every step it gets into a shared trace as "tag.step".
 class Recorder : public engine::Component {
-public:
-    Recorder(std::vector<std::string>& trace, std::string tag) : trace_(trace), tag_(std::move(tag)) {}
+  public:
+    Recorder(std::vector<std::string>& trace, std::string tag)
+        : trace_(trace), tag_(std::move(tag)) {}
     std::function<void()> onUpdate;  // extra work inside update()
 
-protected:
+  protected:
     void awake() override { note("awake"); }
     void onEnable() override { note("onEnable"); }
     void start() override { note("start"); }
@@ -32,14 +33,14 @@ protected:
     void onBecameInvisible() override { note("invisible"); }
     void onDestroy() override { note("onDestroy"); }
 
-private:
+  private:
     void note(const char* step) { trace_.push_back(tag_ + "." + step); }
     std::vector<std::string>& trace_;
     std::string tag_;
 };
 
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     // Declared before the engine: its tear-down still logs and records.
     testing_support::LogCapture log;
     std::vector<std::string> trace;

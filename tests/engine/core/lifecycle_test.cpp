@@ -12,7 +12,8 @@ TEST_F(CoreTest, CreationRunsInsideAttachAndStartBeforeTheFirstFrameStep) {
     recorder(o, "b");
     take();
     engine.step(0.01);  // too short for a fixed step
-    EXPECT_THAT(take(), ElementsAre("a.start", "b.start", "a.update", "b.update", "a.late", "b.late"));
+    EXPECT_THAT(take(),
+                ElementsAre("a.start", "b.start", "a.update", "b.update", "a.late", "b.late"));
 }
 
 TEST_F(CoreTest, FixedStepsFollowGameTimeAndComeBeforeUpdates) {
@@ -35,7 +36,8 @@ TEST_F(CoreTest, DisabledComponentGetsNoFrameStepsButHearsVisibility) {
     engine.step(0.02);
     o.setVisible(true);
     o.setVisible(false);
-    EXPECT_THAT(take(), ElementsAre("a.awake", "a.onEnable", "a.onDisable", "a.visible", "a.invisible"));
+    EXPECT_THAT(take(),
+                ElementsAre("a.awake", "a.onEnable", "a.onDisable", "a.visible", "a.invisible"));
     a.setEnabled(true);
     engine.step(0.001);
     EXPECT_THAT(take(), ElementsAre("a.onEnable", "a.start", "a.update", "a.late"));
@@ -114,7 +116,7 @@ TEST_F(CoreTest, ComponentDestroyingItsOwnObjectInUpdate) {
 
 namespace {
 class Thrower : public engine::Component {
-protected:
+  protected:
     void update() override { throw std::runtime_error("boom in update"); }
 };
 }  // namespace

@@ -12,13 +12,13 @@ namespace fs = std::filesystem;
 namespace {
 
 class Configured : public engine::Component {
-public:
+  public:
     int count = 0;
     std::string label;
     std::vector<std::string>* seen = nullptr;
     static inline std::vector<std::string> awakeSaw;
 
-protected:
+  protected:
     void awake() override {
         // Fields are set before the creation step, and the whole tree exists by then.
         std::string parent = sceneObject().parent() ? sceneObject().parent()->name() : "-";
@@ -34,14 +34,15 @@ void write(const fs::path& p, const std::string& text) {
 }  // namespace
 
 class SceneTest : public CoreTest {
-protected:
+  protected:
     fs::path root = fs::temp_directory_path() /
                     ("ambrel_scene_" + std::to_string(::getpid()) + "_" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     void SetUp() override {
         Configured::awakeSaw.clear();
-        engine.registry().add<Configured>("Configured")
+        engine.registry()
+            .add<Configured>("Configured")
             .field("count", &Configured::count)
             .field("label", &Configured::label);
         engine.setResourceRoot(root);

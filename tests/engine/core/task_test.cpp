@@ -14,18 +14,18 @@ struct FrameGuard {
 };
 
 class Host : public engine::Component {
-public:
+  public:
     std::vector<std::string>* trace = nullptr;
     void note(std::string s) { trace->push_back(std::move(s)); }
 
-protected:
+  protected:
     void lateUpdate() override { note("late"); }
 };
 
 }  // namespace
 
 class TaskTest : public CoreTest {
-protected:
+  protected:
     Host& host = makeHost();
     Host& makeHost() {
         auto& h = engine.createObject("host").addComponent<Host>();
@@ -226,13 +226,17 @@ TEST_F(TaskTest, InvokeRunsOnceAfterItsDelayAndCancelStopsEveryPendingRunOfAName
 
 TEST_F(TaskTest, RepeatingInvokeCanCancelItselfAndDiesWithItsComponent) {
     int n = 0;
-    host.invoke("r", 0.1, [&] {
-        if (++n == 3) host.cancelInvoke("r");
-    }, 0.1);
+    host.invoke(
+        "r", 0.1,
+        [&] {
+            if (++n == 3) host.cancelInvoke("r");
+        },
+        0.1);
     for (int i = 0; i < 10; ++i) engine.step(0.1);
     EXPECT_EQ(n, 3);
     int m = 0;
-    host.invoke("s", 0.1, [&] { ++m; }, 0.1);
+    host.invoke(
+        "s", 0.1, [&] { ++m; }, 0.1);
     engine.step(0.1);
     host.destroy();
     for (int i = 0; i < 5; ++i) engine.step(0.1);
