@@ -66,6 +66,8 @@ Platform Platform::make(RuntimePlatform identity, const std::string& package,
     p.workingDirectory = std::filesystem::current_path(ec).string();
     if (identity == RuntimePlatform::Android)
         p.assetDir = "jar:file://" + package + "!/" + std::string(kAssetFolder);
+    else if (identity == RuntimePlatform::IPhone)
+        p.assetDir = package + "/Raw";  // an iOS application's packaged files live there
     else
         p.assetDir = package + "/" + std::string(kAssetFolder);
     return p;

@@ -1,0 +1,104 @@
+#include "src/boot/util.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/platform/platform.h"
+#include "src/boot/app_const.h"
+
+namespace fs = std::filesystem;
+using engine::RuntimePlatform;
+
+namespace Ambrel {
+namespace {
+
+std::string assetFolderPath() {
+    return engine::platform().applicationDataPath + "/" + std::string(AppConst::AssetDir) + "/";
+}
+
+bool consolePlatform(RuntimePlatform) {
+    return false;
+}  // no console targets are built
+
+bool hasFileDirectlyIn(const fs::path& dir) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); ++it)
+        if (it->is_regular_file(ec)) return true;
+    return false;
+}
+
+}  // namespace
+
+const std::string& Util::DataPath() {
+    if (!_dataPath.empty()) return _dataPath;
+    std::string v = AppConst::Version;
+    std::replace(v.begin(), v.end(), '.', '_');
+    const auto& p = engine::platform();
+    if (engine::isMobile(p.identity)) {
+        _dataPath = p.writableDataDir + "/" + v + "/";
+    } else if (p.identity == RuntimePlatform::OSXEditor) {
+        const auto& a = p.applicationDataPath;
+        _dataPath = a.substr(0, a.rfind('/') + 1) + v + "/";
+    } else {
+        _dataPath = assetFolderPath();
+    }
+    return _dataPath;
+}
+
+const std::string& Util::AppContentPath() {
+    if (!_contentPath.empty()) return _contentPath;
+    const auto& p = engine::platform();
+    if (p.identity == RuntimePlatform::IPhone)
+        _contentPath = p.applicationDataPath + "/Raw/";
+    else if (p.identity == RuntimePlatform::Android)
+        _contentPath = "jar:file://" + p.applicationDataPath + "!/assets/";
+    else
+        _contentPath = assetFolderPath();
+    return _contentPath;
+}
+
+const std::string& Util::GetRelativePath() {
+    if (!_relativePath.empty()) return _relativePath;
+    const auto& p = engine::platform();
+    if (engine::isEditor(p.identity)) {
+        std::string cwd = p.workingDirectory;
+        std::replace(cwd.begin(), cwd.end(), '\\', '/');
+        _relativePath = "file://" + cwd + "/Assets/" + std::string(AppConst::AssetDir) + "/";
+    } else if (engine::isMobile(p.identity) || consolePlatform(p.identity)) {
+        _relativePath = "file:///" + DataPath();
+    } else {
+        _relativePath = "file://" + p.assetDir + "/";
+    }
+    return _relativePath;
+}
+
+void Util::AddResSearchPath(const std::string& path) {
+    _resSearchPaths.push_back(path);
+}
+
+std::string Util::GetResSearchPath(const std::string& path) {
+    std::error_code ec;
+    for (auto& dir : _resSearchPaths)
+        if (fs::is_regular_file(dir + path, ec)) return dir + path;
+    return engine::platform().assetDir + "/" + path;
+}
+
+int Util::CheckRuntimeFile() {
+    if (!engine::isEditor(engine::platform().identity)) return 0;
+    std::error_code ec;
+    fs::path a = assetFolderPath();
+    if (!fs::is_directory(a, ec) || !hasFileDirectlyIn(a) || !fs::exists(a / "files.txt", ec))
+        return -1;
+    fs::path g = AppConst::FrameworkRoot() + kGeneratedBindingDir;
+    if (!fs::is_directory(g, ec) || !hasFileDirectlyIn(g)) return -2;
+    return 0;
+}
+
+void Util::resetForTests() {
+    _dataPath.clear();
+    _relativePath.clear();
+    _contentPath.clear();
+    _resSearchPaths.clear();
+}
+
+}  // namespace Ambrel
