@@ -3,9 +3,17 @@
 // the rest of the process: paths must not move under running code when settings change later.
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
+namespace engine {
+class SceneObject;
+}
+
 namespace Ambrel {
+
+// What a script can hand to the value conversions: nil, a boolean, a number or a text.
+using UtilValue = std::variant<std::monostate, bool, double, std::string>;
 
 class Util {
   public:
@@ -15,6 +23,23 @@ class Util {
     static const std::string& AppContentPath();
     // A URL prefix for the packaged or data files, ending with "/".
     static const std::string& GetRelativePath();
+
+    // Value conversions: nil gives 0, numbers round half to even, numeric texts are parsed;
+    // anything else, or a value out of range, throws std::invalid_argument / std::out_of_range.
+    static std::int32_t Int(const UtilValue& o);
+    static std::int64_t Long(const UtilValue& o);
+    static float Float(const UtilValue& o);
+    static float Random(float min, float max);                       // min <= r <= max
+    static std::int32_t Random(std::int32_t min, std::int32_t max);  // min <= r < max
+    static std::string Uid(const std::string& uid);
+    static std::int64_t GetTime();  // milliseconds since 1970-01-01 UTC
+
+    static engine::SceneObject* Child(engine::SceneObject* go, const std::string& subnode);
+    static engine::SceneObject* Peer(engine::SceneObject* go, const std::string& subnode);
+    static void ClearChild(engine::SceneObject* go);
+    static bool NetAvailable();
+    static bool IsWifi();
+    static bool CheckEnvironment() { return true; }
 
     static void AddResSearchPath(const std::string& path);
     static std::string GetResSearchPath(const std::string& path);

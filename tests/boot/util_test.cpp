@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "src/boot/util.h"
+#include "tests/engine/core/core_fixture.h"
+
+using Ambrel::Util;
+using Ambrel::UtilValue;
+
+TEST(UtilValues, IntAndLongRoundHalfToEvenAndParseTexts) {
+    struct Case {
+        UtilValue in;
+        std::int64_t out;
+    };
+    for (auto& c : std::vector<Case>{{{}, 0},
+                                     {2.5, 2},
+                                     {3.5, 4},
+                                     {-2.5, -2},
+                                     {-3.7, -4},
+                                     {true, 1},
+                                     {std::string("42"), 42},
+                                     {std::string(" -7 "), -7},
+                                     {std::string("+5"), 5}}) {
+        EXPECT_EQ(Util::Int(c.in), c.out);
+        EXPECT_EQ(Util::Long(c.in), c.out);
+    }
+    EXPECT_EQ(Util::Long(9007199254740992.0), 9007199254740992LL);
+    EXPECT_EQ(Util::Long(std::string("9223372036854775807")), INT64_MAX);
+    EXPECT_THROW(Util::Int(std::string("2.5")), std::invalid_argument);
+    EXPECT_THROW(Util::Int(std::string("abc")), std::invalid_argument);
+    EXPECT_THROW(Util::Int(std::string("")), std::invalid_argument);
+    EXPECT_THROW(Util::Int(3e9), std::out_of_range);
+    EXPECT_THROW(Util::Int(std::string("3000000000")), std::out_of_range);
+    EXPECT_THROW(Util::Long(1e19), std::out_of_range);
+    EXPECT_THROW(Util::Int(std::nan("")), std::out_of_range);
+    EXPECT_EQ(Util::Int(2147483647.0), INT32_MAX);
+    EXPECT_EQ(Util::Int(-2147483648.0), INT32_MIN);
+}
+
+TEST(UtilValues, FloatRoundsTheSinglePrecisionValueToTwoPlaces) {
+    struct Case {
+        UtilValue in;
+        float out;
+    };
+    for (auto& c : std::vector<Case>{{{}, 0.0f},
+                                     {0.125, 0.12f},  // exact half: to even
+                                     {0.375, 0.38f},
+                                     {1.005, 1.0f},  // 1.005f lies just below the half
+                                     {2.675, 2.67f},
+                                     {-1.239, -1.24f},
+                                     {std::string("1.234"), 1.23f}}) {
+        EXPECT_FLOAT_EQ(Util::Float(c.in), c.out);
+    }
+    EXPECT_THROW(Util::Float(std::string("x1")), std::invalid_argument);
+}
+
+TEST(UtilValues, UidRandomAndTime) {
+    EXPECT_EQ(Util::Uid("role_1001_77"), "77");
+    EXPECT_EQ(Util::Uid("plain"), "plain");
+    EXPECT_EQ(Util::Uid("ends_"), "");
+    for (int i = 0; i < 1000; ++i) {
+        float f = Util::Random(1.0f, 2.0f);
+        EXPECT_TRUE(f >= 1.0f && f <= 2.0f);
+        int n = Util::Random(3, 6);
+        EXPECT_TRUE(n >= 3 && n < 6);
+    }
+    EXPECT_EQ(Util::Random(5, 5), 5);
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    EXPECT_NEAR(double(Util::GetTime()), double(now), 1000.0);
+}
+
+class UtilSceneTest : public core_test::CoreTest {};
+
+TEST_F(UtilSceneTest, ChildPeerAndClearChild) {
+    auto& root = engine.createObject("root");
+    auto& a = engine.createObject("a", &root);
+    auto& b = engine.createObject("b", &root);
+    auto& deep = engine.createObject("deep", &b);
+    EXPECT_EQ(Util::Child(&root, "b/deep"), &deep);
+    EXPECT_EQ(Util::Child(&root, "b/none"), nullptr);
+    EXPECT_EQ(Util::Peer(&a, "b/deep"), &deep);
+    EXPECT_EQ(Util::Peer(&root, "a"), nullptr);  // no parent
+    EXPECT_EQ(Util::Child(nullptr, "a"), nullptr);
+    recorder(a, "a");
+    recorder(b, "b");
+    take();
+    Util::ClearChild(&root);
+    Util::ClearChild(nullptr);
+    engine.step(0.001);
+    EXPECT_EQ(root.childCount(), 0u);
+    // last child first
+    EXPECT_EQ(take(), (std::vector<std::string>{"b.onDisable", "b.onDestroy", "a.onDisable",
+                                                "a.onDestroy"}));
+}
