@@ -51,7 +51,7 @@ LogWrite::LogWrite(LogOutputWay way, LogClock clock)
 LogWrite::~LogWrite() {
     std::lock_guard lock(locker());
     try {
-        closeLocked();
+        closeLocked(true);
     } catch (...) {
         // Nothing is left to tell it to.
     }
@@ -81,8 +81,10 @@ std::optional<std::string> LogWrite::create(std::string curDate) {
     }
 }
 
-void LogWrite::closeLocked() {
-    fileOpen_.store(false);
+void LogWrite::closeLocked(bool forGood) {
+    // A rotation keeps the flag up: writers that test it meanwhile must still queue their
+    // lines for the next file rather than drop them.
+    if (forGood) fileOpen_.store(false);
     if (!fileStream) return;
     auto file = std::move(fileStream);
     file->close();
@@ -90,7 +92,7 @@ void LogWrite::closeLocked() {
 
 void LogWrite::close() {
     std::lock_guard lock(locker());
-    closeLocked();
+    closeLocked(true);
 }
 
 void LogWrite::write(std::string_view name, std::string_view level, std::string_view log) {
@@ -169,7 +171,7 @@ void LogWrite::writeBatch(std::vector<std::string>& failures) {
             if (!fileStream) break;
             if (fileStream->length() >= fileMaxSize) {
                 try {
-                    closeLocked();
+                    closeLocked(false);
                 } catch (const std::exception& e) {
                     failures.push_back(failureText(e.what(), "Ambrel.LogWrite-close()"));
                 }

@@ -46,7 +46,7 @@ class LogWrite {
     // changed since `curDate`. Gives back the failure text when it could not.
     std::optional<std::string> create(std::string curDate);
     int getMaxFileNo(const std::string& date);
-    void closeLocked();
+    void closeLocked(bool forGood);
     void commit(std::string_view line);
     void writeBatch(std::vector<std::string>& failures);
     static void report(const std::vector<std::string>& failures);
