@@ -52,7 +52,9 @@ void LogFile::append(std::span<const std::string_view> pieces) {
             ++n;
         }
         if (n == 0) break;
-        ssize_t written = ::writev(fd_, iov, int(n));
+        // One piece is the common case; a plain write spares the kernel the vector.
+        ssize_t written =
+            n == 1 ? ::write(fd_, iov[0].iov_base, iov[0].iov_len) : ::writev(fd_, iov, int(n));
         if (written < 0) {
             if (errno == EINTR) continue;
             fail(errno, "cannot write to " + path_);

@@ -108,44 +108,16 @@ void LogWrite::write(std::string_view name, std::string_view level, std::string_
     if (console) sendToConsole(level, line);
     if (!file) return;
     line += terminator_;
-    commit(line);
+    std::vector<std::string> failures;
+    queue_.commit(line,
+                  [&](std::span<const std::string_view> lines) { writeBatch(lines, failures); });
+    // Reported only now, with no lock held and no commit running on this thread: the report
+    // comes back to this writer as a record of its own.
+    report(failures);
 }
 
-void LogWrite::commit(std::string_view line) {
-    std::unique_lock lock(pendingMutex_);
-    std::uint64_t ticket = ++queued_;
-    pending_.push_back(line);
-    for (;;) {
-        if (committed_.load(std::memory_order_acquire) >= ticket) return;
-        if (!committing_) {
-            committing_ = true;
-            batch_.swap(pending_);
-            std::uint64_t upTo = queued_;
-            lock.unlock();
-            std::vector<std::string> failures;
-            writeBatch(failures);
-            batch_.clear();
-            lock.lock();
-            committing_ = false;
-            committed_.store(upTo, std::memory_order_release);
-            bool wake = waiters_ > 0;
-            lock.unlock();
-            if (wake) committed_.notify_all();
-            // Reported only now, with no lock held and no commit running: the report comes
-            // back to this writer as a record of its own.
-            report(failures);
-            return;
-        }
-        std::uint64_t seen = committed_.load(std::memory_order_relaxed);
-        ++waiters_;
-        lock.unlock();
-        committed_.wait(seen, std::memory_order_acquire);
-        lock.lock();
-        --waiters_;
-    }
-}
-
-void LogWrite::writeBatch(std::vector<std::string>& failures) {
+void LogWrite::writeBatch(std::span<const std::string_view> lines,
+                          std::vector<std::string>& failures) {
     std::lock_guard lock(locker());
     run_.clear();
     std::int64_t runBytes = 0;
@@ -162,7 +134,7 @@ void LogWrite::writeBatch(std::vector<std::string>& failures) {
         run_.clear();
         runBytes = 0;
     };
-    for (std::string_view line : batch_) {
+    for (std::string_view line : lines) {
         if (!fileStream) break;
         // The size is tested before the line goes in, so the line that takes a file past the
         // limit stays in it and the next one starts the new file.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/diag/commit_queue.h"
 #include "src/diag/log_clock.h"
 #include "src/diag/log_file.h"
 #include "src/diag/log_types.h"
@@ -47,8 +48,7 @@ class LogWrite {
     std::optional<std::string> create(std::string curDate);
     int getMaxFileNo(const std::string& date);
     void closeLocked(bool forGood);
-    void commit(std::string_view line);
-    void writeBatch(std::vector<std::string>& failures);
+    void writeBatch(std::span<const std::string_view> lines, std::vector<std::string>& failures);
     static void report(const std::vector<std::string>& failures);
 
     // The one lock of all writers: held for every change of the open file and for every
@@ -63,17 +63,8 @@ class LogWrite {
     std::unique_ptr<LogFile> fileStream;  // guarded by locker()
     std::atomic<bool> fileOpen_{false};   // mirrors fileStream for the unlocked fast path
 
-    // Group commit: callers queue their finished lines; whichever finds no commit running
-    // writes everything queued so far with one system call and wakes the others. Under load
-    // that turns many appends into one without any line leaving before its caller's turn.
-    std::mutex pendingMutex_;
-    std::vector<std::string_view> pending_;  // guarded by pendingMutex_
-    std::uint64_t queued_ = 0;               // tickets handed out, guarded by pendingMutex_
-    bool committing_ = false;                // guarded by pendingMutex_
-    int waiters_ = 0;                        // guarded by pendingMutex_
-    std::atomic<std::uint64_t> committed_{0};
-    std::vector<std::string_view> batch_;  // the committing thread's own
-    std::vector<std::string_view> run_;    // the committing thread's own
+    CommitQueue queue_;
+    std::vector<std::string_view> run_;  // the committing thread's own
 };
 
 }  // namespace Ambrel
