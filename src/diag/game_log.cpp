@@ -14,6 +14,14 @@ std::unique_ptr<GameLog> GameLog::instance;
 struct GameLog::ListenerGuard {
     std::atomic<bool> alive{true};
     std::atomic<int> running{0};
+
+    struct Running {
+        explicit Running(ListenerGuard& g) : guard(g) { guard.running.fetch_add(1); }
+        ~Running() { guard.running.fetch_sub(1); }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        ListenerGuard& guard;
+    };
 };
 
 namespace {
@@ -52,18 +60,10 @@ GameLog::GameLog(LogOutputWay outputWay, LogClock clock) {
     guard_ = std::make_shared<ListenerGuard>();
     listenerId_ = engine::messageLog::addListener(
         engine::ListenerScope::AnyThread, [this, guard = guard_](const engine::LogMessage& m) {
-            // Counted first and checked second: the destructor clears `alive` first and counts
-            // second, so one of the two always sees the other.
-            guard->running.fetch_add(1);
-            if (guard->alive.load()) {
-                try {
-                    ProcessExceptionReport(m.text, m.stackTrace, m.kind);
-                } catch (...) {
-                    guard->running.fetch_sub(1);
-                    throw;
-                }
-            }
-            guard->running.fetch_sub(1);
+            // Counted first and checked second: the destructor clears `alive` first and waits
+            // for the count second, so one of the two always sees the other.
+            ListenerGuard::Running running(*guard);
+            if (guard->alive.load()) ProcessExceptionReport(m.text, m.stackTrace, m.kind);
         });
 }
 

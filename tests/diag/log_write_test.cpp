@@ -241,5 +241,22 @@ TEST_F(LogWriteTest, UnusableLogFolderIsReportedAndOutputStaysOnTheConsole) {
     EXPECT_TRUE(fs::is_regular_file(root / "data"));
 }
 
+TEST_F(LogWriteTest, FileThatTakesNoMoreLinesIsReportedOnceAndLetGo) {
+    fs::create_directories(logDir);
+    fs::create_symlink("/dev/full", logDir / "log_20240501_1.log");  // every write: no space
+    LogWrite w(LogOutputWay::FILE, clock.fn());
+    w.write("", "INFO", "lost");
+    w.write("", "INFO", "not tried");
+    auto errors = consoleOf(LogKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0].text, MatchesRegex("message:.*log_20240501_1\\.log.*,reason:"
+                                             "Ambrel\\.LogWrite-write\\(\\)"));
+    w.outputWay = LogOutputWay::ALL;
+    console.clear();
+    w.write("", "INFO", "console");
+    ASSERT_EQ(console.entries().size(), 1u);
+    EXPECT_EQ(console.entries()[0].kind, LogKind::Plain);
+}
+
 }  // namespace
 }  // namespace diag_test
