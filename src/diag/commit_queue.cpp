@@ -50,8 +50,12 @@ void CommitQueue::finish(Node* first) {
         first->done.store(true, std::memory_order_seq_cst);
         first = next;
     }
-    epoch_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) epoch_.notify_all();
+    // A sleeper counts itself before it checks its flag, so when none is counted here, any
+    // that comes later finds its flag already set.
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        epoch_.fetch_add(1, std::memory_order_seq_cst);
+        epoch_.notify_all();
+    }
 }
 
 void CommitQueue::release() {

@@ -1,5 +1,6 @@
 #include "src/diag/log_write.h"
 
+#include <deque>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -17,6 +18,34 @@ std::string failureText(std::string_view message, std::string_view reason) {
     text += reason;
     return text;
 }
+
+// A per-thread text buffer for the record being written, one per nesting level: writing a
+// record can write another on the same thread (through the engine's listener).
+struct LineBuffer {
+    LineBuffer() : text(acquire()) {}
+    ~LineBuffer() {
+        // A huge record's buffer is not kept around.
+        if (text.capacity() > 64 * 1024) std::string().swap(text);
+        --depth();
+    }
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+    std::string& text;
+
+  private:
+    static std::size_t& depth() {
+        thread_local std::size_t d = 0;
+        return d;
+    }
+    static std::string& acquire() {
+        thread_local std::deque<std::string> buffers;  // references stay valid as it grows
+        std::size_t d = depth()++;
+        if (buffers.size() <= d) buffers.emplace_back();
+        std::string& s = buffers[d];
+        s.clear();
+        return s;
+    }
+};
 
 void sendToConsole(std::string_view level, std::string_view line) {
     if (level == "ERROR" || level == "EXCEPT")
@@ -101,7 +130,8 @@ void LogWrite::write(std::string_view name, std::string_view level, std::string_
     bool console = Ambrel::toConsole(way);
     bool file = Ambrel::toFile(way) && fileOpen_.load(std::memory_order_relaxed);
     if (!console && !file) return;
-    std::string line;
+    LineBuffer buffer;
+    std::string& line = buffer.text;
     appendRecordLine(line, name, level, clock_(), log);
     // The console copy goes first and outside every lock: the engine hands it straight back
     // to the logger's listener, which may write a record of its own on this thread.
