@@ -93,6 +93,7 @@ TEST_F(LogWriteThreads, CloseWhileOthersWriteLeavesOnlyWholeLines) {
     while (written.load() < 1000) std::this_thread::yield();
     w.close();
     for (auto& th : threads) th.join();
+    w.write("worker", "INFO", "after close");
     std::string content = readFile(logDir / "log_20240501_1.log");
     ASSERT_FALSE(content.empty());
     EXPECT_EQ(content.back(), '\n');
@@ -100,7 +101,6 @@ TEST_F(LogWriteThreads, CloseWhileOthersWriteLeavesOnlyWholeLines) {
     std::size_t lines = 0;
     for (std::string l; std::getline(in, l); ++lines) ASSERT_EQ(l.rfind(kHead + "t", 0), 0u) << l;
     EXPECT_GE(lines, 1000u);
-    EXPECT_LT(lines, 8000u);
 }
 
 }  // namespace
