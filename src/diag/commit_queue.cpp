@@ -1,0 +1,92 @@
+#include "src/diag/commit_queue.h"
+
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define AMBREL_CPU_RELAX() _mm_pause()
+#elif defined(__aarch64__)
+#define AMBREL_CPU_RELAX() asm volatile("yield")
+#else
+#define AMBREL_CPU_RELAX() ((void)0)
+#endif
+
+namespace Ambrel {
+namespace {
+
+constexpr int kSpins = 2000;
+
+}  // namespace
+
+void CommitQueue::push(Node* n) {
+    Node* old = head_.load(std::memory_order_relaxed);
+    do {
+        n->next = old;
+    } while (
+        !head_.compare_exchange_weak(old, n, std::memory_order_seq_cst, std::memory_order_relaxed));
+}
+
+bool CommitQueue::tryLead() {
+    return !committing_.load(std::memory_order_relaxed) &&
+           !committing_.exchange(true, std::memory_order_seq_cst);
+}
+
+CommitQueue::Node* CommitQueue::takeAll() {
+    Node* n = head_.exchange(nullptr, std::memory_order_seq_cst);
+    // Newest first on the stack; reverse into push order.
+    Node* ordered = nullptr;
+    while (n) {
+        Node* next = n->next;
+        n->next = ordered;
+        ordered = n;
+        n = next;
+    }
+    return ordered;
+}
+
+void CommitQueue::finish(Node* first) {
+    while (first) {
+        Node* next = first->next;  // read before the owner may return and free it
+        first->done.store(true, std::memory_order_seq_cst);
+        first = next;
+    }
+    // A sleeper counts itself before it checks its flag, so when none is counted here, any
+    // that comes later finds its flag already set.
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        epoch_.fetch_add(1, std::memory_order_seq_cst);
+        epoch_.notify_all();
+    }
+}
+
+void CommitQueue::release() {
+    committing_.store(false, std::memory_order_seq_cst);
+    // Lines pushed while this round ran are taken by whoever leads next; wake sleepers so
+    // that one of them can, should nobody else be about.
+    if (head_.load(std::memory_order_seq_cst) && sleepers_.load(std::memory_order_seq_cst) > 0) {
+        epoch_.fetch_add(1, std::memory_order_seq_cst);
+        epoch_.notify_all();
+    }
+}
+
+bool CommitQueue::awaitDoneOrLeaderless(Node& self) {
+    for (int spin = 0; spin < kSpins; ++spin) {
+        if (self.done.load(std::memory_order_acquire)) return true;
+        if (!committing_.load(std::memory_order_relaxed)) return false;
+        AMBREL_CPU_RELAX();
+    }
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    bool done = false;
+    for (;;) {
+        std::uint32_t seen = epoch_.load(std::memory_order_seq_cst);
+        if (self.done.load(std::memory_order_seq_cst)) {
+            done = true;
+            break;
+        }
+        if (!committing_.load(std::memory_order_seq_cst)) break;
+        epoch_.wait(seen, std::memory_order_seq_cst);
+    }
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+    return done;
+}
+
+}  // namespace Ambrel

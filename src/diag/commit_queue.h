@@ -1,0 +1,75 @@
+#pragma once
+// Group commit for appends that must each be in the file before their caller goes on. Callers
+// push their finished line; whoever finds no commit running takes every line pushed so far
+// and writes them with one call, then marks them done. Under load many appends become one
+// system call, and no caller returns before its own line is written.
+//
+// A waiting caller first spins on its own flag (a commit takes about one system call, far less
+// than a sleep and a wake-up) and only then sleeps.
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace Ambrel {
+
+class CommitQueue {
+  public:
+    // Runs `writeLines(std::span<const std::string_view>)` on the thread that commits, with
+    // the lines in the order they were pushed; it is never run twice at once. Returns when
+    // `line` has been handed to a `writeLines` call that has returned.
+    template <class WriteLines>
+    void commit(std::string_view line, WriteLines&& writeLines) {
+        Node self{line};
+        push(&self);
+        for (;;) {
+            if (tryLead()) {
+                lead(writeLines);
+                if (self.done.load(std::memory_order_acquire)) return;
+                continue;  // cannot happen: our line was pushed before we led
+            }
+            if (awaitDoneOrLeaderless(self)) return;
+        }
+    }
+
+  private:
+    struct Node {
+        std::string_view line;
+        Node* next = nullptr;
+        std::atomic<bool> done{false};
+    };
+
+    void push(Node* n);
+    bool tryLead();
+    // Waits until `self` is done (true) or nobody commits any more (false).
+    bool awaitDoneOrLeaderless(Node& self);
+    // Takes all pushed lines in push order; null when there are none.
+    Node* takeAll();
+    // Marks the taken nodes done; a node may be gone as soon as it is marked.
+    void finish(Node* first);
+    void release();
+
+    template <class WriteLines>
+    void lead(WriteLines& writeLines) {
+        // Bounded rounds: the leading caller goes back to its own work after a few, and a
+        // waiting caller takes over.
+        for (int round = 0; round < 4; ++round) {
+            Node* first = takeAll();
+            if (!first) break;
+            lines_.clear();
+            for (Node* n = first; n; n = n->next) lines_.push_back(n->line);
+            writeLines(std::span<const std::string_view>(lines_));
+            finish(first);
+        }
+        release();
+    }
+
+    std::atomic<Node*> head_{nullptr};  // pushed, not yet taken; newest first
+    std::atomic<bool> committing_{false};
+    std::atomic<std::uint32_t> epoch_{0};  // bumped after each round, for sleepers
+    std::atomic<int> sleepers_{0};
+    std::vector<std::string_view> lines_;  // the committing thread's own
+};
+
+}  // namespace Ambrel

@@ -1,0 +1,38 @@
+#pragma once
+// One open log file: appended to, never truncated, shared with whoever else reads or writes it.
+// Every append goes straight to the operating system (no buffering inside the process), so a
+// line is in the file when append returns and survives the process ending abruptly.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Ambrel {
+
+class LogFile {
+  public:
+    // Opens `path` for appending, creating it when missing. Throws std::system_error.
+    explicit LogFile(const std::string& path);
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Bytes in the file: its size when opened plus what this object has appended since.
+    std::int64_t length() const { return length_; }
+
+    // Appends the pieces, in order, as one write. Throws std::system_error.
+    void append(std::span<const std::string_view> pieces);
+
+    // Releases the file; further appends fail. Throws std::system_error when the system
+    // reports a failure (the descriptor is released all the same).
+    void close();
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    std::int64_t length_ = 0;
+};
+
+}  // namespace Ambrel
