@@ -154,6 +154,18 @@ TEST_F(JavaBridgeTest, WorksFromThreadsTheVmDoesNotKnow) {
     EXPECT_EQ(ucall(6, "ambrel-native"), "0");
 }
 
+// The VM handles SIGSEGV itself (null checks in compiled code, safepoint polls); under the
+// sanitizers that must still work, with native calls going on beside it.
+TEST_F(JavaBridgeTest, TheVmKeepsItsOwnSignalsBesideNativeCalls) {
+    JavaObject a = activity();
+    std::string sum;
+    std::thread t(
+        [&] { sum = bridge_->callStringMethod(a, "lumoToAndroid", 12, "400000").value(); });
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(ucall(1, "并行"), "回声:并行");
+    t.join();
+    EXPECT_EQ(sum, "400");
+}
+
 TEST_F(JavaBridgeTest, ASecondStartMustAskForTheSameVm) {
     EXPECT_EQ(&JavaBridge::start(vmOptions()), bridge_);
     engine::JavaVmOptions other = vmOptions();

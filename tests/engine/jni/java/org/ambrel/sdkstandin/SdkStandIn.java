@@ -57,9 +57,26 @@ public final class SdkStandIn {
             case 11: // a null text
                 Player.sendMessage(f[0], f[1], null);
                 return "sent";
+            case 12: // work that makes the VM use its signals: compiled null checks, GC safepoints
+                return Integer.toString(churn(Integer.parseInt(data)));
             default:
                 throw new IllegalArgumentException("unknown code " + code);
         }
+    }
+
+    private static int churn(int rounds) {
+        int caught = 0;
+        Object[] slot = new Object[1];
+        for (int i = 0; i < rounds; i++) {
+            slot[0] = i % 1000 == 0 ? null : "x";
+            try {
+                caught += ((String) slot[0]).length() - 1;
+            } catch (NullPointerException e) {
+                caught++;
+            }
+            if (i % 50_000 == 0) System.gc();
+        }
+        return caught;
     }
 
     private String spawn(String object, String method, int threads, int count) {
