@@ -151,15 +151,29 @@ void JNICALL sendMessage(JNIEnv* env, jclass, jstring object, jstring method, js
     }
 }
 
+#ifdef _WIN32
+constexpr const char* kPathSeparator = ";";
+#else
+constexpr const char* kPathSeparator = ":";
+#endif
+
 // The VM's own output (its warnings, -Xcheck:jni reports) goes to the message log, a line at a
 // time, instead of straight to stdout.
 thread_local std::string tVmLine;
 
 jint JNICALL vmPrint(FILE*, const char* format, va_list args) {
-    char buf[1024];
+    va_list again;
+    va_copy(again, args);
+    char buf[512];
     int n = std::vsnprintf(buf, sizeof buf, format, args);
-    if (n < 0) return n;
-    tVmLine.append(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
+        tVmLine.append(buf, static_cast<std::size_t>(n));
+    } else if (n >= 0) {
+        std::string longer(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(longer.data(), longer.size(), format, again);
+        tVmLine.append(longer.data(), static_cast<std::size_t>(n));
+    }
+    va_end(again);
     for (std::size_t end; (end = tVmLine.find('\n')) != std::string::npos;) {
         std::string line = tVmLine.substr(0, end);
         tVmLine.erase(0, end + 1);
@@ -172,7 +186,7 @@ JavaVM* createVm(const JavaVmOptions& options) {
     std::vector<std::string> texts;
     std::string classPath = "-Djava.class.path=";
     for (std::size_t i = 0; i < options.classPath.size(); ++i)
-        classPath += (i ? ":" : "") + options.classPath[i];
+        classPath += (i ? kPathSeparator : "") + options.classPath[i];
     texts.push_back(classPath);
     // The host keeps SIGINT, SIGTERM, SIGHUP and SIGQUIT: an embedded VM must not run its
     // shutdown on Ctrl-C or print thread dumps into the player's terminal.
