@@ -32,7 +32,6 @@ class JavaObject {
 
   private:
     friend class JavaBridge;
-    friend struct JavaObjectAccess;
     explicit JavaObject(void* globalRef) : ref_(globalRef) {}
     void* ref_ = nullptr;  // a jobject global reference
 };

@@ -7,10 +7,6 @@
 
 namespace engine {
 
-struct JavaObjectAccess {
-    static jobject get(const JavaObject& o) { return static_cast<jobject>(o.ref_); }
-};
-
 // The calling thread's JNIEnv, attaching the thread when the VM does not know it yet. Throws
 // JavaError when no bridge runs.
 JNIEnv* javaEnv();
