@@ -14,6 +14,8 @@ namespace engine {
 namespace {
 
 Engine* gCurrent = nullptr;
+// Guards gCurrent against threads that queue to the current engine while it comes or goes.
+std::mutex gCurrentMutex;
 // Game time fed to the fixed steps per frame is capped, so a long stall cannot make the loop
 // spend the next frames catching up on fixed steps.
 constexpr double kMaxFixedCatchUp = 1.0 / 3.0;
@@ -38,6 +40,7 @@ Engine::Engine(Clock* clock) : clock_(clock) {
     }
     lastNow_ = clock_->now();
     messageLog::setMainThread();
+    std::lock_guard lock(gCurrentMutex);
     gCurrent = this;
 }
 
@@ -48,6 +51,7 @@ Engine::~Engine() {
     fixedStep_.clear();
     timed_.clear();
     invokes_.clear();
+    std::lock_guard lock(gCurrentMutex);
     gCurrent = nullptr;
 }
 
@@ -246,6 +250,13 @@ void Engine::queuePause(bool paused) {
 void Engine::queueMessage(std::string object, std::string method, std::string text) {
     std::lock_guard lock(eventMutex_);
     messages_.push_back({std::move(object), std::move(method), std::move(text)});
+}
+
+bool Engine::queueMessageToCurrent(std::string object, std::string method, std::string text) {
+    std::lock_guard lock(gCurrentMutex);
+    if (!gCurrent) return false;
+    gCurrent->queueMessage(std::move(object), std::move(method), std::move(text));
+    return true;
 }
 
 void Engine::addHook(FrameHook where, std::function<void()> fn) {

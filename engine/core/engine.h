@@ -79,6 +79,9 @@ class Engine {
     // --- events from the platform, delivered in step 2 of the next frame (any thread)
     void queuePause(bool paused);
     void queueMessage(std::string object, std::string method, std::string text);
+    // queueMessage on the engine that runs now, from any thread; false when none runs. Safe
+    // against the engine being destroyed meanwhile, which Engine::current() alone is not.
+    static bool queueMessageToCurrent(std::string object, std::string method, std::string text);
     void addHook(FrameHook where, std::function<void()> fn);
 
     // --- used by components and tasks
