@@ -1,6 +1,7 @@
 #include "engine/io/curl_transfer.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -124,8 +125,14 @@ std::optional<IoError> CurlTransfer::outcome(CURLcode code) const {
     switch (code) {
         case CURLE_OK:
             break;
-        case CURLE_COULDNT_CONNECT:
-            return IoError(IoErrorKind::ConnectFailed, "cannot connect: " + detail + ": " + url_);
+        case CURLE_COULDNT_CONNECT: {
+            // libcurl's own text does not say why; the socket's error does ("Connection refused").
+            long os = 0;
+            curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os);
+            const std::string why = os ? std::strerror(static_cast<int>(os)) : "no connection";
+            return IoError(IoErrorKind::ConnectFailed,
+                           "cannot connect: " + why + " (" + detail + "): " + url_);
+        }
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return IoError(IoErrorKind::NameNotResolved,

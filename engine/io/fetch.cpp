@@ -100,6 +100,11 @@ Fetch fetch(const std::string& url, const FetchOptions& options) {
     return Fetch(std::move(r));
 }
 
+Fetch fetch(const std::string& url) {
+    static const FetchOptions defaults;
+    return fetch(url, defaults);
+}
+
 Fetch::Fetch(std::unique_ptr<detail::FetchRequest> r) : request_(std::move(r)) {}
 Fetch::Fetch(Fetch&&) noexcept = default;
 Fetch& Fetch::operator=(Fetch&& o) noexcept {

@@ -67,6 +67,7 @@ class Fetch {
 
   private:
     friend Fetch fetch(const std::string& url, const FetchOptions& options);
+    friend Fetch fetch(const std::string& url);
     explicit Fetch(std::unique_ptr<detail::FetchRequest> r);
     void suspend(TaskWaiter waiter);
 
@@ -75,7 +76,10 @@ class Fetch {
 
 // Starts a request. Local and jar: sources are read at once; http(s) needs a running engine,
 // whose frame loop drives it.
-Fetch fetch(const std::string& url, const FetchOptions& options = {});
+Fetch fetch(const std::string& url, const FetchOptions& options);
+// With the default options. An overload, not a default argument: GCC 12 frees a default
+// argument's temporary wrongly when the call stands inside a co_await.
+Fetch fetch(const std::string& url);
 
 // Waits up to `seconds` of real time for network activity of running fetches (for a loop with
 // nothing else to do). Returns at once when no fetch is running.
