@@ -162,7 +162,9 @@ std::size_t ZipEntryStream::read(std::span<char> buffer) {
     if (ended_ || buffer.empty()) return 0;
     if (!file_) fail("the stream was closed");
     const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
-    if (n < 0) fail(zip_error_strerror(zip_file_get_error(file_)));
+    if (n < 0)
+        fail(std::string(zip_error_strerror(zip_file_get_error(file_))) + " after " +
+             std::to_string(delivered_) + " of " + std::to_string(expected_) + " bytes");
     if (n == 0) {
         // The CRC layer compares sizes too, but a stored entry whose data runs into the next
         // header can still come up short; check against the central directory once more.

@@ -14,6 +14,12 @@ protected:
     HttpServer server{{"--root", servedFiles().path().string()}};
 
     int heldConnections() { return std::stoi(fetchNow(server.url("/held")).text()); }
+    // The server sees a closed connection within its next poll; ask until it agrees.
+    int heldConnectionsSettled(int want) {
+        int held = heldConnections();
+        for (int i = 0; i < 200 && held != want; ++i) held = heldConnections();
+        return held;
+    }
 };
 
 TEST_F(FetchHttp, BodiesArriveWhileTheLoopKeepsRunning) {
@@ -77,7 +83,7 @@ TEST_F(FetchHttp, RedirectsStayOnHttpAndHttps) {
 
 TEST_F(FetchHttp, AStalledServerTimesOutOnTheEngineClock) {
     engine::FetchOptions o;
-    o.connectTimeout = 5;
+    o.connectTimeout = 60;  // the connection itself comes at once
     o.stallTimeout = 3;
     for (const char* path : {"/stall", "/stall-body"}) {
         const double start = engine.time().time;
@@ -88,7 +94,7 @@ TEST_F(FetchHttp, AStalledServerTimesOutOnTheEngineClock) {
         EXPECT_GE(waited, 3.0);
         EXPECT_LT(waited, 5.0);
     }
-    EXPECT_EQ(heldConnections(), 0);  // timed-out requests close their connections
+    EXPECT_EQ(heldConnectionsSettled(0), 0);  // timed-out requests close their connections
 }
 
 TEST_F(FetchHttp, AConnectionThatNeverCompletesTimesOut) {
@@ -108,14 +114,11 @@ TEST_F(FetchHttp, AnAbandonedFetchIsCancelledAndItsConnectionClosed) {
     };
     auto& doomed = engine.createObject("doomed").addComponent<io_test::Host>();
     doomed.startTask(body());
-    for (int i = 0; i < 200 && heldConnections() == 0; ++i) engine.step(0.01);
-    ASSERT_EQ(heldConnections(), 1);
+    ASSERT_EQ(heldConnectionsSettled(1), 1);
 
     doomed.sceneObject().destroy();
     engine.step(0.01);
-    int held = 1;
-    for (int i = 0; i < 100 && held != 0; ++i) held = heldConnections();
-    EXPECT_EQ(held, 0);
+    EXPECT_EQ(heldConnectionsSettled(0), 0);
     for (int i = 0; i < 5; ++i) engine.step(0.01);
     EXPECT_FALSE(resumed);
     EXPECT_EQ(log.count(engine::LogKind::Exception), 0u);
