@@ -64,7 +64,8 @@ BENCHMARK(blockingRequestToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->
 void curlDashO(benchmark::State& state) {
     Peer& p = peer();
     for (auto _ : state) {
-        if (io_test::run({"curl", "-s", "-o", p.out(), p.url()}) != 0) state.SkipWithError("curl failed");
+        if (io_test::run({"curl", "-s", "-o", p.out(), p.url()}) != 0)
+            state.SkipWithError("curl failed");
     }
     checkSize(state, p.out());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));

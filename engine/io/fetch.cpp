@@ -1,46 +1,57 @@
 #include "engine/io/fetch.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <sys/stat.h>
+
+#include <memory>
 
 #include "engine/core/engine.h"
 #include "engine/io/encoding.h"
 #include "engine/io/fetch_request.h"
+#include "engine/io/file.h"
 #include "engine/io/url.h"
 #include "engine/io/zip_archive.h"
 
 namespace engine {
 namespace {
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw IoError(IoErrorKind::Read, "is a directory, not a file: " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int e = errno;
-        throw IoError(
-            e == ENOENT || e == ENOTDIR ? IoErrorKind::NotFound : IoErrorKind::Read,
-            (e == ENOENT || e == ENOTDIR ? "file not found: " : "cannot open file: ") + path +
-                (e == ENOENT || e == ENOTDIR ? "" : std::string(" (") + std::strerror(e) + ")"));
+// The package of a simulated Android run is read entry by entry, one fetch per packaged file;
+// keeping the last one open spares re-reading its directory each time. The cached archive is
+// used only while the file is the same one, unchanged.
+struct PackageIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    bool operator==(const PackageIdentity& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
     }
-    std::vector<std::uint8_t> bytes;
-    in.seekg(0, std::ios::end);
-    if (const auto size = in.tellg(); size > 0) bytes.reserve(static_cast<std::size_t>(size));
-    in.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw IoError(IoErrorKind::Read, "cannot read file: " + path);
-    return bytes;
+};
+
+std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
+    static std::string cachedPath;
+    static PackageIdentity cachedId;
+    static std::shared_ptr<ZipArchive> cached;
+    struct stat st {};
+    if (::stat(package.c_str(), &st) == 0) {
+        const PackageIdentity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        if (cached && cachedPath == package && cachedId == id) return cached;
+        auto zip = std::make_shared<ZipArchive>(package);
+        cachedPath = package;
+        cachedId = id;
+        cached = zip;
+        return zip;
+    }
+    return std::make_shared<ZipArchive>(package);  // reports the missing file
 }
 
 std::vector<std::uint8_t> readZipEntry(const std::string& package, const std::string& entry) {
-    ZipArchive zip(package);
-    auto index = zip.find(entry);
+    auto zip = openPackage(package);
+    auto index = zip->find(entry);
     if (!index)
         throw IoError(IoErrorKind::NotFound,
                       "no entry \"" + entry + "\" in zip package " + package);
-    return zip.readAll(*index);
+    return zip->readAll(*index);
 }
 
 }  // namespace

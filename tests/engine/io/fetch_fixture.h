@@ -12,17 +12,17 @@
 namespace io_test {
 
 class Host : public engine::Component {
-public:
+  public:
     std::function<void()> onUpdate;
 
-protected:
+  protected:
     void update() override {
         if (onUpdate) onUpdate();
     }
 };
 
 class FetchTest : public ::testing::Test {
-protected:
+  protected:
     testing_support::LogCapture log;
     engine::ManualClock clock;
     engine::Engine engine{&clock};

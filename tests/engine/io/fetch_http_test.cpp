@@ -10,7 +10,7 @@ using io_test::HttpServer;
 using io_test::servedFiles;
 
 class FetchHttp : public io_test::FetchTest {
-protected:
+  protected:
     HttpServer server{{"--root", servedFiles().path().string()}};
 
     int heldConnections() { return std::stoi(fetchNow(server.url("/held")).text()); }
@@ -31,7 +31,9 @@ TEST_F(FetchHttp, BodiesArriveWhileTheLoopKeepsRunning) {
     // Three at once, one of them large: each task gets its own body.
     std::vector<std::optional<engine::FetchResult>> got(3);
     const std::string paths[] = {"/big.bin", "/body.txt", "/big.bin"};
-    auto one = [&](int i) -> engine::Task { got[i] = co_await engine::fetch(server.url(paths[i])); };
+    auto one = [&](int i) -> engine::Task {
+        got[i] = co_await engine::fetch(server.url(paths[i]));
+    };
     for (int i = 0; i < 3; ++i) host.startTask(one(i));
     int frames = 0;
     while ((!got[0] || !got[1] || !got[2]) && frames < 5000) {
@@ -56,8 +58,8 @@ TEST_F(FetchHttp, ErrorStatusesAndDeadPortsAreTold) {
         {server.url("/status/404"), IoErrorKind::HttpStatus, "HTTP 404 Not Found"},
         {server.url("/status/500"), IoErrorKind::HttpStatus, "HTTP 500 Internal Server Error"},
         {server.url("/no-such-file.txt"), IoErrorKind::HttpStatus, "HTTP 404"},
-        {"http://127.0.0.1:" + std::to_string(io_test::refusedPort()) + "/", IoErrorKind::ConnectFailed,
-         "Connection refused"},
+        {"http://127.0.0.1:" + std::to_string(io_test::refusedPort()) + "/",
+         IoErrorKind::ConnectFailed, "Connection refused"},
     };
     for (auto& c : cases) {
         auto r = fetchNow(c.url);
@@ -73,7 +75,8 @@ TEST_F(FetchHttp, RedirectsStayOnHttpAndHttps) {
     EXPECT_TRUE(same.ok()) << same.error;
     EXPECT_EQ(same.text(), "hello from http.server\n");
     // A server must not be able to send the client to a local file or another protocol.
-    for (const std::string& to : std::vector<std::string>{"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+    for (const std::string& to : std::vector<std::string>{"file:///etc/passwd", "ftp://127.0.0.1/x",
+                                                          "gopher://127.0.0.1/"}) {
         auto r = fetchNow(server.url("/redirect?to=" + to));
         EXPECT_EQ(r.errorKind, IoErrorKind::BadUrl) << to << ": " << r.error;
         EXPECT_NE(r.error.find("after a redirect"), std::string::npos) << r.error;

@@ -15,7 +15,8 @@ class FetchLocal : public io_test::FetchTest {};
 TEST_F(FetchLocal, FilePathsAndFileUrlsWithAnyNumberOfSlashesReachTheSameFile) {
     const std::string abs = fixtures() / "tree/说明.txt";  // begins with "/"
     const auto want = readBytes(abs);
-    for (const std::string& url : std::vector<std::string>{abs, "file:" + abs, "file:/" + abs, "file://" + abs,
+    for (const std::string& url :
+         std::vector<std::string>{abs, "file:" + abs, "file:/" + abs, "file://" + abs,
                                   "file:///" + abs, "FILE://" + abs}) {
         auto r = fetchNow(url);
         EXPECT_TRUE(r.ok()) << url << ": " << r.error;
@@ -40,6 +41,18 @@ TEST_F(FetchLocal, ReadsEntriesOutOfAZipPackageThroughJarUrls) {
     EXPECT_EQ(picture.bytes, readBytes(fixtures() / "loading1.jpg"));
 }
 
+TEST_F(FetchLocal, APackageReplacedOnDiskIsReadAfresh) {
+    io_test::TempDir dir;
+    const std::string pkg = dir / "pkg.apk";
+    std::filesystem::copy_file(fixtures() / "app.apk", pkg);
+    EXPECT_EQ(fetchNow("jar:file://" + pkg + "!/assets/lua/a.lua").text(), "return 1\n");
+    std::filesystem::copy_file(fixtures() / "mixed.zip", pkg,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(fetchNow("jar:file://" + pkg + "!/dir/sub/deep.txt").text(), "two folders down\n");
+    EXPECT_EQ(fetchNow("jar:file://" + pkg + "!/assets/lua/a.lua").errorKind,
+              IoErrorKind::NotFound);
+}
+
 TEST_F(FetchLocal, FailuresComeBackAsDistinctErrorTexts) {
     const std::string apk = fixtures() / "app.apk";
     struct Case {
@@ -52,7 +65,8 @@ TEST_F(FetchLocal, FailuresComeBackAsDistinctErrorTexts) {
         {fixtures() / "tree", IoErrorKind::Read, "is a directory"},
         {"jar:file://" + apk + "!/assets/none.lua", IoErrorKind::NotFound,
          "no entry \"assets/none.lua\" in zip package " + apk},
-        {"jar:file://" + fixtures() / "not_a_zip.zip" + "!/a", IoErrorKind::NotZip, "not a zip archive"},
+        {"jar:file://" + fixtures() / "not_a_zip.zip" + "!/a", IoErrorKind::NotZip,
+         "not a zip archive"},
         {"jar:file:///no/app.apk!/assets/a", IoErrorKind::NotFound, "/no/app.apk"},
         {"jar:file://" + apk, IoErrorKind::BadUrl, "names no entry"},
         {"ftp://127.0.0.1/file", IoErrorKind::BadUrl, "unsupported URL scheme \"ftp:\""},
@@ -73,7 +87,8 @@ TEST_F(FetchLocal, PicturesDecodeToRgbaTextures) {
     ASSERT_EQ(png.height, 2);
     ASSERT_EQ(png.rgba.size(), 3u * 2 * 4);
     // pixel (x=2, y=1) is (200, 200, 50, 255): rows top first
-    EXPECT_THAT(std::vector<int>(png.rgba.begin() + (1 * 3 + 2) * 4, png.rgba.begin() + (1 * 3 + 2) * 4 + 4),
+    EXPECT_THAT(std::vector<int>(png.rgba.begin() + (1 * 3 + 2) * 4,
+                                 png.rgba.begin() + (1 * 3 + 2) * 4 + 4),
                 testing::ElementsAre(200, 200, 50, 255));
 
     auto jpg = fetchNow("jar:file://" + fixtures() / "app.apk" + "!/assets/loading1.jpg").texture();
@@ -89,7 +104,10 @@ TEST_F(FetchLocal, PicturesDecodeToRgbaTextures) {
 
 TEST_F(FetchLocal, TextHonoursAByteOrderMark) {
     io_test::TempDir dir;
-    std::ofstream(dir / "le.txt", std::ios::binary) << std::string("\xFF\xFE" "A\0-N", 6);
+    std::ofstream(dir / "le.txt", std::ios::binary) << std::string(
+        "\xFF\xFE"
+        "A\0-N",
+        6);
     std::ofstream(dir / "bad.txt", std::ios::binary) << "ok\xC3";
     EXPECT_EQ(fetchNow(dir / "le.txt").text(), "A中");
     EXPECT_EQ(fetchNow(dir / "bad.txt").text(), "ok\xEF\xBF\xBD");

@@ -17,11 +17,11 @@ namespace {
 // A clock for a caller that blocks: every reading moves it on by one second, so time-outs
 // come due after a known number of polls instead of after real seconds.
 class TickingClock final : public engine::Clock {
-public:
+  public:
     double now() const override { return t_ += 1; }
     bool manual() const override { return true; }
 
-private:
+  private:
     mutable double t_ = 0;
 };
 
@@ -47,7 +47,7 @@ engine::IoError openError(const std::string& url, const engine::HttpOptions& o =
 }  // namespace
 
 class HttpStreamTest : public ::testing::Test {
-protected:
+  protected:
     HttpServer server{{"--root", servedFiles().path().string()}};
 };
 
@@ -92,8 +92,8 @@ TEST_F(HttpStreamTest, FailuresAreThrownWithTheirKind) {
         {server.url("/status/404"), IoErrorKind::HttpStatus, "HTTP 404 Not Found"},
         {server.url("/status/500"), IoErrorKind::HttpStatus, "HTTP 500"},
         {server.url("/status/204"), IoErrorKind::None, "opened"},
-        {"http://127.0.0.1:" + std::to_string(io_test::refusedPort()) + "/x", IoErrorKind::ConnectFailed,
-         "Connection refused"},
+        {"http://127.0.0.1:" + std::to_string(io_test::refusedPort()) + "/x",
+         IoErrorKind::ConnectFailed, "Connection refused"},
         // Other schemes fail at once, and also when a redirect leads to them.
         {"file:///etc/passwd", IoErrorKind::BadUrl, "only http and https"},
         {"ftp://127.0.0.1/x", IoErrorKind::BadUrl, "only http and https"},

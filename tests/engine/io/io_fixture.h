@@ -4,10 +4,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ inline std::string scriptPath(const std::string& name) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ambrel-io-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -46,7 +46,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -56,8 +56,10 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd,
     posix_spawn_file_actions_init(&fa);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdinFd, 0);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
-    else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -84,10 +86,11 @@ inline void runOrThrow(const std::vector<std::string>& argv, const std::string& 
 // The test HTTP server (http_server.py) on 127.0.0.1. It exits when this object goes (killed,
 // and its stdin closed), when the test process dies (stdin closed), or after its lifetime.
 class HttpServer {
-public:
+  public:
     explicit HttpServer(std::vector<std::string> args) {
         int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
         std::vector<std::string> argv{"python3", scriptPath("http_server.py"), "--lifetime", "300"};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_ = spawn(argv, {}, in[0], out[1]);
@@ -117,7 +120,7 @@ public:
         return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
     }
 
-private:
+  private:
     void stop() {
         if (stdin_ >= 0) close(stdin_);
         stdin_ = -1;
@@ -152,7 +155,8 @@ inline const TempDir& fixtures() {
         runOrThrow({"python3", scriptPath("make_fixtures.py"), dir.path().string()});
         // Info-ZIP: .bin files stored, the rest deflated, directories as entries.
         runOrThrow({"zip", "-q", "-r", "-n", ".bin", (dir / "infozip.zip"), "."}, dir / "tree");
-        runOrThrow({"cjpeg", "-quality", "95", "-outfile", dir / "loading1.jpg", dir / "picture.ppm"});
+        runOrThrow(
+            {"cjpeg", "-quality", "95", "-outfile", dir / "loading1.jpg", dir / "picture.ppm"});
         // A simulated Android application package: the assets folder inside a zip file.
         std::filesystem::create_directories(dir.path() / "apk" / "assets" / "lua");
         std::filesystem::copy_file(dir / "loading1.jpg", dir / "apk/assets/loading1.jpg");
@@ -190,9 +194,9 @@ inline const TempDir& servedFiles() {
 
 // A self-signed certificate for 127.0.0.1 (cert.pem, key.pem in `dir`), made with openssl.
 inline void makeSelfSignedCert(const TempDir& dir) {
-    runOrThrow({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir / "key.pem",
-                "-out", dir / "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                "subjectAltName=IP:127.0.0.1"});
+    runOrThrow({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                dir / "key.pem", "-out", dir / "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                "-addext", "subjectAltName=IP:127.0.0.1"});
 }
 
 }  // namespace io_test

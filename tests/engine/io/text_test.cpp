@@ -31,7 +31,8 @@ TEST(Md5, MatchesKnownDigests) {
          "57edf4a22be3c955ac49da2e2107b67a"},
         {"正在解包文件", engine::toHex(engine::md5(std::string_view("正在解包文件")))},
     };
-    for (auto& c : cases) EXPECT_EQ(engine::toHex(engine::md5(std::string_view(c.in))), c.hex) << c.in;
+    for (auto& c : cases)
+        EXPECT_EQ(engine::toHex(engine::md5(std::string_view(c.in))), c.hex) << c.in;
     EXPECT_EQ(engine::md5(std::string_view("abc"))[0], 0x90);
 }
 
@@ -62,13 +63,17 @@ TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
     } cases[] = {
         {"plain ascii", "plain ascii"},
         {"中文 ok", "中文 ok"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                  // outside the BMP
-        {"a\x80" "b", "a" + fffd + "b"},                             // stray continuation
-        {"\xC0\xAF", fffd + fffd},                                   // overlong "/"
-        {"\xED\xA0\x80", fffd + fffd + fffd},                        // a surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},             // past U+10FFFF
-        {"\xE4\xB8", fffd},                                          // cut off at the end
-        {"\xE4\xB8" "x", fffd + "x"},                                // cut off before ASCII
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // outside the BMP
+        {"a\x80"
+         "b",
+         "a" + fffd + "b"},                               // stray continuation
+        {"\xC0\xAF", fffd + fffd},                        // overlong "/"
+        {"\xED\xA0\x80", fffd + fffd + fffd},             // a surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
+        {"\xE4\xB8", fffd},                               // cut off at the end
+        {"\xE4\xB8"
+         "x",
+         fffd + "x"},  // cut off before ASCII
         {"\xFF\xFE", fffd + fffd},
     };
     for (auto& c : cases) {
@@ -83,7 +88,9 @@ TEST(DecodeText, AByteOrderMarkSelectsTheEncodingAndIsDropped) {
     EXPECT_EQ(engine::decodeText(bytes({0xFF, 0xFE, 'A', 0, 0x2D, 0x4E})), "A中");
     EXPECT_EQ(engine::decodeText(bytes({0xFE, 0xFF, 0, 'A', 0x4E, 0x2D})), "A中");
     EXPECT_EQ(engine::decodeText(bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE})), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(engine::decodeText(bytes({0xFF, 0xFE, 0x3D, 0xD8, 'A', 0, 'B'})), "\xEF\xBF\xBD" "A\xEF\xBF\xBD");
+    EXPECT_EQ(engine::decodeText(bytes({0xFF, 0xFE, 0x3D, 0xD8, 'A', 0, 'B'})),
+              "\xEF\xBF\xBD"
+              "A\xEF\xBF\xBD");
     EXPECT_EQ(engine::decodeText(bytes({'A', 0xE4, 0xB8, 0xAD})), "A中");  // no mark: UTF-8
     EXPECT_EQ(engine::decodeText(bytes({})), "");
 }
@@ -98,7 +105,10 @@ TEST(Gb2312, RoundTripsChineseAndKeepsTheRestAroundMissingCharacters) {
     // 😀 and 丂 (a GBK-only character) are not in GB2312: each becomes the replacement, and
     // the text on either side survives. A malformed input byte counts the same way.
     EXPECT_EQ(engine::gb2312ToUtf8(engine::utf8ToGb2312("文件😀:丂ok")), "文件?:?ok");
-    EXPECT_EQ(engine::utf8ToGb2312("a\xFF" "b", "*"), "a*b");
+    EXPECT_EQ(engine::utf8ToGb2312("a\xFF"
+                                   "b",
+                                   "*"),
+              "a*b");
     // Bytes that are not GB2312 come back as U+FFFD, the rest in step.
     EXPECT_EQ(engine::gb2312ToUtf8("\xD5\xFD\x80\xD4\xDA"), "正\xEF\xBF\xBD在");
     EXPECT_EQ(engine::gb2312ToUtf8("ok\xD5"), "ok\xEF\xBF\xBD");  // cut off at the end

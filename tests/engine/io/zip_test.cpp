@@ -12,7 +12,8 @@ using io_test::fixtures;
 namespace {
 
 // Reads an entry through a buffer of the shell's size, as the extraction does.
-std::string readThrough2048(const ZipArchive& zip, std::size_t index, std::string* partial = nullptr) {
+std::string readThrough2048(const ZipArchive& zip, std::size_t index,
+                            std::string* partial = nullptr) {
     auto s = zip.open(index);
     std::string out;
     char buf[2048];
@@ -52,7 +53,8 @@ engine::IoError openError(const std::string& path) {
     return engine::IoError(IoErrorKind::None, "opened");
 }
 
-engine::IoError readError(const std::string& archive, const std::string& entry, std::string* partial = nullptr) {
+engine::IoError readError(const std::string& archive, const std::string& entry,
+                          std::string* partial = nullptr) {
     ZipArchive zip(archive);
     try {
         readThrough2048(zip, zip.find(entry).value(), partial);
@@ -69,8 +71,8 @@ TEST(ZipArchive, WalksEntriesInStoredOrderWithTheirData) {
     ASSERT_EQ(zip.entryCount(), 6u);
     std::vector<std::string> names;
     for (std::size_t i = 0; i < zip.entryCount(); ++i) names.push_back(zip.entry(i).name);
-    EXPECT_THAT(names, testing::ElementsAre("stored.bin", "deflated.txt", "dir/", "dir/sub/deep.txt",
-                                            "empty.txt", "文字/名前.txt"));
+    EXPECT_THAT(names, testing::ElementsAre("stored.bin", "deflated.txt", "dir/",
+                                            "dir/sub/deep.txt", "empty.txt", "文字/名前.txt"));
     EXPECT_TRUE(zip.entry(2).isDirectory());
     EXPECT_FALSE(zip.entry(3).isDirectory());
 
@@ -118,10 +120,10 @@ TEST(ZipArchive, DamagedEntriesFailWithTheArchiveAndEntryName) {
         const char* archive;
         const char* entry;
     } cases[] = {
-        {"bad_crc.zip", "data.bin"},          // CRC mismatch, found after the last byte
-        {"bad_deflate.zip", "data.txt"},      // a broken deflate stream
-        {"cut_deflate.zip", "data.txt"},      // data cut off before the stream ends
-        {"unknown_method.zip", "data.txt"},   // a compression method nobody reads
+        {"bad_crc.zip", "data.bin"},         // CRC mismatch, found after the last byte
+        {"bad_deflate.zip", "data.txt"},     // a broken deflate stream
+        {"cut_deflate.zip", "data.txt"},     // data cut off before the stream ends
+        {"unknown_method.zip", "data.txt"},  // a compression method nobody reads
     };
     for (auto& c : cases) {
         const auto e = readError(fixtures() / c.archive, c.entry);
@@ -135,7 +137,8 @@ TEST(ZipArchive, DamagedEntriesFailWithTheArchiveAndEntryName) {
     ZipArchive zip(fixtures() / "bad_crc.zip");
     EXPECT_EQ(readThrough2048(zip, 0), "intact entry before the damaged one\n");
     std::string partial;
-    EXPECT_EQ(readError(fixtures() / "bad_crc.zip", "data.bin", &partial).kind(), IoErrorKind::DamagedEntry);
+    EXPECT_EQ(readError(fixtures() / "bad_crc.zip", "data.bin", &partial).kind(),
+              IoErrorKind::DamagedEntry);
     EXPECT_EQ(partial.size(), expectedStoredBytes().size());
     EXPECT_NE(readError(fixtures() / "bad_crc.zip", "data.bin").what(), std::string());
 }
