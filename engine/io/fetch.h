@@ -54,7 +54,7 @@ class Fetch {
     bool done() const;
     // Bytes of the body received so far.
     std::uint64_t bytesReceived() const;
-    // Cancels a request that is not done: no result, nothing resumed.
+    // Cancels a request that is not done: no result, and a task awaiting it is not resumed.
     void cancel();
 
     // Awaiting moves the result out: `auto r = co_await fetch(url);`.

@@ -34,12 +34,13 @@ class FetchTest : public ::testing::Test {
                                  double dt = 0.01, int maxFrames = 3000) {
         std::optional<engine::FetchResult> got;
         auto body = [&]() -> engine::Task { got = co_await engine::fetch(url, o); };
-        host.startTask(body());
+        engine::TaskRef task = host.startTask(body());
         for (int i = 0; i < maxFrames && !got; ++i) {
             engine::waitForNetwork(0.02);
             engine.step(dt);
         }
         if (!got) {
+            task.stop();  // its frame refers to this call's locals
             ADD_FAILURE() << "fetch of " << url << " did not finish";
             return {};
         }
