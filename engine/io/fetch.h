@@ -1,0 +1,88 @@
+#pragma once
+// The fetch facility: one request for a local, packaged or remote URL, awaited by a frame task.
+//
+//   engine::Task load() {
+//       engine::FetchResult r = co_await engine::fetch(url);
+//       if (!r.ok()) engine::messageLog::plain(url + r.error);
+//   }
+//
+// Sources: plain paths; file: URLs with any number of slashes; jar:file://<zip package>!/<entry>
+// (an entry read out of a zip package); http and https, driven from the frame loop without
+// blocking it. The awaiting task resumes on the main thread in a later frame than the one that
+// awaited. A fetch destroyed before it is done (its task's component died) is cancelled.
+#include <coroutine>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/task.h"
+#include "engine/io/error.h"
+#include "engine/io/http_options.h"
+#include "engine/io/image.h"
+
+namespace engine {
+
+using FetchOptions = HttpOptions;
+
+struct FetchResult {
+    std::string url;
+    std::vector<std::uint8_t> bytes;
+    // Empty when the fetch succeeded.
+    std::string error;
+    IoErrorKind errorKind = IoErrorKind::None;
+    // The final HTTP status; 0 for local sources.
+    long httpStatus = 0;
+
+    bool ok() const { return error.empty(); }
+    // The body decoded as text (a byte-order mark selects UTF-8 or UTF-16; else UTF-8).
+    std::string text() const;
+    // The body decoded as a JPEG or PNG picture; an empty image when it is none.
+    Image texture() const;
+};
+
+namespace detail {
+struct FetchRequest;
+}
+
+class Fetch {
+  public:
+    Fetch(Fetch&&) noexcept;
+    Fetch& operator=(Fetch&&) noexcept;
+    ~Fetch();
+
+    bool done() const;
+    // Bytes of the body received so far.
+    std::uint64_t bytesReceived() const;
+    // Cancels a request that is not done: no result, and a task awaiting it is not resumed.
+    void cancel();
+
+    // Awaiting moves the result out: `auto r = co_await fetch(url);`.
+    bool await_ready() const noexcept { return false; }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        suspend(waiterFor(h, h.promise().state));
+    }
+    FetchResult await_resume();
+
+  private:
+    friend Fetch fetch(const std::string& url, const FetchOptions& options);
+    friend Fetch fetch(const std::string& url);
+    explicit Fetch(std::unique_ptr<detail::FetchRequest> r);
+    void suspend(TaskWaiter waiter);
+
+    std::unique_ptr<detail::FetchRequest> request_;
+};
+
+// Starts a request. Local and jar: sources are read at once; http(s) needs a running engine,
+// whose frame loop drives it.
+Fetch fetch(const std::string& url, const FetchOptions& options);
+// With the default options. An overload, not a default argument: GCC 12 frees a default
+// argument's temporary wrongly when the call stands inside a co_await.
+Fetch fetch(const std::string& url);
+
+// Waits up to `seconds` of real time for network activity of running fetches (for a loop with
+// nothing else to do). Returns at once when no fetch is running.
+void waitForNetwork(double seconds);
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// The shared state of one fetch and the driver that runs the http(s) ones on libcurl's multi
+// interface from the frame loop. Internal to engine/io.
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/core/task.h"
+#include "engine/io/curl_transfer.h"
+#include "engine/io/fetch.h"
+
+namespace engine::detail {
+
+struct FetchRequest {
+    FetchResult result;
+    bool done = false;
+    std::optional<TaskWaiter> waiter;
+    unsigned long long awaitedInFrame = 0;
+    std::unique_ptr<CurlTransfer> transfer;  // http(s) only, until it finishes
+
+    void finish();  // marks it done and schedules the waiting task
+};
+
+class FetchDriver {
+  public:
+    static FetchDriver& instance();
+    ~FetchDriver();
+
+    void start(FetchRequest& r);
+    void cancel(FetchRequest& r);
+    // One frame's worth of work: move the transfers on, apply time-outs, finish the done ones.
+    void poll();
+    void wait(double seconds);
+    // Registers the poll with the running engine (once per engine).
+    void hookIntoEngine();
+
+  private:
+    FetchDriver();
+    void complete(FetchRequest& r, std::optional<IoError> error);
+
+    CURLM* multi_ = nullptr;
+    std::unordered_map<CURL*, FetchRequest*> running_;
+    std::weak_ptr<int> hook_;  // expires with the engine that runs the poll
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,187 @@
+#include "engine/io/zip_archive.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "engine/io/error.h"
+
+namespace engine {
+namespace {
+
+std::string zipErrorText(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string s = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return s;
+}
+
+bool startsWithLocalHeader(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    char sig[4] = {};
+    return in.read(sig, 4) && std::memcmp(sig, "PK\x03\x04", 4) == 0;
+}
+
+}  // namespace
+
+// --- archive ------------------------------------------------------------------------------
+
+ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path.string()) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        throw IoError(IoErrorKind::NotFound, "no such zip archive: " + path_);
+    if (std::filesystem::is_directory(status))
+        throw IoError(IoErrorKind::NotZip, "not a zip archive (a directory): " + path_);
+    // libzip opens an empty file as an empty archive; for a reader it is no archive at all.
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) == 0)
+        throw IoError(IoErrorKind::NotZip, "not a zip archive (an empty file): " + path_);
+
+    int err = 0;
+    zip_t* z = zip_open(path_.c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+        switch (err) {
+            case ZIP_ER_NOENT:
+                throw IoError(IoErrorKind::NotFound, "no such zip archive: " + path_);
+            case ZIP_ER_NOZIP:
+                if (startsWithLocalHeader(path))
+                    throw IoError(
+                        IoErrorKind::NotZip,
+                        "damaged zip archive (cut short, no central directory): " + path_);
+                throw IoError(IoErrorKind::NotZip, "not a zip archive: " + path_);
+            case ZIP_ER_INCONS:
+                throw IoError(IoErrorKind::NotZip, "damaged zip archive (inconsistent): " + path_);
+            default:
+                throw IoError(IoErrorKind::Read,
+                              "cannot open zip archive " + path_ + ": " + zipErrorText(err) +
+                                  (errno ? std::string(" (") + std::strerror(errno) + ")" : ""));
+        }
+    }
+    zip_ = std::shared_ptr<zip>(z, [](zip_t* a) { zip_discard(a); });
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    count_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+ZipEntryInfo ZipArchive::entry(std::size_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index >= count_ || zip_stat_index(zip_.get(), index, 0, &st) != 0)
+        throw IoError(IoErrorKind::NotFound,
+                      "no entry #" + std::to_string(index) + " in zip archive " + path_);
+    ZipEntryInfo info;
+    info.index = index;
+    if (const char* name = zip_get_name(zip_.get(), index, ZIP_FL_ENC_GUESS)) info.name = name;
+    if (st.valid & ZIP_STAT_SIZE) info.size = st.size;
+    if (st.valid & ZIP_STAT_COMP_SIZE) info.compressedSize = st.comp_size;
+    return info;
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+    const std::string n(name);
+    const zip_int64_t i = zip_name_locate(zip_.get(), n.c_str(), ZIP_FL_ENC_GUESS);
+    if (i < 0) return std::nullopt;
+    return static_cast<std::size_t>(i);
+}
+
+ZipEntryStream ZipArchive::open(std::size_t index) const {
+    ZipEntryInfo info = entry(index);
+    zip_file_t* f = zip_fopen_index(zip_.get(), index, 0);
+    if (!f) {
+        const std::string why = zip_error_strerror(zip_get_error(zip_.get()));
+        zip_error_clear(zip_.get());
+        throw IoError(IoErrorKind::DamagedEntry, "cannot read entry \"" + info.name +
+                                                     "\" of zip archive " + path_ + ": " + why);
+    }
+    return ZipEntryStream(zip_, f, path_, std::move(info.name), info.size);
+}
+
+std::vector<std::uint8_t> ZipArchive::readAll(std::size_t index) const {
+    ZipEntryStream s = open(index);
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(entry(index).size));
+    std::uint8_t buf[64 * 1024];
+    while (const std::size_t n = s.read(std::span<std::uint8_t>(buf)))
+        out.insert(out.end(), buf, buf + n);
+    return out;
+}
+
+// --- entry stream -------------------------------------------------------------------------
+
+ZipEntryStream::ZipEntryStream(std::shared_ptr<zip> archive, zip_file* file,
+                               std::string archivePath, std::string name, std::uint64_t size)
+    : archive_(std::move(archive)),
+      file_(file),
+      archivePath_(std::move(archivePath)),
+      name_(std::move(name)),
+      expected_(size) {}
+
+ZipEntryStream::ZipEntryStream(ZipEntryStream&& o) noexcept
+    : archive_(std::move(o.archive_)),
+      file_(std::exchange(o.file_, nullptr)),
+      archivePath_(std::move(o.archivePath_)),
+      name_(std::move(o.name_)),
+      expected_(o.expected_),
+      delivered_(o.delivered_),
+      ended_(o.ended_) {}
+
+ZipEntryStream& ZipEntryStream::operator=(ZipEntryStream&& o) noexcept {
+    if (this != &o) {
+        close();
+        archive_ = std::move(o.archive_);
+        file_ = std::exchange(o.file_, nullptr);
+        archivePath_ = std::move(o.archivePath_);
+        name_ = std::move(o.name_);
+        expected_ = o.expected_;
+        delivered_ = o.delivered_;
+        ended_ = o.ended_;
+    }
+    return *this;
+}
+
+ZipEntryStream::~ZipEntryStream() {
+    close();
+}
+
+void ZipEntryStream::close() {
+    if (file_) zip_fclose(file_);
+    file_ = nullptr;
+}
+
+void ZipEntryStream::fail(const std::string& why) {
+    close();
+    ended_ = true;
+    throw IoError(IoErrorKind::DamagedEntry,
+                  "damaged entry \"" + name_ + "\" in zip archive " + archivePath_ + ": " + why);
+}
+
+std::size_t ZipEntryStream::read(std::span<char> buffer) {
+    if (ended_ || buffer.empty()) return 0;
+    if (!file_) fail("the stream was closed");
+    const zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
+    if (n < 0)
+        fail(std::string(zip_error_strerror(zip_file_get_error(file_))) + " after " +
+             std::to_string(delivered_) + " of " + std::to_string(expected_) + " bytes");
+    if (n == 0) {
+        // The CRC layer compares sizes too, but a stored entry whose data runs into the next
+        // header can still come up short; check against the central directory once more.
+        if (delivered_ != expected_)
+            fail("got " + std::to_string(delivered_) + " of " + std::to_string(expected_) +
+                 " bytes");
+        ended_ = true;
+        close();
+        return 0;
+    }
+    delivered_ += static_cast<std::uint64_t>(n);
+    if (delivered_ > expected_) fail("more data than the archive declares");
+    return static_cast<std::size_t>(n);
+}
+
+std::size_t ZipEntryStream::read(std::span<std::uint8_t> buffer) {
+    return read(std::span<char>(reinterpret_cast<char*>(buffer.data()), buffer.size()));
+}
+
+}  // namespace engine
