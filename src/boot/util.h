@@ -37,6 +37,16 @@ class Util {
     static engine::SceneObject* Child(engine::SceneObject* go, const std::string& subnode);
     static engine::SceneObject* Peer(engine::SceneObject* go, const std::string& subnode);
     static void ClearChild(engine::SceneObject* go);
+    // 32 lower-case hexadecimal digits.
+    static std::string md5(const std::string& source);
+    // Throws std::runtime_error "md5file() fail, error:" + the reason.
+    static std::string md5file(const std::string& file);
+    static std::string GetFileText(const std::string& path);
+    // To the game log when there is one, else to the engine's message log.
+    static void Log(const std::string& str);
+    static void LogWarning(const std::string& str);
+    static void LogError(const std::string& str);
+
     static bool NetAvailable();
     static bool IsWifi();
     static bool CheckEnvironment() { return true; }

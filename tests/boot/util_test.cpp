@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "src/boot/util.h"
+#include "src/diag/game_log.h"
 #include "tests/engine/core/core_fixture.h"
 
 using Ambrel::Util;
@@ -94,4 +97,51 @@ TEST_F(UtilSceneTest, ChildPeerAndClearChild) {
     // last child first
     EXPECT_EQ(take(), (std::vector<std::string>{"b.onDisable", "b.onDestroy", "a.onDisable",
                                                 "a.onDestroy"}));
+}
+
+TEST(UtilFiles, Md5AndFileText) {
+    EXPECT_EQ(Util::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(Util::md5("正在解包文件"), Util::md5(std::string("正在解包文件")));
+    EXPECT_EQ(Util::md5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ambrel_util_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto f = dir / "bom.txt";
+    std::ofstream(f, std::ios::binary) << "\xEF\xBB\xBF"
+                                       << "abc";
+    EXPECT_EQ(Util::md5file(f.string()), Util::md5("\xEF\xBB\xBF"
+                                                   "abc"));
+    EXPECT_EQ(Util::GetFileText(f.string()), "abc");  // the mark selects UTF-8 and is dropped
+    std::ofstream(dir / "le.txt", std::ios::binary) << std::string("\xFF\xFE\x2D\x4E", 4);
+    EXPECT_EQ(Util::GetFileText((dir / "le.txt").string()), "中");
+    try {
+        Util::md5file((dir / "missing").string());
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("md5file() fail, error:", 0), 0u) << e.what();
+    }
+    EXPECT_THROW(Util::GetFileText((dir / "missing").string()), std::exception);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(UtilLog, ForwardsToTheGameLogOrTheEngineLog) {
+    testing_support::LogCapture log;
+    Util::Log("plain one");
+    Util::LogWarning("warned");
+    Util::LogError("failed");
+    auto e = log.entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].kind, engine::LogKind::Plain);
+    EXPECT_EQ(e[0].text, "plain one");
+    EXPECT_EQ(e[1].kind, engine::LogKind::Warning);
+    EXPECT_EQ(e[2].kind, engine::LogKind::Error);
+    log.clear();
+    Ambrel::GameLog::instance = std::make_unique<Ambrel::GameLog>(Ambrel::LogOutputWay::CONSLE);
+    Ambrel::GameLog::instance->AddLevel(Ambrel::LogLevel::ALL);
+    Util::Log("through the game log");
+    Ambrel::GameLog::instance.reset();
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_NE(log.entries()[0].text.find("[Ambrel.Util-Log(): ] through the game log"),
+              std::string::npos)
+        << log.entries()[0].text;
 }

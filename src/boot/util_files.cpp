@@ -1,0 +1,48 @@
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/io/digest.h"
+#include "engine/io/file.h"
+#include "src/boot/util.h"
+#include "src/diag/game_log.h"
+
+namespace Ambrel {
+
+std::string Util::md5(const std::string& source) {
+    return engine::toHex(engine::md5(source));
+}
+
+std::string Util::md5file(const std::string& file) {
+    try {
+        return engine::toHex(engine::md5File(file));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("md5file() fail, error:") + e.what());
+    }
+}
+
+std::string Util::GetFileText(const std::string& path) {
+    return engine::readTextFile(path);
+}
+
+void Util::Log(const std::string& str) {
+    if (GameLog::instance)
+        GameLog::instance->Info(str);
+    else
+        engine::messageLog::plain(str);
+}
+
+void Util::LogWarning(const std::string& str) {
+    if (GameLog::instance)
+        GameLog::instance->Warin(str);
+    else
+        engine::messageLog::warning(str);
+}
+
+void Util::LogError(const std::string& str) {
+    if (GameLog::instance)
+        GameLog::instance->Error(str);
+    else
+        engine::messageLog::error(str);
+}
+
+}  // namespace Ambrel
