@@ -88,8 +88,9 @@ struct Client {
     }
     // Connects and pumps until Success has been reported.
     bool open(int port, const std::string& host = "127.0.0.1") {
+        std::size_t before = statuses.size();
         socket.connect(host, port);
-        return pumpUntil([&] { return !statuses.empty() && statuses.back() == 1; });
+        return pumpUntil([&] { return statuses.size() > before && statuses.back() == 1; });
     }
     void sendCommand(std::string_view word, const Bytes& arg = {}) {
         Bytes c = command(word, arg);
