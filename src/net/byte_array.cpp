@@ -161,9 +161,11 @@ double ByteArray::readNumber() {
     return double(loadLE<std::int64_t>(take(8)));
 }
 
-std::string ByteArray::readRun(std::int64_t count) {
-    if (count < 0)
+std::string ByteArray::readRun(std::int64_t count, std::size_t countWidth) {
+    if (count < 0) {
+        pos_ -= countWidth;  // a failed read leaves the cursor where it was
         throw FormatError("ByteArray.readString: negative string length " + std::to_string(count));
+    }
     const Bytes& b = *stream_;
     std::uint64_t left = pos_ < b.size() ? b.size() - pos_ : 0;
     std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(count), left);
@@ -173,10 +175,10 @@ std::string ByteArray::readRun(std::int64_t count) {
 }
 
 std::string ByteArray::readString() {
-    return readRun(readShort());
+    return readRun(readShort(), 2);
 }
 std::string ByteArray::readIntString() {
-    return readRun(readInt());
+    return readRun(readInt(), 4);
 }
 
 }  // namespace Korvane::socket

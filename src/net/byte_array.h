@@ -62,7 +62,7 @@ class ByteArray {
     void put(const void* src, std::size_t n);
     // The next n bytes for a fixed-width read; throws EndOfDataError when fewer remain.
     const std::uint8_t* take(std::size_t n);
-    std::string readRun(std::int64_t count);
+    std::string readRun(std::int64_t count, std::size_t countWidth);
 
     std::optional<Bytes> stream_;  // the buffer; absent after reSet
     std::uint64_t pos_ = 0;        // the cursor; may lie past the end
