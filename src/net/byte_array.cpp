@@ -34,6 +34,7 @@ void storeLE(std::uint8_t* p, T value) {
 void ByteArray::init() {
     reSet();
     stream_.emplace();
+    stream_->reserve(64);  // most packets fit: writing one grows the buffer only once or never
     pos_ = 0;
 }
 
