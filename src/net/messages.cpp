@@ -1,0 +1,23 @@
+#include "src/net/messages.h"
+
+namespace Korvane::socket::messages {
+
+std::string format(std::string_view templ, std::string_view arg0) {
+    std::string out;
+    out.reserve(templ.size() + arg0.size());
+    for (std::size_t i = 0; i < templ.size(); ++i) {
+        char c = templ[i];
+        if (c == '{' && templ.substr(i, 3) == "{0}") {
+            out.append(arg0);
+            i += 2;
+        } else if ((c == '{' || c == '}') && i + 1 < templ.size() && templ[i + 1] == c) {
+            out.push_back(c);
+            ++i;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace Korvane::socket::messages

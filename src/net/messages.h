@@ -1,0 +1,17 @@
+#pragma once
+// The fixed texts the connection writes to the engine's message log, and their one placeholder.
+#include <string>
+#include <string_view>
+
+namespace Korvane::socket::messages {
+
+inline constexpr std::string_view kStatusListenerError = "连接状态回调ERROR:{0}";
+inline constexpr std::string_view kEmptyPacket = "发送数据包为空";
+inline constexpr std::string_view kReceiveError = "监听收包错误ERROR：{0}";
+inline constexpr std::string_view kSilence = "{0}秒内没有收到任何协议，断开连接";
+inline constexpr std::string_view kPacketListenerError = "协议包回调出错{0}";
+
+// Fills {0}; doubled braces stand for single ones.
+std::string format(std::string_view templ, std::string_view arg0);
+
+}  // namespace Korvane::socket::messages

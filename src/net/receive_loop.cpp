@@ -1,0 +1,234 @@
+// The receive loop (one thread per started loop) and the packet pump (the owner's thread).
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "src/net/messages.h"
+#include "src/net/socket_state.h"
+
+namespace Korvane::socket {
+namespace {
+
+constexpr int kPollMs = 10;                // the longest a wait goes without a flag check
+constexpr std::size_t kChunk = 64 * 1024;  // one read takes whatever the kernel holds
+constexpr std::size_t kDirectBody = 8192;  // bodies this large are received in place
+
+using State = SocketNative::State;
+using detail::Connection;
+
+void receiveError(const std::string& text) {
+    engine::messageLog::plain(messages::format(messages::kReceiveError, text));
+}
+
+void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+}
+
+bool running(const State& st, std::uint64_t generation) {
+    return st.isReceive.load() && st.loopGeneration.load() == generation;
+}
+
+// A body cut by close(): written once per connection, as a blocked receive that the closing
+// socket broke off.
+void reportClosedMidBody(State& st, const Connection& conn) {
+    if (st.closeReported || st.cutterConnection != conn.id() || st.cutter.msgLen() <= 0) return;
+    if (!conn.closing() && !conn.isShutDown()) return;
+    st.closeReported = true;
+    receiveError("the connection was closed while a packet body of " +
+                 std::to_string(st.cutter.msgLen()) + " bytes was being received (" +
+                 std::to_string(st.cutter.readNum()) + " arrived)");
+}
+
+void publishState(State& st) {
+    st.msgLen.store(st.cutter.msgLen(), std::memory_order_relaxed);
+    st.readNum.store(st.cutter.readNum(), std::memory_order_relaxed);
+}
+
+// One pass over a connected socket: wait a little for bytes, take what is there, cut frames.
+// False when the stream is broken beyond repair and the loop must end.
+bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk) {
+    if (st.cutterConnection != conn.id()) {
+        // A new connection's stream starts at a header.
+        st.cutter.reset();
+        st.cutterConnection = conn.id();
+        st.endOfStream = false;
+        st.closeReported = false;
+        publishState(st);
+    }
+    if (st.endOfStream) {
+        pause();
+        return true;
+    }
+    switch (conn.waitReadable(kPollMs)) {
+        case Connection::Wait::Timeout:
+            return true;
+        case Connection::Wait::Shut:
+            reportClosedMidBody(st, conn);
+            return true;
+        case Connection::Wait::Readable:
+            break;
+    }
+    long got;
+    bool direct = st.cutter.bodyRemaining() >= kDirectBody;
+    if (direct)
+        got = conn.receive(st.cutter.bodyTail(), st.cutter.bodyRemaining());
+    else
+        got = conn.receive(chunk.data(), chunk.size());
+    if (got < 0) {
+        int err = errno;
+        if (err == EAGAIN || err == EWOULDBLOCK) return true;
+        if (conn.closing() || conn.isShutDown()) {
+            reportClosedMidBody(st, conn);
+            return true;
+        }
+        conn.markFailed();
+        receiveError(std::system_category().message(err));
+        return true;
+    }
+    if (got == 0) {
+        if (conn.closing() || conn.isShutDown())
+            reportClosedMidBody(st, conn);
+        else
+            st.endOfStream = true;  // stays connected; the silence check decides its fate
+        return true;
+    }
+
+    std::int32_t now = 0;
+    bool haveNow = false;
+    auto onHeader = [&] {
+        // Every frame's header is a sign of life; one reading of the clock serves a whole read.
+        if (!haveNow) {
+            now = st.tick();
+            haveNow = true;
+        }
+        st.receivePackTime.store(now);
+    };
+    auto onBody = [&](Bytes&& body) {
+        std::lock_guard lock(SocketNative::locker());
+        // A closing connection's packets are dropped, as close() drops the queued ones.
+        if (!conn.closing()) st.receiveQueue.push_back(std::move(body));
+    };
+    bool ok = true;
+    if (direct)
+        st.cutter.bodyReceived(std::size_t(got), onBody);
+    else
+        ok = st.cutter.feed(std::span<const std::uint8_t>(chunk.data(), std::size_t(got)), onHeader,
+                            onBody);
+    publishState(st);
+    if (ok) return true;
+    std::int16_t bad = st.cutter.badLength();
+    receiveError("received a frame length of " + std::to_string(bad) +
+                 "; the stream cannot be resynchronised, the connection is shut down");
+    conn.markFailed();
+    conn.shutdown();
+    return false;
+}
+
+}  // namespace
+
+void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
+                 std::vector<std::thread> previous, std::shared_ptr<std::atomic<bool>> done) {
+    for (auto& t : previous)
+        if (t.joinable()) t.join();
+    State& st = *state;
+    std::vector<std::uint8_t> chunk(kChunk);
+    std::shared_ptr<Connection> last;
+    while (running(st, generation)) {
+        try {
+            auto conn = st.current();
+            if (!conn || !conn->connected()) {
+                if (conn) reportClosedMidBody(st, *conn);
+                pause();
+                continue;
+            }
+            last = conn;
+            if (!pass(st, *conn, chunk)) break;
+        } catch (...) {
+            std::string text = "unknown error";
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                text = e.what();
+            } catch (...) {
+            }
+            receiveError(text);
+        }
+    }
+    if (last) reportClosedMidBody(st, *last);
+    done->store(true);
+}
+
+void SocketNative::startReceive() {
+    if (thread_.joinable()) {
+        if (!threadDone_->load()) return;
+        // That loop has ended by itself (a broken stream): a new one may read.
+        retired_.push_back(std::move(thread_));
+    }
+    state_->isReceive = true;
+    std::uint64_t generation = ++state_->loopGeneration;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::thread> previous = std::move(retired_);
+    retired_.clear();
+    thread_ = std::thread(receiveLoop, state_, generation, std::move(previous), done);
+    threadDone_ = std::move(done);
+}
+
+void SocketNative::stopReceive() {
+    state_->isReceive = false;
+    if (thread_.joinable()) retired_.push_back(std::move(thread_));
+    threadDone_.reset();
+}
+
+void SocketNative::checkIsConnect() {
+    std::int32_t elapsed = tickDiff(now(), state_->receivePackTime);
+    if (elapsed <= closeTimeOut) return;
+    engine::messageLog::plain(
+        messages::format(messages::kSilence, std::to_string(closeTimeOut / 1000)));
+    close();
+}
+
+void SocketNative::handlerRecivePack() {
+    State& st = *state_;
+    if (st.isSuccessCallBack.exchange(false)) {
+        st.receivePackTime = now();
+        callBackSocketStatus(SocketStatus::Success);
+        // The receive state starts afresh: the loop resets it when it meets the new connection.
+        startReceive();
+    }
+    if (isConnect()) checkIsConnect();
+
+    std::size_t queued;
+    {
+        std::lock_guard lock(locker());
+        queued = st.receiveQueue.size();
+    }
+    std::size_t n = maxBachNum > 0 ? std::min<std::size_t>(std::size_t(maxBachNum), queued) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        try {
+            Bytes packet;
+            {
+                std::lock_guard lock(locker());
+                if (st.receiveQueue.empty()) throw std::runtime_error("the packet queue is empty");
+                packet = std::move(st.receiveQueue.front());
+                st.receiveQueue.pop_front();
+            }
+            auto listener = recivePackListener_;
+            if (listener && *listener) (*listener)(std::move(packet));
+        } catch (...) {
+            std::string text = "unknown error";
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                text = e.what();
+            } catch (...) {
+            }
+            engine::messageLog::plain(messages::format(messages::kPacketListenerError, text));
+        }
+    }
+}
+
+}  // namespace Korvane::socket

@@ -1,0 +1,178 @@
+#include "src/net/socket_native.h"
+
+#include <cstring>
+#include <exception>
+
+#include "engine/core/log.h"
+#include "src/net/messages.h"
+#include "src/net/socket_state.h"
+
+namespace Korvane::socket {
+namespace {
+
+std::string errorText(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+std::mutex& SocketNative::locker() {
+    static std::mutex* m = new std::mutex;  // never destroyed: receive threads may outlive main
+    return *m;
+}
+
+SocketNative::SocketNative() : state_(std::make_shared<State>()) {}
+
+SocketNative::~SocketNative() {
+    state_->isReceive = false;
+    ++state_->loopGeneration;
+    if (auto conn = state_->current()) {
+        conn->beginClose();
+        std::lock_guard lock(state_->connMutex);
+        conn->shutdown();
+    }
+    if (thread_.joinable()) thread_.join();
+    for (auto& t : retired_)
+        if (t.joinable()) t.join();
+}
+
+void SocketNative::setTickSource(TickSource tick) {
+    state_->tick = std::move(tick);
+}
+std::int32_t SocketNative::now() const {
+    return state_->tick();
+}
+
+std::int32_t SocketNative::receivePackTime() const {
+    return state_->receivePackTime;
+}
+void SocketNative::setReceivePackTime(std::int32_t t) {
+    state_->receivePackTime = t;
+}
+std::int16_t SocketNative::msgLen() const {
+    return state_->msgLen;
+}
+std::int32_t SocketNative::readNum() const {
+    return state_->readNum;
+}
+
+std::size_t SocketNative::queuedPackets() const {
+    std::lock_guard lock(locker());
+    return state_->receiveQueue.size();
+}
+
+bool SocketNative::isConnect() const {
+    // Only this thread replaces the connection, so reading it here needs no lock.
+    auto& conn = state_->conn;
+    return conn && conn->connected();
+}
+
+void SocketNative::connect(const std::string& host, int port_) {
+    std::shared_ptr<detail::Connection> old = state_->conn;
+    if (old && old->connected()) return;
+    state_->isSuccessCallBack = false;
+    state_->receivePackTime = now();
+    ip = host;
+    port = port_;
+    try {
+        auto fresh = std::make_shared<detail::Connection>(state_->nextConnectionId++);
+        {
+            // An attempt still pending is given up: its socket closes, and its completion
+            // finds itself replaced and marks nothing.
+            std::lock_guard lock(state_->connMutex);
+            state_->conn = fresh;
+            if (old) old->shutdown();
+        }
+        // The lookup, the socket and the connect all run on a thread of their own, so a slow
+        // name server never holds up a frame.
+        std::thread([state = state_, fresh, host, port_, dns = isUseDns] {
+            if (!fresh->open(host, port_, dns)) return;
+            std::lock_guard lock(state->connMutex);
+            if (state->conn != fresh || fresh->closing() || fresh->isShutDown()) {
+                fresh->shutdown();
+                return;
+            }
+            fresh->markConnected();
+            state->isSuccessCallBack = true;
+        }).detach();
+    } catch (...) {
+        engine::messageLog::plain(errorText(std::current_exception()));
+    }
+}
+
+void SocketNative::send(std::span<const std::uint8_t> data) {
+    auto& conn = state_->conn;
+    if (!conn || !conn->connected()) return;
+    if (data.empty()) {
+        engine::messageLog::plain(messages::kEmptyPacket);
+        return;
+    }
+    if (data.size() > std::size_t(kMaxBody)) {
+        engine::messageLog::plain("SocketNative.send: a packet body of " +
+                                  std::to_string(data.size()) +
+                                  " bytes exceeds the frame limit of 32767 bytes; nothing sent");
+        return;
+    }
+    Bytes frame(2 + data.size());
+    frame[0] = std::uint8_t(data.size());
+    frame[1] = std::uint8_t(data.size() >> 8);
+    std::memcpy(frame.data() + 2, data.data(), data.size());
+    conn->send(std::move(frame));
+}
+
+void SocketNative::close() {
+    auto conn = state_->conn;
+    if (conn) {
+        // First of all, so that nothing of this connection is queued or marked connected
+        // once the queue below has been emptied.
+        std::lock_guard lock(state_->connMutex);
+        conn->beginClose();
+    }
+    std::deque<Bytes> dropped;
+    {
+        std::lock_guard lock(locker());
+        dropped.swap(state_->receiveQueue);
+    }
+    dropped.clear();
+    stopReceive();
+    state_->receivePackTime = tickAdd(now(), closeTimeOut);
+    state_->isSuccessCallBack = false;
+    if (conn) {
+        std::lock_guard lock(state_->connMutex);
+        conn->shutdown();
+    }
+    callBackSocketStatus(SocketStatus::Closed);
+}
+
+void SocketNative::setStatusListener(StatusListener listener) {
+    netStatusListener_ = std::make_shared<const StatusListener>(std::move(listener));
+}
+
+void SocketNative::setRecivePackListener(PackListener listener) {
+    recivePackListener_ = std::make_shared<const PackListener>(std::move(listener));
+}
+
+void SocketNative::clearListeners() {
+    netStatusListener_.reset();
+    recivePackListener_.reset();
+}
+
+void SocketNative::callBackSocketStatus(SocketStatus status) {
+    // A copy: the listener may replace or clear itself while it runs.
+    auto listener = netStatusListener_;
+    if (!listener || !*listener) return;
+    try {
+        (*listener)(static_cast<int>(status));
+    } catch (...) {
+        engine::messageLog::plain(
+            messages::format(messages::kStatusListenerError, errorText(std::current_exception())));
+    }
+}
+
+}  // namespace Korvane::socket

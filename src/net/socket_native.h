@@ -1,0 +1,92 @@
+#pragma once
+// The game's connection to its server: one TCP connection, opened asynchronously, carrying
+// frames of a 2-byte little-endian length and a body. Everything the owner sees of it (the
+// completed connect, the silence time-out, the received packets) happens inside the packet
+// pump handlerRecivePack, on the thread that calls it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/net/bytes.h"
+#include "src/net/socket_status.h"
+#include "src/net/tick.h"
+
+namespace Korvane::socket {
+
+class SocketNative {
+  public:
+    using StatusListener = std::function<void(int)>;
+    using PackListener = std::function<void(Bytes)>;
+
+    static constexpr int kMaxBody = 32767;  // the peer reads the frame length as signed
+
+    SocketNative();
+    ~SocketNative();
+    SocketNative(const SocketNative&) = delete;
+    SocketNative& operator=(const SocketNative&) = delete;
+
+    // Starts an asynchronous connect and returns at once; nothing happens when connected.
+    void connect(const std::string& host, int port);
+    // Frames `data` and sends it without blocking; frames leave whole and in call order.
+    void send(std::span<const std::uint8_t> data);
+    // Drops undelivered packets, stops the receive loop, closes the socket, reports Closed.
+    void close();
+    bool isConnect() const;
+
+    void setStatusListener(StatusListener listener);
+    void setRecivePackListener(PackListener listener);
+    void clearListeners();
+
+    // The packet pump: success report, silence check, delivery of at most maxBachNum packets.
+    void handlerRecivePack();
+    void startReceive();
+    void stopReceive();
+
+    std::int32_t receivePackTime() const;
+    void setReceivePackTime(std::int32_t t);
+
+    // Public fields the scripts read and write.
+    std::string ip;
+    int port = 0;
+    bool isUseDns = false;
+    int maxBachNum = 30;
+    int closeTimeOut = 60000;
+
+    // Where "now" comes from (the platform's tick count by default). Set it before connect;
+    // it is called from the receive thread too.
+    void setTickSource(TickSource tick);
+
+    // The receive loop's state: body length of the frame being received (0 while waiting for
+    // a header) and the bytes of it received so far.
+    std::int16_t msgLen() const;
+    std::int32_t readNum() const;
+    std::size_t queuedPackets() const;
+
+    // The one lock of all connections' packet queues.
+    static std::mutex& locker();
+
+    struct State;
+
+  private:
+    void checkIsConnect();
+    void callBackSocketStatus(SocketStatus status);
+    std::int32_t now() const;
+
+    std::shared_ptr<State> state_;
+    std::shared_ptr<const StatusListener> netStatusListener_;
+    std::shared_ptr<const PackListener> recivePackListener_;
+
+    // The receive thread while a loop is started, and loops told to stop that may still run:
+    // the next loop joins them before it reads, so one socket never has two readers.
+    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> threadDone_;
+    std::vector<std::thread> retired_;
+};
+
+}  // namespace Korvane::socket

@@ -1,0 +1,237 @@
+// The connection: connect, send, close, listeners and their messages.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "tests/net/net_fixture.h"
+
+namespace net_test {
+namespace {
+
+// A bare loopback listener that shows the exact bytes a client puts on the wire.
+class RawListener {
+  public:
+    explicit RawListener(int backlog = 16) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, backlog) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("cannot listen");
+        port_ = ntohs(a.sin_port);
+    }
+    ~RawListener() {
+        if (peer_ >= 0) ::close(peer_);
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+    // Takes the next connection within `ms`; false when none came.
+    bool accept(int ms = 10000) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, ms) != 1) return false;
+        if (peer_ >= 0) ::close(peer_);
+        peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        timeval tv{10, 0};
+        setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return peer_ >= 0;
+    }
+    // Exactly n bytes, or fewer when the stream ends or stalls for 10 seconds.
+    Bytes read(std::size_t n) {
+        Bytes b(n);
+        std::size_t got = 0;
+        while (got < n) {
+            long r = ::recv(peer_, b.data() + got, n - got, 0);
+            if (r <= 0) break;
+            got += std::size_t(r);
+        }
+        b.resize(got);
+        return b;
+    }
+    // Whether anything arrives within `ms`.
+    bool quiet(int ms) {
+        timeval tv{0, ms * 1000};
+        setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::uint8_t c;
+        long r = ::recv(peer_, &c, 1, 0);
+        timeval back{10, 0};
+        setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &back, sizeof back);
+        return r < 0;
+    }
+
+  private:
+    int fd_ = -1, peer_ = -1, port_ = 0;
+};
+
+class SocketTest : public NetTest {};
+
+TEST_F(SocketTest, SendPutsTheLengthBeforeTheBody) {
+    RawListener raw;
+    Client c(ticks);
+    c.socket.send(Bytes{9});  // not connected yet: nothing, and nothing written
+    ASSERT_TRUE(c.open(raw.port()));
+    ASSERT_TRUE(raw.accept());
+    c.socket.send(Bytes{1, 2, 3});
+    EXPECT_EQ(raw.read(5), (Bytes{3, 0, 1, 2, 3}));
+
+    c.socket.send(Bytes{});
+    EXPECT_EQ(countLog("发送数据包为空"), 1u);
+    c.socket.send(Bytes(32768, 7));
+    EXPECT_TRUE(log.contains("32768 bytes exceeds the frame limit of 32767 bytes"));
+    EXPECT_TRUE(raw.quiet(100));
+
+    Bytes largest(32767, 5);
+    c.socket.send(largest);
+    Bytes wire = raw.read(2 + 32767);
+    ASSERT_EQ(wire.size(), 2u + 32767);
+    EXPECT_EQ(wire[0], 0xFF);
+    EXPECT_EQ(wire[1], 0x7F);
+    EXPECT_EQ(log.entries().size(), 2u);
+}
+
+TEST_F(SocketTest, SendsNeverWaitForThePeerAndLeaveWholeAndInOrder) {
+    RawListener raw;
+    Client c(ticks);
+    ASSERT_TRUE(c.open(raw.port()));
+    ASSERT_TRUE(raw.accept());
+    // Far more than the socket buffers hold, sent before the peer reads anything: a send that
+    // waited for the peer would never return here.
+    const int frames = 300;
+    for (int i = 0; i < frames; ++i) {
+        Bytes body(1000 + std::size_t(i) * 97 % 30000, std::uint8_t(i));
+        body[0] = std::uint8_t(i >> 8);
+        c.socket.send(body);
+    }
+    for (int i = 0; i < frames; ++i) {
+        Bytes head = raw.read(2);
+        ASSERT_EQ(head.size(), 2u) << "frame " << i;
+        std::size_t n = std::size_t(head[0] | head[1] << 8);
+        ASSERT_EQ(n, 1000 + std::size_t(i) * 97 % 30000) << "frame " << i;
+        Bytes body = raw.read(n);
+        ASSERT_EQ(body.size(), n);
+        EXPECT_EQ(body[0], std::uint8_t(i >> 8));
+        EXPECT_EQ(body[n - 1], std::uint8_t(i)) << "frame " << i;
+    }
+}
+
+TEST_F(SocketTest, ConnectOnAConnectedObjectChangesNothing) {
+    PeerProcess server;
+    Client c(ticks);
+    ASSERT_TRUE(c.open(server.port()));
+    std::int32_t before = c.socket.receivePackTime();
+    ticks.advance(500);
+    c.socket.connect("localhost", 1);
+    EXPECT_EQ(c.socket.ip, "127.0.0.1");
+    EXPECT_EQ(c.socket.port, server.port());
+    EXPECT_EQ(c.socket.receivePackTime(), before);
+    EXPECT_TRUE(c.socket.isConnect());
+    c.sendCommand("echo", bytes("still"));
+    ASSERT_TRUE(c.pumpUntil([&] { return !c.packets.empty(); }));
+    EXPECT_EQ(c.packets[0], bytes("still"));
+    EXPECT_EQ(c.statuses, (std::vector<int>{1}));
+}
+
+TEST_F(SocketTest, CloseReportsClosedEveryTime) {
+    Client c(ticks);
+    c.socket.close();  // never connected
+    c.socket.close();
+    EXPECT_EQ(c.statuses, (std::vector<int>{4, 4}));
+    EXPECT_FALSE(c.socket.isConnect());
+
+    c.socket.setStatusListener([](int s) {
+        if (s == 4) throw std::runtime_error("listener broke");
+    });
+    c.socket.close();
+    EXPECT_EQ(countLog("连接状态回调ERROR:listener broke"), 1u);
+
+    c.socket.clearListeners();
+    c.socket.close();
+    EXPECT_EQ(c.statuses.size(), 2u);
+    EXPECT_EQ(log.entries().size(), 1u);
+}
+
+TEST_F(SocketTest, CloseDropsQueuedPacketsAndPushesTheSilenceBack) {
+    PeerProcess server;
+    Client c(ticks);
+    c.socket.closeTimeOut = 5000;
+    ASSERT_TRUE(c.open(server.port()));
+    c.sendCommand("flood", bytes("5 4"));
+    ASSERT_TRUE(c.waitQueued(5));
+    ticks.set(0x7FFFFFFF - 1000);  // the sum wraps
+    c.socket.close();
+    EXPECT_EQ(c.socket.queuedPackets(), 0u);
+    EXPECT_FALSE(c.socket.isConnect());
+    EXPECT_EQ(c.socket.receivePackTime(), std::int32_t(0x7FFFFFFFu - 1000 + 5000));
+    c.socket.handlerRecivePack();
+    EXPECT_TRUE(c.packets.empty());
+    EXPECT_EQ(c.statuses, (std::vector<int>{1, 4}));
+
+    // The same object connects again and works as new.
+    ASSERT_TRUE(c.open(server.port()));
+    c.sendCommand("echo", bytes("again"));
+    ASSERT_TRUE(c.pumpUntil([&] { return !c.packets.empty(); }));
+    EXPECT_EQ(c.packets[0], bytes("again"));
+    EXPECT_EQ(c.statuses, (std::vector<int>{1, 4, 1}));
+}
+
+TEST_F(SocketTest, FailedAttemptsReportNothing) {
+    int closedPort;
+    {
+        RawListener gone;
+        closedPort = gone.port();
+    }
+    Client c(ticks);
+    c.socket.connect("127.0.0.1", closedPort);  // refused
+    EXPECT_EQ(c.socket.ip, "127.0.0.1");
+    EXPECT_EQ(c.socket.port, closedPort);
+    c.pumpUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(c.socket.isConnect());
+    EXPECT_TRUE(c.statuses.empty());
+    EXPECT_TRUE(log.entries().empty());
+    // The silence check does not run on a socket that is not connected.
+    ticks.advance(1000000);
+    c.socket.handlerRecivePack();
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(SocketTest, ALookupThatFailsWritesItsOwnText) {
+    Client c(ticks);
+    c.socket.isUseDns = true;
+    c.socket.connect("", 80);  // fails inside the resolver, without asking any name server
+    ASSERT_TRUE(waitFor([&] { return !log.entries().empty(); }));
+    EXPECT_EQ(log.entries()[0].text, "Name or service not known");
+    EXPECT_EQ(log.entries()[0].kind, engine::LogKind::Plain);
+    c.pumpUntil([] { return false; }, 0.1);
+    EXPECT_TRUE(c.statuses.empty());
+}
+
+TEST_F(SocketTest, APendingAttemptIsGivenUpForANewOne) {
+    // A backlog of zero lets one connection through and leaves the next ones pending.
+    RawListener stuck(0);
+    SocketNative filler;
+    filler.connect("127.0.0.1", stuck.port());
+    ASSERT_TRUE(waitFor([&] { return filler.isConnect(); }));
+    PeerProcess server;
+
+    Client c(ticks);
+    c.socket.connect("127.0.0.1", stuck.port());
+    c.pumpUntil([] { return false; }, 0.2);
+    ASSERT_FALSE(c.socket.isConnect());
+    ASSERT_TRUE(c.open(server.port()));
+    // Make room in the backlog: the given-up attempt is gone and never completes.
+    ASSERT_TRUE(stuck.accept());
+    EXPECT_FALSE(stuck.accept(200));
+    c.pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(c.statuses, (std::vector<int>{1}));
+    c.sendCommand("echo", bytes("new"));
+    ASSERT_TRUE(c.pumpUntil([&] { return !c.packets.empty(); }));
+    EXPECT_EQ(c.packets[0], bytes("new"));
+}
+
+}  // namespace
+}  // namespace net_test
