@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/boot/app_const.h"
-#include "src/boot/util.h"
+#include "src/boot/paths/app_const.h"
+#include "src/boot/paths/util.h"
 
 using Ambrel::AppConst;
 using Ambrel::Util;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/boot/util.h"
+#include "src/boot/paths/util.h"
 #include "src/diag/game_log.h"
 #include "tests/engine/core/core_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/io/digest.h"
 #include "engine/io/file.h"
-#include "src/boot/util.h"
+#include "src/boot/paths/util.h"
 #include "src/diag/game_log.h"
 
 namespace Ambrel {

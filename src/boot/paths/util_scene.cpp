@@ -1,6 +1,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/platform/platform.h"
-#include "src/boot/util.h"
+#include "src/boot/paths/util.h"
 
 namespace Ambrel {
 

@@ -1,10 +1,10 @@
-#include "src/boot/util.h"
+#include "src/boot/paths/util.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "engine/platform/platform.h"
-#include "src/boot/app_const.h"
+#include "src/boot/paths/app_const.h"
 
 namespace fs = std::filesystem;
 using engine::RuntimePlatform;

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "src/boot/util.h"
+#include "src/boot/paths/util.h"
 
 namespace Ambrel {
 namespace {

@@ -1,0 +1,228 @@
+#include "src/provision/game_manager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/io/fetch.h"
+#include "engine/io/file.h"
+#include "engine/io/zip_archive.h"
+#include "engine/platform/platform.h"
+#include "src/boot/paths/app_const.h"
+#include "src/boot/paths/util.h"
+#include "src/bridge/sdk_manager.h"
+#include "src/provision/archive_paths.h"
+#include "src/script/lua_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace Ambrel {
+namespace {
+
+bool onAndroid() { return engine::platform().identity == engine::RuntimePlatform::Android; }
+bool exists(const std::string& p) { return fs::exists(fs::path(p)); }
+
+bool samePath(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return a == b || fs::equivalent(a, b, ec);
+}
+
+void writeAll(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + target);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + target);
+}
+
+void copyOver(const std::string& source, const std::string& target) {
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> readLines(const std::string& file) {
+    std::string text = engine::readTextFile(file);
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+void createParent(const std::string& target) {
+    auto parent = fs::path(target).parent_path();
+    if (!parent.empty()) fs::create_directories(parent);
+}
+
+}  // namespace
+
+void GameManager::Init() {
+    sceneObject().setPersistent();
+    auto& sdk = sceneObject().addComponent<SDKManager>();
+    // The version names the data directory, so it must be known before any path is read.
+    AppConst::Version = sdk.ucall(4, "").value_or("");
+    startTask(OnExtractCodeZip());
+    engine::platform().sleepTimeout = engine::SleepTimeout::NeverSleep;
+    engine::platform().targetFrameRate = AppConst::GameFrameRate;
+}
+
+engine::Task GameManager::OnExtractCodeZip() {
+    const std::string& P = Util::AppContentPath();
+    const std::string& D = Util::DataPath();
+    std::string archive = P + "lua.zip";
+    fs::create_directories(D);
+    std::string copy = D + "lua.zip";
+    if (exists(copy)) {
+        UnZipResource();
+    } else if (onAndroid()) {
+        CheckExtractResource();
+        co_await engine::nextFrame();
+    } else if (exists(archive)) {
+        copyOver(archive, copy);
+        UnZipResource();
+    } else {
+        CheckExtractResource();
+    }
+    co_await engine::endOfFrame();
+}
+
+void GameManager::UnZipResource() {
+    const std::string& D = Util::DataPath();
+    if (exists(D) && exists(D + "gamelua/") && exists(D + "gamelua/GameScene.lua"))
+        OnResourceInited();
+    else
+        UnLuaZip(D + "lua.zip", D);
+}
+
+void GameManager::UnLuaZip(const std::string& zipFilePath, std::string unZipDir) {
+    if (unZipDir.empty()) unZipDir = fs::path(zipFilePath).parent_path().string();
+    if (unZipDir.empty() || unZipDir.back() != '/') unZipDir += '/';
+    fs::create_directories(unZipDir);
+    engine::ZipArchive archive(zipFilePath);
+    std::vector<std::uint8_t> buffer(2048);
+    for (std::size_t i = 0; i < archive.entryCount(); ++i) {
+        const std::string name = archive.entry(i).name;
+        if (!isSafeEntryName(name)) {
+            engine::messageLog::warning("skipped archive entry outside the folder: " + name);
+            continue;
+        }
+        auto slash = name.rfind('/');
+        std::string dir = slash == std::string::npos ? "" : name.substr(0, slash);
+        std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (!dir.empty()) fs::create_directories(unZipDir + dir);
+        if (file.empty()) continue;
+        std::string target = unZipDir + name;
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write " + target);
+        try {
+            auto stream = archive.open(i);
+            for (;;) {
+                std::size_t n = stream.read(buffer);
+                if (n == 0) break;
+                out.write(reinterpret_cast<const char*>(buffer.data()), std::streamsize(n));
+                if (!out) throw std::runtime_error("cannot write " + target);
+            }
+        } catch (...) {
+            // A damaged entry must not stay behind half written: the next start would take a
+            // truncated script for an unpacked one.
+            out.close();
+            std::error_code ec;
+            fs::remove(target, ec);
+            throw;
+        }
+    }
+    OnResourceInited();
+}
+
+void GameManager::CheckExtractResource() {
+    const std::string& D = Util::DataPath();
+    if (exists(D) && exists(D + "lua/") && exists(D + "files.txt"))
+        CheckExtractGameLua();
+    else
+        startTask(OnExtractResource());
+}
+
+engine::Task GameManager::fetchInto(std::string source, std::string target) {
+    engine::FetchResult r = co_await engine::fetch(source);
+    if (!r.ok()) throw std::runtime_error("fetch of " + source + " failed: " + r.error);
+    writeAll(target, r.bytes);
+    co_await engine::nextFrame();
+    co_await engine::endOfFrame();
+}
+
+engine::Task GameManager::OnExtractResource() {
+    const std::string& P = Util::AppContentPath();
+    const std::string& D = Util::DataPath();
+    {
+        std::string source = P + "files.txt", target = D + "files.txt";
+        bool same = !onAndroid() && samePath(source, target);
+        if (!same && exists(target)) fs::remove(target);
+        if (onAndroid()) {
+            co_await fetchInto(source, target);
+        } else {
+            if (!same) copyOver(source, target);
+            co_await engine::endOfFrame();
+        }
+    }
+    for (const std::string& line : readLines(D + "files.txt")) {
+        std::string path = line.substr(0, line.find('|'));
+        if (path.empty()) continue;  // a blank line names no file
+        std::string source = P + path, target = D + path;
+        engine::messageLog::plain("正在解包文件:>" + source);
+        createParent(target);
+        if (onAndroid()) {
+            co_await fetchInto(source, target);
+        } else {
+            if (!samePath(source, target)) {
+                if (exists(target)) fs::remove(target);
+                fs::copy_file(source, target);
+            }
+            co_await engine::endOfFrame();
+        }
+    }
+    co_await engine::waitSeconds(0.1);
+    CheckExtractGameLua();
+}
+
+void GameManager::CheckExtractGameLua() {
+    const std::string& D = Util::DataPath();
+    bool all = exists(D) && exists(D + "gamelua/");
+    for (const char* name : kStartupScripts) all = all && exists(D + name);
+    if (all)
+        OnResourceInited();
+    else
+        startTask(OnExtractGameLua());
+}
+
+engine::Task GameManager::OnExtractGameLua() {
+    const std::string& P = Util::AppContentPath();
+    const std::string& D = Util::DataPath();
+    fs::create_directories(D + "gamelua");
+    for (const char* name : kStartupScripts) {
+        std::string source = P + name, target = D + name;
+        if (exists(target)) continue;
+        if (onAndroid()) {
+            co_await fetchInto(source, target);
+        } else {
+            copyOver(source, target);
+            co_await engine::endOfFrame();
+        }
+    }
+    OnResourceInited();
+}
+
+void GameManager::OnResourceInited() {
+    sceneObject().addComponent<LuaManager>();
+    LuaManager::instance->InitStart();
+}
+
+}  // namespace Ambrel

@@ -1,0 +1,94 @@
+#include "src/script/lua_manager.h"
+
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/platform/platform.h"
+#include "src/boot/paths/app_const.h"
+#include "src/boot/paths/util.h"
+
+namespace Ambrel {
+
+engine::lua::State& LuaManager::state() {
+    if (!lua || !lua->isOpen()) throw std::runtime_error("the script host's Lua state is closed");
+    return *lua;
+}
+
+void LuaManager::awake() {
+    instance = this;
+    loader = std::make_unique<LuaLoader>();
+    OpenLibs();
+    if (!bindingTable_) throw std::logic_error("no binding table was given to the script host");
+    bindingTable_(lua->L());
+    lua->setTaskRunner(this);
+}
+
+void LuaManager::OpenLibs() {
+    // The state opens the native modules in the host's order, cjson and cjson.safe stored
+    // into the table of loaded modules, and leaves the stack empty.
+    lua = std::make_unique<engine::lua::State>();
+    loader->use(&lua->searchList());
+}
+
+void LuaManager::InitStart() {
+    engine::messageLog::plain("LuaManager start");
+    InitLuaPath();
+    InitLuaBundle();
+    state().start();
+    StartMain();
+    StartLooper();
+}
+
+void LuaManager::InitLuaPath() {
+    auto& s = state();
+    s.addSearchPath(AppConst::FrameworkRoot() + "/Lua");
+    s.addSearchPath(AppConst::FrameworkRoot() + std::string(engine::lua::kSupportScriptFolder));
+    s.addSearchPath(engine::platform().applicationDataPath + "/lua/");
+    s.addSearchPath(Util::DataPath() + "lua/");
+    s.addSearchPath(Util::DataPath() + "gamelua/");
+}
+
+void LuaManager::InitLuaBundle() { loader->AddBundle("luapkg"); }
+
+void LuaManager::StartMain() {
+    auto& s = state();
+    s.doFile("Game.lua");
+    engine::lua::ScriptFunction start = s.function("Start");
+    if (!start) {
+        // Nothing to call: the frame pump still starts, so the script's handlers can run.
+        engine::messageLog::warning("Game.lua defines no function Start");
+        return;
+    }
+    // The handle stays in the state's cache by name; it goes with the state.
+    start.call({engine::lua::Value::object(&sceneObject())});
+}
+
+void LuaManager::StartLooper() {
+    auto& pump = sceneObject().addComponent<engine::lua::FramePump>();
+    pump.attach(state());
+    loop = &pump;
+}
+
+void LuaManager::DoFile(const std::string& filename) { state().doFile(filename); }
+
+void LuaManager::LuaDoString(const std::string& luStr) { state().doString(luStr); }
+
+std::optional<std::vector<engine::lua::Value>> LuaManager::CallFunction(
+    const std::string& funcName, std::span<const engine::lua::Value> args) {
+    // A closed host has nothing left to call (the scripts may close it themselves).
+    if (!lua || !lua->isOpen()) return std::nullopt;
+    return lua->callFunction(funcName, args);
+}
+
+void LuaManager::LuaGC() { state().collectGarbage(); }
+
+void LuaManager::Close() {
+    if (auto* pump = loop.get()) pump->stop();
+    loop = nullptr;
+    if (lua) lua->close();
+    lua.reset();
+    loader.reset();
+}
+
+}  // namespace Ambrel
