@@ -19,7 +19,8 @@ function Beat:Add(fn, obj)
   local n = self.n + 1
   self.n = n
   self.fns[n] = fn
-  self.objs[n] = obj == nil and false or obj
+  if obj == nil then obj = false end
+  self.objs[n] = obj
   return fn
 end
 
