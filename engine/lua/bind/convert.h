@@ -121,10 +121,11 @@ namespace detail {
 template <class I>
 I toInteger(lua_State* L, int idx, const CallContext& ctx) {
     if (lua_type(L, idx) != LUA_TNUMBER) ctx.fail(L, idx, "number");
-    double t = std::trunc(double(lua_tonumber(L, idx)));
-    // The range as powers of two, which doubles hold exactly; NaN fails both tests.
-    const double hi = std::ldexp(1.0, std::numeric_limits<I>::digits);
-    const double lo = std::is_signed_v<I> ? -hi : 0.0;
+    const double t = std::trunc(double(lua_tonumber(L, idx)));
+    // The range's ends are powers of two, which doubles hold exactly (max + 1 rounds to one);
+    // NaN fails both tests.
+    constexpr double hi = double(std::numeric_limits<I>::max()) + 1.0;
+    constexpr double lo = std::is_signed_v<I> ? -hi : 0.0;
     if (!(t >= lo && t < hi)) ctx.failText(idx, "number out of range for an integer");
     return I(t);
 }

@@ -29,15 +29,6 @@ void* Box::as(const ClassInfo* target) const {
     return nullptr;
 }
 
-Box* toBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
-    lua_pushlightuserdata(L, &gClassKey);
-    lua_rawget(L, -2);
-    bool ours = lua_touserdata(L, -1) != nullptr;
-    lua_pop(L, 2);
-    return ours ? static_cast<Box*>(lua_touserdata(L, idx)) : nullptr;
-}
-
 void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
              std::shared_ptr<const Liveness> life) {
     Core& core = Core::of(L);
@@ -56,8 +47,8 @@ void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void
     }
     lua_pop(L, 1);
     void* mem = lua_newuserdata(L, sizeof(Box));
-    auto* box = new (mem) Box{cls, ptr, std::move(owner), std::move(life)};
-    (void)box;
+    auto* box = new (mem) Box{0, cls, ptr, std::move(owner), std::move(life)};
+    box->mark = Box::markFor(box);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
     lua_pushlightuserdata(L, ptr);

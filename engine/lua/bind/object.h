@@ -6,8 +6,9 @@
 //    Lua value owns it and it is collected with it; C++ code may share that ownership;
 //  - weak: an engine object (a scene object, a component) is reached through its liveness, so
 //    a box of a destroyed one reads as nil everywhere.
-// A class's metatable carries its ClassInfo, which is how a box is told apart from foreign
-// userdata.
+// A box is told apart from foreign userdata by its size and a mark derived from its own
+// address (scripts cannot write userdata bytes); its metatable also carries its ClassInfo.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,12 +29,17 @@ enum class Lifetime { Owned, Weak };
 struct ClassInfo;
 
 struct Box {
+    // Tells a box from foreign userdata of the same size: it holds its own address, mixed.
+    std::uintptr_t mark = 0;
     const ClassInfo* cls = nullptr;
     void* ptr = nullptr;                      // the object, as a pointer to cls's type
     std::shared_ptr<void> owner;              // owned kind
     std::shared_ptr<const Liveness> life;     // weak kind
 
     bool dead() const { return life && !life->alive; }
+    static std::uintptr_t markFor(const Box* b) {
+        return reinterpret_cast<std::uintptr_t>(b) ^ std::uintptr_t(0x9e3779b97f4a7c15ull);
+    }
     // The object as `target` (cls or one of its bases), or nullptr when dead or unrelated.
     void* as(const ClassInfo* target) const;
 };
@@ -65,8 +71,13 @@ struct ClassInfo {
     bool derivesFrom(const ClassInfo* other) const;
 };
 
-// The box at idx, or nullptr when the value there is not a bound object.
-Box* toBox(lua_State* L, int idx);
+// The box at idx, or nullptr when the value there is not a bound object. On every call path.
+inline Box* toBox(lua_State* L, int idx) {
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    // Light userdata has length 0, so only a full userdata of a box's size gets this far.
+    if (!b || lua_objlen(L, idx) != sizeof(Box) || b->mark != Box::markFor(b)) return nullptr;
+    return b;
+}
 
 // Pushes the object, reusing the Lua value already made for it while that one lives, so the
 // same C++ object is the same Lua value. `ptr` is a pointer to cls's type.
