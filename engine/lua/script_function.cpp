@@ -60,12 +60,12 @@ bool operator==(const ScriptFunction& a, const ScriptFunction& b) {
     return same;
 }
 
-lua_State* ScriptFunction::prepare(int& base) const {
+lua_State* ScriptFunction::prepare(int& base, int nargs) const {
     if (!h_) throw std::logic_error("call of an empty script function");
     if (h_->released) throw std::logic_error("call of a released script function");
     lua_State* L = h_->core->L;
     if (!L) throw std::logic_error("call of a script function whose script state is closed");
-    if (!lua_checkstack(L, 2)) throw std::runtime_error("script stack overflow");
+    if (!lua_checkstack(L, nargs + 2)) throw std::runtime_error("script stack overflow");
     base = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, h_->core->traceback);
     lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
@@ -82,14 +82,12 @@ void ScriptFunction::run(lua_State* L, int base, int nargs, int nresults) {
         if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
         throw ScriptError::fromHandlerMessage(message);
     }
-    lua_remove(L, base + 1);  // the handler; the results follow `base`
 }
 
 std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
     int base = 0;
-    lua_State* L = prepare(base);
+    lua_State* L = prepare(base, int(args.size()));
     try {
-        if (!lua_checkstack(L, int(args.size()))) throw std::runtime_error("script stack overflow");
         for (auto& a : args) a.push(L);
     } catch (...) {
         lua_settop(L, base);
@@ -99,9 +97,9 @@ std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
     TopGuard guard{L, base};
     const int top = lua_gettop(L);
     std::vector<Value> results;
-    if (top > base) {
-        results.reserve(std::size_t(top - base));
-        for (int i = base + 1; i <= top; ++i) results.push_back(Value::fromStack(L, i));
+    if (top > base + 1) {
+        results.reserve(std::size_t(top - base - 1));
+        for (int i = base + 2; i <= top; ++i) results.push_back(Value::fromStack(L, i));
     }
     return results;
 }

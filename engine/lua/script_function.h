@@ -57,10 +57,11 @@ private:
         ~Handle();
     };
 
-    // Pushes the traceback handler and the function; returns the stack top before them.
-    lua_State* prepare(int& base) const;
+    // Pushes the traceback handler and the function, with room for `nargs` arguments; returns
+    // the stack top before them.
+    lua_State* prepare(int& base, int nargs) const;
     // Runs the call prepared with `nargs` arguments pushed; on a script error restores the
-    // stack and throws ScriptError.
+    // stack and throws ScriptError. The results follow the handler, at base + 2.
     static void run(lua_State* L, int base, int nargs, int nresults);
 
     std::shared_ptr<Handle> h_;

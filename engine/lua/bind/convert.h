@@ -121,13 +121,20 @@ namespace detail {
 template <class I>
 I toInteger(lua_State* L, int idx, const CallContext& ctx) {
     if (lua_type(L, idx) != LUA_TNUMBER) ctx.fail(L, idx, "number");
-    const double t = std::trunc(double(lua_tonumber(L, idx)));
+    const double d = lua_tonumber(L, idx);
     // The range's ends are powers of two, which doubles hold exactly (max + 1 rounds to one);
-    // NaN fails both tests.
+    // NaN fails every test. The cast truncates toward zero.
     constexpr double hi = double(std::numeric_limits<I>::max()) + 1.0;
-    constexpr double lo = std::is_signed_v<I> ? -hi : 0.0;
-    if (!(t >= lo && t < hi)) ctx.failText(idx, "number out of range for an integer");
-    return I(t);
+    if constexpr (std::numeric_limits<I>::digits < 53) {
+        constexpr double lo = std::is_signed_v<I> ? -hi - 1.0 : -1.0;
+        if (!(d > lo && d < hi)) ctx.failText(idx, "number out of range for an integer");
+        return I(d);
+    } else {
+        const double t = std::trunc(d);
+        constexpr double lo = std::is_signed_v<I> ? -hi : 0.0;
+        if (!(t >= lo && t < hi)) ctx.failText(idx, "number out of range for an integer");
+        return I(t);
+    }
 }
 
 inline bool isIntegral(lua_State* L, int idx) {
@@ -610,11 +617,7 @@ int pushResult(lua_State* L, V&& v) {
 template <class R, class... A>
 R ScriptFunction::invoke(const A&... args) const {
     int base = 0;
-    lua_State* L = prepare(base);
-    if (!lua_checkstack(L, int(sizeof...(A)) + 1)) {
-        lua_settop(L, base);
-        throw std::runtime_error("script stack overflow");
-    }
+    lua_State* L = prepare(base, int(sizeof...(A)));
     try {
         (pushResult<const A&>(L, args), ...);
     } catch (...) {

@@ -13,11 +13,10 @@ void OverloadSet::invalid() const {
 
 int OverloadSet::call(lua_State* L) const {
     const int n = lua_gettop(L);
-    const CallContext ctx{name_, fullName_};
-    if (overloads_.size() == 1) {
-        const Overload& o = *overloads_.front();
-        if (n < o.minArgs || n > o.maxArgs) invalid();
-        return o.call(L, n, ctx);
+    const CallContext& ctx = ctx_;
+    if (single_) {
+        if (n < single_->minArgs || n > single_->maxArgs) invalid();
+        return single_->call(L, n, ctx);
     }
     const Overload* fitting = nullptr;
     int counted = 0;

@@ -107,10 +107,15 @@ class OverloadSet {
 public:
     OverloadSet(std::string name, std::string fullName, FunctionKind kind)
         : name_(std::move(name)), fullName_(std::move(fullName)), kind_(kind) {}
+    OverloadSet(const OverloadSet&) = delete;
+    OverloadSet& operator=(const OverloadSet&) = delete;
 
     FunctionKind kind() const { return kind_; }
     const std::string& fullName() const { return fullName_; }
-    void add(std::unique_ptr<Overload> o) { overloads_.push_back(std::move(o)); }
+    void add(std::unique_ptr<Overload> o) {
+        overloads_.push_back(std::move(o));
+        single_ = overloads_.size() == 1 ? overloads_.front().get() : nullptr;
+    }
 
     int call(lua_State* L) const;
     // The lua_CFunction of every bound name; upvalue 1 is the OverloadSet.
@@ -123,18 +128,29 @@ private:
     std::string fullName_;
     FunctionKind kind_;
     std::vector<std::unique_ptr<Overload>> overloads_;
+    const Overload* single_ = nullptr;  // the common case, checked first
+    CallContext ctx_{name_, fullName_};
 };
 
-// The receiver of an instance member: a live T at index 1.
+// The receiver of an instance member: a live T at index 1. The exact class is the fast path.
 template <class T>
-T* receiverAt(lua_State* L, const ClassInfo* cls, const CallContext& ctx) {
-    if (Box* b = toBox(L, 1)) {
+[[gnu::noinline]] T* receiverSlow(lua_State* L, const ClassInfo* cls, const CallContext& ctx,
+                                  Box* b) {
+    if (b) {
         if (void* p = b->as(cls)) return static_cast<T*>(p);
         if (b->dead()) throw BindingError(errors::nilReceiver(ctx.name));
     } else if (lua_isnil(L, 1) || lua_isnone(L, 1)) {
         throw BindingError(errors::nilReceiver(ctx.name));
     }
     ctx.fail(L, 1, cls->fullName);
+}
+
+template <class T>
+inline T* receiverAt(lua_State* L, const ClassInfo* cls, const CallContext& ctx) {
+    Box* b = toBox(L, 1);
+    if (b && b->cls == cls && !b->dead()) [[likely]]
+        return static_cast<T*>(b->ptr);
+    return receiverSlow<T>(L, cls, ctx, b);
 }
 
 template <class T>

@@ -18,7 +18,7 @@ bool ClassInfo::derivesFrom(const ClassInfo* other) const {
     return false;
 }
 
-void* Box::as(const ClassInfo* target) const {
+void* Box::asBase(const ClassInfo* target) const {
     if (dead()) return nullptr;
     void* p = ptr;
     for (auto* c = cls; c; c = c->base) {

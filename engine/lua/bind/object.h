@@ -41,7 +41,11 @@ struct Box {
         return reinterpret_cast<std::uintptr_t>(b) ^ std::uintptr_t(0x9e3779b97f4a7c15ull);
     }
     // The object as `target` (cls or one of its bases), or nullptr when dead or unrelated.
-    void* as(const ClassInfo* target) const;
+    void* as(const ClassInfo* target) const {
+        if (cls == target) return dead() ? nullptr : ptr;
+        return asBase(target);
+    }
+    void* asBase(const ClassInfo* target) const;
 };
 
 struct ClassInfo {
