@@ -1,0 +1,35 @@
+#pragma once
+// The binding toolkit: how a C++ class appears in scripts. One registration table per class,
+// written beside the class (a wrap_*.cpp), installed once per Lua state:
+//
+//   void bindByteArray(lua_State* L) {
+//       using namespace engine::lua;
+//       Class<ByteArray>(L, "Korvane.socket.ByteArray")   // module path + class name
+//           .ctor<>()                                      // ByteArray.New()
+//           .method("writeInt", &ByteArray::writeInt)
+//           .method("loadBytes", &ByteArray::loadBytes, defaults(0))   // trailing default
+//           .property("position", &ByteArray::position, &ByteArray::setPosition)
+//           .constant("MaxLength", 65535);
+//   }
+//   Class<UIButton>(L, "Korvane.ui.UIButton").base<UIImage>()   // a base registered earlier
+//       .property("isConnect", &SocketNative::isConnected)       // read-only
+//       .writeOnly("StartTriggerTime", &UIButton::setStartTriggerTime)
+//       .staticMethod("Random", +[](int a, int b) { ... })       // several: overloads by type
+//       .staticMethod("Random", +[](float a, float b) { ... });
+//
+// What scripts get: instance members with the colon form (obj:writeInt(5)), static members and
+// New through the class table, a base class's members through the derived one, __tostring for
+// every class, __eq for engine objects (a destroyed one equals nil). A call whose argument
+// count fits no overload raises "invalid arguments to method: <class>.<name>" ("invalid
+// arguments to ctor method: <class>.New" for New); a nil or destroyed receiver raises "attempt to
+// index <member> on a nil value"; an exception thrown by the C++ side becomes a script error with
+// its message. Lifetimes: plain objects (and value types) are owned by their Lua value and may be
+// shared with C++ through std::shared_ptr; engine objects are weak (see bind/object.h).
+// Conversions: bind/convert.h.
+#include "engine/lua/bind/class.h"
+#include "engine/lua/bind/convert.h"
+#include "engine/lua/bind/function.h"
+#include "engine/lua/bind/module.h"
+#include "engine/lua/bytes.h"
+#include "engine/lua/script_function.h"
+#include "engine/lua/value.h"

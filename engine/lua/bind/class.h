@@ -1,0 +1,213 @@
+#pragma once
+// The class builder: one short registration table per class.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+
+#include "engine/lua/bind/function.h"
+#include "engine/lua/bind/module.h"
+
+namespace engine::lua {
+
+// The Lua-table side of a class, shared by every Class<T>.
+class ClassBuilder {
+protected:
+    ClassBuilder(lua_State* L, std::string_view fullName, const std::type_info& type,
+                 Lifetime lifetime);
+
+    void setBase(const std::type_info& base, void* (*toBase)(void*));
+    OverloadSet& functionSet(const std::string& name, FunctionKind kind);
+    void addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter);
+    // Sets the value on top of the stack as a field of the class table (and pops it).
+    void setClassField(const std::string& name);
+    void setIndexer(OverloadSet& get, OverloadSet* set);
+    std::string qualified(const std::string& member) const { return info_->fullName + "." + member; }
+
+    lua_State* L_;
+    ClassInfo* info_;
+};
+
+// Registers (or reopens, to add members) the class T under a dot path:
+//
+//   Class<ByteArray>(L, "Korvane.socket.ByteArray")
+//       .ctor<>()
+//       .method("writeInt", &ByteArray::writeInt)
+//       .method("loadBytes", &ByteArray::loadBytes, defaults(0))
+//       .property("position", &ByteArray::position, &ByteArray::setPosition);
+//
+// Members: method (member function, or a callable whose first parameter is the object; called
+// with the colon form), staticMethod (reached through the class table), several of either under
+// one name are overloads; property (getter, getter + setter) and writeOnly; staticProperty and
+// staticWriteOnly (a callable, or a pointer to a variable); constant; meta (a metamethod such as
+// "__add" or "__len"); indexer (integer keys); tostring; ctor (New for plain classes).
+template <class T>
+class Class : private ClassBuilder {
+public:
+    Class(lua_State* L, std::string_view fullName)
+        : ClassBuilder(L, fullName, typeid(T), kWeak<T> ? Lifetime::Weak : Lifetime::Owned) {}
+
+    // A base class, registered before: its members are seen through this class too.
+    template <class B>
+    Class& base() {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base class");
+        static_assert(kWeak<B> == kWeak<T>, "a base class has the same lifetime kind");
+        setBase(typeid(B), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+        return *this;
+    }
+
+    // "New" for a plain class: constructs T from these parameter types.
+    template <class... A, class... D>
+    Class& ctor(Defaults<D...> d = {}) {
+        static_assert(!kWeak<T>, "engine objects are not created by New");
+        auto make = [](A... a) { return std::make_shared<T>(std::move(a)...); };
+        return creator(make, std::move(d));
+    }
+    // "New" through a factory returning std::shared_ptr<T> (or an engine object pointer).
+    template <class F, class... D>
+    Class& creator(F f, Defaults<D...> d = {}) {
+        functionSet("New", FunctionKind::Ctor)
+            .add(std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f),
+                                                                            std::move(d), info_));
+        return *this;
+    }
+
+    template <class F, class... D>
+    Class& method(const std::string& name, F f, Defaults<D...> d = {}) {
+        checkReceiver<F>();
+        functionSet(name, FunctionKind::Method)
+            .add(std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(std::move(f),
+                                                                           std::move(d), info_));
+        return *this;
+    }
+
+    template <class F, class... D>
+    Class& staticMethod(const std::string& name, F f, Defaults<D...> d = {}) {
+        static_assert(!Callable<F>::kMember, "a static member is not a member function");
+        functionSet(name, FunctionKind::Static)
+            .add(std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f),
+                                                                            std::move(d), info_));
+        return *this;
+    }
+
+    // A getter alone is read-only, except a data member, which is read-write unless const.
+    template <class G>
+    Class& property(const std::string& name, G getter) {
+        getterOf(name, getter);
+        if constexpr (std::is_member_object_pointer_v<G>) {
+            using V = typename detail::MemberValue<G>::type;
+            if constexpr (!std::is_const_v<V>) setterOf(name, getter);
+        }
+        return *this;
+    }
+    template <class G, class S>
+    Class& property(const std::string& name, G getter, S setter) {
+        getterOf(name, getter);
+        setterOf(name, setter);
+        return *this;
+    }
+    // Assigning works; reading gives nil.
+    template <class S>
+    Class& writeOnly(const std::string& name, S setter) {
+        setterOf(name, setter);
+        return *this;
+    }
+
+    // A callable with no parameters (read-only) or a pointer to a variable (read-write).
+    template <class G>
+    Class& staticProperty(const std::string& name, G getter) {
+        addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), getter), false, true);
+        if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>)
+            if constexpr (!std::is_const_v<std::remove_pointer_t<G>>)
+                addAccessor(std::make_unique<StaticSetter<G>>(name, qualified(name), getter), false,
+                            false);
+        return *this;
+    }
+    template <class G, class S>
+    Class& staticProperty(const std::string& name, G getter, S setter) {
+        addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), getter), false, true);
+        addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), setter), false, false);
+        return *this;
+    }
+    template <class S>
+    Class& staticWriteOnly(const std::string& name, S setter) {
+        addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), setter), false, false);
+        return *this;
+    }
+
+    // A value set once in the class table.
+    template <class V>
+    Class& constant(const std::string& name, const V& v) {
+        pushResult<const V&>(L_, v);
+        setClassField(name);
+        return *this;
+    }
+
+    // A metamethod; all its parameters are script arguments, extra ones (Lua passes a second
+    // operand to __len and __unm) are ignored.
+    template <class F>
+    Class& meta(const std::string& name, F f) {
+        functionSet(name, FunctionKind::Meta)
+            .add(std::make_unique<BoundFunction<T, F, false, Defaults<>>>(std::move(f), Defaults<>{},
+                                                                        info_, true));
+        return *this;
+    }
+
+    // Integer keys: obj[i] calls get(obj, i), obj[i] = v calls set(obj, i, v).
+    template <class G>
+    Class& indexer(G get) {
+        setIndexer(indexFunction("[index]", get), nullptr);
+        return *this;
+    }
+    template <class G, class S>
+    Class& indexer(G get, S set) {
+        auto& g = indexFunction("[index]", get);
+        setIndexer(g, &indexFunction("[newindex]", set));
+        return *this;
+    }
+
+    // The text form of a live object (tostring).
+    template <class F>
+    Class& tostring(F f) {
+        info_->text = [f](void* p) { return std::string(f(*static_cast<T*>(p))); };
+        return *this;
+    }
+
+    const ClassInfo& info() const { return *info_; }
+
+private:
+    template <class F>
+    static void checkReceiver() {
+        using C = Callable<F>;
+        if constexpr (C::kMember) {
+            static_assert(std::is_base_of_v<typename C::Class, T>,
+                          "a member function of another class");
+        } else {
+            static_assert(C::Params::size >= 1, "an instance function takes the object first");
+            using R0 = std::remove_cvref_t<std::remove_pointer_t<
+                typename DropFirst<typename C::Params>::first>>;
+            static_assert(std::is_base_of_v<R0, T>, "an instance function takes the object first");
+        }
+    }
+    template <class G>
+    void getterOf(const std::string& name, G g) {
+        addAccessor(std::make_unique<InstanceGetter<T, G>>(name, qualified(name), g, info_), true,
+                    true);
+    }
+    template <class S>
+    void setterOf(const std::string& name, S s) {
+        addAccessor(std::make_unique<InstanceSetter<T, S>>(name, qualified(name), s, info_), true,
+                    false);
+    }
+    template <class F>
+    OverloadSet& indexFunction(const std::string& name, F f) {
+        checkReceiver<F>();
+        auto& set = functionSet(name, FunctionKind::Meta);
+        set.add(std::make_unique<BoundFunction<T, F, true, Defaults<>>>(std::move(f), Defaults<>{},
+                                                                      info_));
+        return set;
+    }
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,48 @@
+#pragma once
+// Module tables by dot path ("Korvane.socket"), created on first use; the empty path is the
+// global table. Module-level functions and constants:
+//
+//   Module(L, "engine.util").function("clamp", &clamp).constant("Version", 3);
+#include <string>
+#include <string_view>
+
+#include "engine/lua/bind/function.h"
+
+namespace engine::lua {
+
+// Pushes the module table of `path`, making the missing ones. Throws std::logic_error when a
+// name on the way holds something that is not a table.
+void pushModule(lua_State* L, std::string_view path);
+
+class Module {
+public:
+    Module(lua_State* L, std::string path) : L_(L), path_(std::move(path)) {}
+
+    template <class F, class... D>
+    Module& function(const std::string& name, F f, Defaults<D...> d = {}) {
+        auto set = std::make_unique<OverloadSet>(name, qualified(name), FunctionKind::Static);
+        set->add(std::make_unique<BoundFunction<void, F, false, Defaults<D...>>>(std::move(f),
+                                                                               std::move(d), nullptr));
+        place(name, std::move(set));
+        return *this;
+    }
+    template <class V>
+    Module& constant(const std::string& name, const V& v) {
+        pushModule(L_, path_);
+        pushResult<const V&>(L_, v);
+        lua_setfield(L_, -2, name.c_str());
+        lua_pop(L_, 1);
+        return *this;
+    }
+
+private:
+    std::string qualified(const std::string& name) const {
+        return path_.empty() ? name : path_ + "." + name;
+    }
+    void place(const std::string& name, std::unique_ptr<OverloadSet> set);
+
+    lua_State* L_;
+    std::string path_;
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,94 @@
+#pragma once
+// How bound C++ objects live inside Lua values.
+//
+// Every object a script sees is a full userdata holding a Box. Two lifetimes, one per kind:
+//  - owned: a plain object (or a value type) is held by a std::shared_ptr in its box, so the
+//    Lua value owns it and it is collected with it; C++ code may share that ownership;
+//  - weak: an engine object (a scene object, a component) is reached through its liveness, so
+//    a box of a destroyed one reads as nil everywhere.
+// A box is told apart from foreign userdata by its size and a mark derived from its own
+// address (scripts cannot write userdata bytes); its metatable also carries its ClassInfo.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/lua/lua_api.h"
+
+namespace engine::lua {
+
+class OverloadSet;
+class Accessor;
+
+enum class Lifetime { Owned, Weak };
+
+struct ClassInfo;
+
+struct Box {
+    // Tells a box from foreign userdata of the same size: it holds its own address, mixed.
+    std::uintptr_t mark = 0;
+    const ClassInfo* cls = nullptr;
+    void* ptr = nullptr;                      // the object, as a pointer to cls's type
+    std::shared_ptr<void> owner;              // owned kind
+    std::shared_ptr<const Liveness> life;     // weak kind
+
+    bool dead() const { return life && !life->alive; }
+    static std::uintptr_t markFor(const Box* b) {
+        return reinterpret_cast<std::uintptr_t>(b) ^ std::uintptr_t(0x9e3779b97f4a7c15ull);
+    }
+    // The object as `target` (cls or one of its bases), or nullptr when dead or unrelated.
+    void* as(const ClassInfo* target) const {
+        if (cls == target) return dead() ? nullptr : ptr;
+        return asBase(target);
+    }
+    void* asBase(const ClassInfo* target) const;
+};
+
+struct ClassInfo {
+    std::string fullName;  // "Korvane.socket.ByteArray"
+    std::string name;      // "ByteArray"
+    const std::type_info* type = nullptr;
+    Lifetime lifetime = Lifetime::Owned;
+    const ClassInfo* base = nullptr;
+    void* (*toBase)(void*) = nullptr;  // pointer to this class -> pointer to base
+
+    // Registry references of the Lua side: the instances' metatable, the class table that
+    // scripts reach by module path, and the member tables that both consult.
+    int metatable = LUA_NOREF;
+    int classTable = LUA_NOREF;
+    int methods = LUA_NOREF;
+    int getters = LUA_NOREF;
+    int setters = LUA_NOREF;
+    int staticGetters = LUA_NOREF;
+    int staticSetters = LUA_NOREF;
+    int extras = LUA_NOREF;  // integer-key indexer and its setter
+
+    std::function<std::string(void*)> text;  // __tostring of a live object
+
+    std::map<std::string, std::unique_ptr<OverloadSet>, std::less<>> functions;
+    std::vector<std::unique_ptr<Accessor>> accessors;
+
+    bool derivesFrom(const ClassInfo* other) const;
+};
+
+// The box at idx, or nullptr when the value there is not a bound object. On every call path.
+inline Box* toBox(lua_State* L, int idx) {
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    // Light userdata has length 0, so only a full userdata of a box's size gets this far.
+    if (!b || lua_objlen(L, idx) != sizeof(Box) || b->mark != Box::markFor(b)) return nullptr;
+    return b;
+}
+
+// Pushes the object, reusing the Lua value already made for it while that one lives, so the
+// same C++ object is the same Lua value. `ptr` is a pointer to cls's type.
+void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
+             std::shared_ptr<const Liveness> life);
+
+// The key under which a metatable keeps its ClassInfo.
+void* classKey();
+
+}  // namespace engine::lua

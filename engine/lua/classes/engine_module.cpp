@@ -1,0 +1,177 @@
+#include "engine/lua/classes/engine_module.h"
+
+#include <stdexcept>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/lua/bind.h"
+#include "engine/lua/classes/transform.h"
+#include "engine/lua/classes/values.h"
+#include "engine/platform/platform.h"
+
+namespace engine::lua {
+
+namespace {
+
+// Classes with static members only.
+struct TimeClass {};
+struct ApplicationClass {};
+struct DebugClass {};
+
+Engine& running() {
+    if (auto* e = Engine::current()) return *e;
+    throw std::runtime_error("no engine is running");
+}
+
+void bindBytes(lua_State* L) {
+    Class<Bytes>(L, "engine.Bytes")
+        .creator([](std::optional<std::string> s) { return std::make_shared<Bytes>(s ? *s : ""); },
+                 defaults(none))
+        .property("Length", &Bytes::length)
+        .method("ToString", &Bytes::toString)
+        .meta("__len", [](const Bytes& b) { return b.length(); })
+        .indexer(
+            [](const Bytes& b, int i) -> std::optional<int> {
+                if (i < 1 || i > b.length()) return std::nullopt;
+                return b.data()[std::size_t(i - 1)];
+            },
+            [](Bytes& b, int i, int v) {
+                if (i < 1 || i > b.length())
+                    throw std::out_of_range("byte index " + std::to_string(i) + " out of range 1.." +
+                                            std::to_string(b.length()));
+                if (v < 0 || v > 255) throw std::out_of_range("a byte is 0..255");
+                b.data()[std::size_t(i - 1)] = std::uint8_t(v);
+            })
+        .tostring([](const Bytes& b) { return b.toString(); });
+}
+
+Vector2 add(const Vector2& a, const Vector2& b, float s) { return {a.x + s * b.x, a.y + s * b.y}; }
+Vector3 add(const Vector3& a, const Vector3& b, float s) {
+    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
+}
+Vector2 scale(const Vector2& a, float k) { return {a.x * k, a.y * k}; }
+Vector3 scale(const Vector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+
+template <class V>
+void bindVectorOps(Class<V>& c) {
+    c.meta("__add", [](const V& a, const V& b) { return add(a, b, 1.0f); })
+        .meta("__sub", [](const V& a, const V& b) { return add(a, b, -1.0f); })
+        .meta("__mul", [](const V& a, float k) { return scale(a, k); })
+        .meta("__mul", [](float k, const V& a) { return scale(a, k); })
+        .meta("__eq", [](const V& a, const V& b) { return a == b; })
+        .property("magnitude", &V::magnitude)
+        .tostring([](const V& v) { return toText(v); });
+}
+
+void bindValues(lua_State* L) {
+    Class<Vector2> v2(L, "engine.Vector2");
+    v2.ctor<float, float>(defaults(0.0f, 0.0f)).property("x", &Vector2::x).property("y", &Vector2::y);
+    bindVectorOps(v2);
+    Class<Vector3> v3(L, "engine.Vector3");
+    v3.ctor<float, float, float>(defaults(0.0f, 0.0f, 0.0f))
+        .property("x", &Vector3::x)
+        .property("y", &Vector3::y)
+        .property("z", &Vector3::z);
+    bindVectorOps(v3);
+    Class<Color>(L, "engine.Color")
+        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 1.0f))
+        .property("r", &Color::r)
+        .property("g", &Color::g)
+        .property("b", &Color::b)
+        .property("a", &Color::a)
+        .meta("__eq", [](const Color& a, const Color& b) { return a == b; })
+        .tostring([](const Color& c) { return toText(c); });
+}
+
+void bindScene(lua_State* L) {
+    Class<SceneObject>(L, "engine.SceneObject")
+        .creator([](const std::string& name) { return &running().createObject(name); })
+        .staticMethod("Find", [](const std::string& name) { return running().find(name); })
+        .property(
+            "name", [](const SceneObject& o) { return o.name(); },
+            [](SceneObject& o, std::string name) { o.setName(std::move(name)); })
+        .property("activeSelf", &SceneObject::activeSelf)
+        .property("activeInHierarchy", &SceneObject::activeInHierarchy)
+        .method("SetActive", &SceneObject::setActive)
+        .property("transform", [](SceneObject& o) { return &Transform::of(o); })
+        .property("childCount", [](const SceneObject& o) { return int(o.childCount()); })
+        .method("GetChild",
+                [](const SceneObject& o, int i) -> SceneObject* {
+                    if (i < 0 || std::size_t(i) >= o.childCount()) return nullptr;
+                    return o.child(std::size_t(i));
+                })
+        .method("AddComponent",
+                [](SceneObject& o, const std::string& type) -> Component* {
+                    auto c = running().registry().create({type, nlohmann::json::object()},
+                                                         "AddComponent on '" + o.path() + "'");
+                    return &o.addComponent(std::move(c));
+                })
+        .method("GetComponent",
+                [](const SceneObject& o, const std::string& type) { return o.getComponent(type); })
+        .method("Destroy", &SceneObject::destroy)
+        .tostring([](const SceneObject& o) { return o.name() + " (engine.SceneObject)"; });
+
+    Class<Component>(L, "engine.Component")
+        .property("sceneObject", [](Component& c) { return &c.sceneObject(); })
+        .property("transform", [](Component& c) { return &Transform::of(c.sceneObject()); })
+        .property("name", [](const Component& c) { return c.sceneObject().name(); })
+        .property("enabled", &Component::enabled, &Component::setEnabled)
+        .method("Destroy", &Component::destroy)
+        .tostring([](const Component& c) { return c.sceneObject().name() + " (" + c.typeName() + ")"; });
+
+    Class<Transform>(L, "engine.Transform")
+        .base<Component>()
+        .property("parent", &Transform::parent, &Transform::setParent)
+        .method("SetParent", &Transform::setParent)
+        .property("childCount", &Transform::childCount)
+        .method("GetChild", &Transform::child)
+        .method("Find", &Transform::find)
+        .property("localPosition", &Transform::localPosition)
+        .property("localScale", &Transform::localScale);
+}
+
+void bindApplication(lua_State* L) {
+    Class<TimeClass>(L, "engine.Time")
+        .staticProperty("deltaTime", [] { return running().time().deltaTime; })
+        .staticProperty("fixedDeltaTime", [] { return running().time().fixedDeltaTime; })
+        .staticProperty("time", [] { return running().time().time; })
+        .staticProperty("frameCount", [] { return double(running().time().frameCount); })
+        .staticProperty("realtimeSinceStartup",
+                        [] { return running().time().realtimeSinceStartup; });
+
+    Class<ApplicationClass>(L, "engine.Application")
+        .staticProperty("platform", [] { return int(platform().identity); })
+        .staticProperty("platformName", [] { return std::string(platformName(platform().identity)); })
+        .staticProperty("isEditor", [] { return isEditor(platform().identity); })
+        .staticProperty("isMobilePlatform", [] { return isMobile(platform().identity); })
+        .staticProperty(
+            "targetFrameRate", [] { return platform().targetFrameRate; },
+            [](int fps) { platform().targetFrameRate = fps; })
+        .staticProperty("dataPath", [] { return platform().applicationDataPath; })
+        .staticProperty("persistentDataPath", [] { return platform().writableDataDir; })
+        .staticProperty("streamingAssetsPath", [] { return platform().assetDir; })
+        .staticProperty("version", [] { return platform().appVersion; });
+
+    Module platforms(L, "engine.RuntimePlatform");
+    for (auto p : {RuntimePlatform::LinuxDesktop, RuntimePlatform::WindowsDesktop,
+                   RuntimePlatform::WindowsEditor, RuntimePlatform::OSXDesktop,
+                   RuntimePlatform::OSXEditor, RuntimePlatform::LinuxEditor,
+                   RuntimePlatform::Android, RuntimePlatform::IPhone})
+        platforms.constant(std::string(platformName(p)), int(p));
+
+    Class<DebugClass>(L, "engine.Debug")
+        .staticMethod("Log", [](std::string_view s) { messageLog::plain(s); })
+        .staticMethod("LogWarning", [](std::string_view s) { messageLog::warning(s); })
+        .staticMethod("LogError", [](std::string_view s) { messageLog::error(s); });
+}
+
+}  // namespace
+
+void bindEngineModule(lua_State* L) {
+    bindBytes(L);
+    bindValues(L);
+    bindScene(L);
+    bindApplication(L);
+}
+
+}  // namespace engine::lua

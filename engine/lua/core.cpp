@@ -1,0 +1,170 @@
+#include "engine/lua/core.h"
+
+#include <stdexcept>
+
+#include "engine/lua/bind/function.h"
+#include "engine/lua/tasks.h"
+
+namespace engine::lua {
+
+namespace {
+
+char gCoreKey;
+
+// The Lua half of every class: member lookup through tables (so LuaJIT compiles it), with
+// getters, setters and the integer indexer behind the methods. The tables chain to the base
+// class's through their metatables.
+constexpr const char* kGlue = R"lua(
+local type, tostring, traceback = type, tostring, debug.traceback
+local glue = {}
+
+function glue.instance(methods, getters, setters, extras, fail)
+  local function index(o, k)
+    local v = methods[k]
+    if v ~= nil then return v end
+    local g = getters[k]
+    if g ~= nil then return g(o) end
+    if type(k) == "number" then
+      local f = extras.index
+      if f ~= nil then return f(o, k) end
+    end
+    return nil
+  end
+  local function newindex(o, k, v)
+    local s = setters[k]
+    if s ~= nil then return s(o, v) end
+    if type(k) == "number" then
+      local f = extras.newindex
+      if f ~= nil then return f(o, k, v) end
+    end
+    return fail(o, k, v)
+  end
+  return index, newindex
+end
+
+function glue.static(getters, setters, base, fail)
+  local function index(t, k)
+    local g = getters[k]
+    if g ~= nil then return g() end
+    if base ~= nil then return base[k] end
+    return nil
+  end
+  local function newindex(t, k, v)
+    local s = setters[k]
+    if s ~= nil then return s(v) end
+    return fail(k, v)
+  end
+  return index, newindex
+end
+
+function glue.traceback(msg)
+  if type(msg) ~= "string" then msg = tostring(msg) end
+  return traceback(msg, 2)
+end
+
+function glue.threadTraceback(co, msg)
+  if type(msg) ~= "string" then msg = tostring(msg) end
+  return traceback(co, msg)
+end
+
+return glue
+)lua";
+
+}  // namespace
+
+Core::Core() = default;
+Core::~Core() = default;
+
+Core& Core::of(lua_State* L) {
+    lua_pushlightuserdata(L, &gCoreKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* core = static_cast<Core*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!core) throw std::logic_error("this Lua state has no script runtime");
+    return *core;
+}
+
+void Core::attach(lua_State* state) {
+    L = state;
+    lua_pushlightuserdata(L, &gCoreKey);
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    objectCache = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    if (luaL_loadbuffer(L, kGlue, std::char_traits<char>::length(kGlue), "=[binding glue]") ||
+        lua_pcall(L, 0, 1, 0))
+        throw std::logic_error(std::string("binding glue failed: ") + lua_tostring(L, -1));
+    lua_getfield(L, -1, "traceback");
+    traceback = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getfield(L, -1, "threadTraceback");
+    threadTraceback = luaL_ref(L, LUA_REGISTRYINDEX);
+    glue = luaL_ref(L, LUA_REGISTRYINDEX);
+    tasks = std::make_unique<Tasks>(*this);
+}
+
+ClassInfo* Core::find(const std::type_info& t) const {
+    auto it = byType_.find(std::type_index(t));
+    return it == byType_.end() ? nullptr : it->second;
+}
+
+ClassInfo* Core::findByName(std::string_view fullName) const {
+    auto it = byName_.find(fullName);
+    return it == byName_.end() ? nullptr : it->second.get();
+}
+
+ClassInfo& Core::add(std::string fullName, const std::type_info& t, Lifetime lifetime) {
+    if (auto* c = find(t)) {
+        if (c->fullName != fullName)
+            throw std::logic_error("class " + fullName + " is already registered as " +
+                                   c->fullName);
+        return *c;
+    }
+    if (findByName(fullName))
+        throw std::logic_error("another class is already registered as " + fullName);
+    auto info = std::make_unique<ClassInfo>();
+    info->fullName = fullName;
+    auto dot = fullName.rfind('.');
+    info->name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
+    info->type = &t;
+    info->lifetime = lifetime;
+    auto* raw = info.get();
+    byType_[std::type_index(t)] = raw;
+    byName_[std::move(fullName)] = std::move(info);
+    return *raw;
+}
+
+const ClassInfo& Core::require(const std::type_info& t) const {
+    if (auto* c = find(t)) return *c;
+    throw std::logic_error(std::string("no class is registered for the C++ type ") + t.name());
+}
+
+void Core::keep(std::unique_ptr<OverloadSet> set) { loose_.push_back(std::move(set)); }
+
+void Core::drop(int ref) {
+    if (ref == LUA_NOREF || ref == LUA_REFNIL) return;
+    std::lock_guard lock(droppedMutex_);
+    dropped_.push_back(ref);
+}
+
+void Core::releaseDropped() {
+    std::vector<int> refs;
+    {
+        std::lock_guard lock(droppedMutex_);
+        refs.swap(dropped_);
+    }
+    if (!L) return;
+    for (int r : refs) luaL_unref(L, LUA_REGISTRYINDEX, r);
+}
+
+std::size_t Core::droppedCount() const {
+    std::lock_guard lock(droppedMutex_);
+    return dropped_.size();
+}
+
+}  // namespace engine::lua

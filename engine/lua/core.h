@@ -1,0 +1,69 @@
+#pragma once
+// The C++ side of one Lua state: its classes, caches and the references that C++ holds into it.
+// Reached from any lua_State of the state (the main one or a coroutine) through the registry.
+// Handles (ScriptFunction) share it, so a handle that outlives the state still finds out, safely,
+// that the state is gone.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/lua/bind/object.h"
+#include "engine/lua/lua_api.h"
+
+namespace engine::lua {
+
+class Tasks;
+
+class Core : public std::enable_shared_from_this<Core> {
+public:
+    Core();
+    ~Core();
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // The core of the state that L belongs to.
+    static Core& of(lua_State* L);
+    // Binds this core to a new state: registry anchor, object cache, glue functions.
+    void attach(lua_State* L);
+
+    lua_State* L = nullptr;  // the main thread; nullptr once closed
+
+    // --- classes
+    ClassInfo* find(const std::type_info& t) const;
+    ClassInfo* findByName(std::string_view fullName) const;
+    ClassInfo& add(std::string fullName, const std::type_info& t, Lifetime lifetime);
+    // The class of T (registered or not: then a logic error naming the type).
+    const ClassInfo& require(const std::type_info& t) const;
+
+    // --- registry references kept by the runtime
+    int objectCache = LUA_NOREF;  // lightuserdata(ptr) -> box, weak values
+    int glue = LUA_NOREF;         // the binding glue module (class metatable builders)
+    int traceback = LUA_NOREF;    // message handler that appends the traceback
+    int threadTraceback = LUA_NOREF;
+
+    // A reference that a dropped C++ handle gave up: released on the main thread, after the
+    // frame (any thread may drop one).
+    void drop(int ref);
+    void releaseDropped();
+    std::size_t droppedCount() const;
+
+    std::unique_ptr<Tasks> tasks;
+
+    // Functions bound outside a class (module functions) live as long as the core.
+    void keep(std::unique_ptr<OverloadSet> set);
+
+private:
+    std::unordered_map<std::type_index, ClassInfo*> byType_;
+    std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
+    mutable std::mutex droppedMutex_;
+    std::vector<int> dropped_;
+    std::vector<std::unique_ptr<OverloadSet>> loose_;
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,11 @@
+# Writes OUT: a C++ table of every runtime/*.lua under ROOT, by module name.
+file(GLOB scripts ${ROOT}/runtime/*.lua)
+list(SORT scripts)
+set(body "")
+foreach(f ${scripts})
+  file(READ ${f} text)
+  get_filename_component(stem ${f} NAME_WE)
+  string(APPEND body "    {\"runtime.${stem}\", R\"lua_embed(${text})lua_embed\"},\n")
+endforeach()
+file(WRITE ${OUT}.tmp "// Generated from engine/lua/scripts/runtime: do not edit.\n#include \"engine/lua/search_list.h\"\n\nnamespace engine::lua {\nconst std::vector<EmbeddedScript>& embeddedScripts() {\n    static const std::vector<EmbeddedScript> scripts = {\n${body}    };\n    return scripts;\n}\n}  // namespace engine::lua\n")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

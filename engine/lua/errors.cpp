@@ -1,0 +1,70 @@
+#include "engine/lua/errors.h"
+
+#include <cxxabi.h>
+
+#include <exception>
+
+#include "engine/lua/bind/object.h"
+
+namespace engine::lua {
+
+namespace {
+constexpr std::string_view kTracebackMark = "\nstack traceback:";
+}
+
+ScriptError::ScriptError(const std::string& text, const std::string& traceback)
+    : std::runtime_error(traceback.empty() ? text : text + "\n" + traceback),
+      text_(text),
+      traceback_(traceback) {}
+
+ScriptError ScriptError::fromHandlerMessage(const std::string& message) {
+    auto at = message.find(kTracebackMark);
+    if (at == std::string::npos) return ScriptError(message, {});
+    return ScriptError(message.substr(0, at), message.substr(at + 1));
+}
+
+namespace errors {
+
+std::string invalidArguments(std::string_view fullMethodName) {
+    return "invalid arguments to method: " + std::string(fullMethodName);
+}
+std::string invalidCtorArguments(std::string_view fullClassName) {
+    return "invalid arguments to ctor method: " + std::string(fullClassName) + ".New";
+}
+std::string nilReceiver(std::string_view member) {
+    return "attempt to index " + std::string(member) + " on a nil value";
+}
+std::string readOnly(std::string_view fullClassName, std::string_view property) {
+    return "cannot assign " + std::string(fullClassName) + "." + std::string(property) +
+           ": the property is read-only";
+}
+std::string unknownMember(std::string_view fullClassName, std::string_view member) {
+    return "cannot assign " + std::string(fullClassName) + "." + std::string(member) +
+           ": no such property";
+}
+std::string badArgument(int index, std::string_view fullMethodName, std::string_view expected,
+                        std::string_view got) {
+    return "bad argument #" + std::to_string(index) + " to '" + std::string(fullMethodName) +
+           "' (" + std::string(expected) + " expected, got " + std::string(got) + ")";
+}
+
+}  // namespace errors
+
+void pushCaughtException(lua_State* L) {
+    // Only a C++ exception has a type here; LuaJIT's own unwinding is a foreign exception.
+    if (abi::__cxa_current_exception_type() == nullptr) throw;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+    } catch (...) {
+        lua_pushliteral(L, "unknown C++ exception");
+    }
+}
+
+std::string typeNameAt(lua_State* L, int idx) {
+    if (Box* b = toBox(L, idx)) return b->dead() ? "destroyed " + b->cls->fullName : b->cls->fullName;
+    return lua_typename(L, lua_type(L, idx));
+}
+
+}  // namespace engine::lua

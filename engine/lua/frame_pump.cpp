@@ -1,0 +1,47 @@
+#include "engine/lua/frame_pump.h"
+
+#include <stdexcept>
+
+#include "engine/core/engine.h"
+#include "engine/lua/bind/convert.h"
+#include "engine/lua/core.h"
+#include "engine/lua/state.h"
+
+namespace engine::lua {
+
+void FramePump::attach(State& state) {
+    if (!state.isOpen() || !state.started())
+        throw std::logic_error("the frame pump needs a started script runtime");
+    stop();
+    core_ = state.core();
+    update_ = state.supportFunction("Update");
+    late_ = state.supportFunction("LateUpdate");
+    fixed_ = state.supportFunction("FixedUpdate");
+    clear_ = state.supportFunction("Clear");
+    releaser_ = startTask(releaseAfterFrames());
+}
+
+void FramePump::stop() {
+    if (!core_) return;
+    if (clear_.valid()) clear_.invoke();
+    update_ = late_ = fixed_ = clear_ = {};
+    releaser_.stop();
+    core_.reset();
+}
+
+void FramePump::run(const ScriptFunction& fn, double dt) {
+    if (core_ && fn.valid()) fn.invoke(dt);
+}
+
+void FramePump::update() { run(update_, engine().time().deltaTime); }
+void FramePump::lateUpdate() { run(late_, engine().time().deltaTime); }
+void FramePump::fixedUpdate() { run(fixed_, engine().time().fixedDeltaTime); }
+
+Task FramePump::releaseAfterFrames() {
+    for (;;) {
+        co_await endOfFrame();
+        if (core_) core_->releaseDropped();
+    }
+}
+
+}  // namespace engine::lua

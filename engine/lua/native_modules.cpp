@@ -1,0 +1,163 @@
+#include "engine/lua/native_modules.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <system_error>
+
+#include "engine/core/log.h"
+
+extern "C" {
+int luaopen_cjson(lua_State* L);
+int luaopen_cjson_safe(lua_State* L);
+int luaopen_lpeg(lua_State* L);
+int luaopen_socket_core(lua_State* L);
+#if defined(AMBREL_LUA_PUC)
+int luaopen_bit(lua_State* L);  // LuaBitOp; LuaJIT declares its own in lualib.h
+#endif
+#if defined(AMBREL_LUA_HAVE_PB)
+int luaopen_pb(lua_State* L);
+#endif
+#if defined(AMBREL_LUA_HAVE_SPROTO)
+int luaopen_sproto_core(lua_State* L);
+#endif
+#if defined(AMBREL_LUA_HAVE_PBC)
+int luaopen_protobuf_c(lua_State* L);
+#endif
+}
+
+namespace engine::lua {
+
+namespace {
+
+#if defined(AMBREL_LUA_HAVE_PB)
+constexpr lua_CFunction kPb = &luaopen_pb;
+#else
+constexpr lua_CFunction kPb = nullptr;
+#endif
+#if defined(AMBREL_LUA_HAVE_SPROTO)
+constexpr lua_CFunction kSproto = &luaopen_sproto_core;
+#else
+constexpr lua_CFunction kSproto = nullptr;
+#endif
+#if defined(AMBREL_LUA_HAVE_PBC)
+constexpr lua_CFunction kPbc = &luaopen_protobuf_c;
+#else
+constexpr lua_CFunction kPbc = nullptr;
+#endif
+
+const NativeModule kStandard[] = {
+    {"pb", "luaopen_pb", kPb},
+    {"sproto.core", "luaopen_sproto_core", kSproto},
+    {"protobuf.c", "luaopen_protobuf_c", kPbc},
+    {"lpeg", "luaopen_lpeg", &luaopen_lpeg},
+    {"bit", "luaopen_bit", &luaopen_bit},
+    {"socket.core", "luaopen_socket_core", &luaopen_socket_core},
+};
+
+// Libraries stay loaded for the life of the process: a closed state's code may still be on the
+// way out, and reopening is cheap.
+lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModule& m,
+                             std::string& where) {
+    std::string rel = m.name;
+    for (auto& c : rel)
+        if (c == '.') c = '/';
+    auto path = dir / (rel + ".so");
+    std::error_code ec;
+    if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        where = dir.empty() ? "no native-module folder" : "no " + path.string();
+        return nullptr;
+    }
+    static std::map<std::string, void*> handles;
+    void*& h = handles[path.string()];
+    if (!h) h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        where = path.string() + ": " + dlerror();
+        return nullptr;
+    }
+    auto fn = reinterpret_cast<lua_CFunction>(dlsym(h, m.opener));
+    if (!fn) {
+        where = path.string() + " has no " + m.opener;
+        return nullptr;
+    }
+    where = path.string();
+    return fn;
+}
+
+bool isLoaded(lua_State* L, const char* name) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(L, -1, name);
+    bool loaded = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return loaded;
+}
+
+// Runs one opener protected; what it returns goes into _LOADED when it registered nothing.
+bool open(lua_State* L, const char* name, lua_CFunction opener, std::string& error) {
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, opener);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error in the opener";
+        lua_settop(L, top);
+        return false;
+    }
+    if (!isLoaded(L, name) && !lua_isnil(L, -1)) {
+        lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+        lua_pushvalue(L, -2);
+        lua_setfield(L, -2, name);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return true;
+}
+
+}  // namespace
+
+std::span<const NativeModule> standardModules() { return kStandard; }
+
+std::vector<ModuleReport> openNativeModules(lua_State* L, const std::filesystem::path& nativeDir,
+                                            std::span<const NativeModule> modules) {
+    std::vector<ModuleReport> reports;
+    const int top = lua_gettop(L);
+    for (auto& m : modules) {
+        ModuleReport r{m.name, false, {}};
+        lua_CFunction opener = m.linked;
+        if (opener)
+            r.from = "linked";
+        else
+            opener = loadFromFolder(nativeDir, m, r.from);
+        if (!opener) {
+            messageLog::warning(std::string("native Lua module '") + m.name + "' (" + m.opener +
+                                ") is not available: it is not linked into this build and " +
+                                r.from + "; scripts that require it will fail");
+        } else if (std::string error; !open(L, m.name, opener, error)) {
+            r.from = error;
+            messageLog::error(std::string("native Lua module '") + m.name +
+                              "' failed to open: " + error);
+        } else {
+            r.opened = true;
+        }
+        reports.push_back(std::move(r));
+    }
+
+    // cjson and cjson.safe register nothing themselves: the host stores them by name.
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    for (auto [name, opener] : {std::pair{"cjson", &luaopen_cjson},
+                                std::pair{"cjson.safe", &luaopen_cjson_safe}}) {
+        lua_pushcfunction(L, opener);
+        if (lua_pcall(L, 0, 1, 0) != 0) {
+            messageLog::error(std::string("native Lua module '") + name +
+                              "' failed to open: " + lua_tostring(L, -1));
+            lua_pop(L, 1);
+            reports.push_back({name, false, "opener failed"});
+            continue;
+        }
+        lua_setfield(L, -2, name);
+        reports.push_back({name, true, "linked"});
+    }
+    lua_settop(L, top);
+    return reports;
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,113 @@
+#include "engine/lua/script_function.h"
+
+#include <stdexcept>
+
+#include "engine/lua/core.h"
+#include "engine/lua/errors.h"
+#include "engine/lua/value.h"
+
+namespace engine::lua {
+
+namespace {
+// Restores the stack top on every way out.
+struct TopGuard {
+    lua_State* L;
+    int top;
+    ~TopGuard() { lua_settop(L, top); }
+};
+}  // namespace
+
+ScriptFunction::Handle::~Handle() {
+    if (!released && core) core->drop(ref);
+}
+
+ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
+    Core& core = Core::of(L);
+    lua_pushvalue(L, idx);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    ScriptFunction f;
+    f.h_ = std::make_shared<Handle>();
+    f.h_->core = core.shared_from_this();
+    f.h_->ref = ref;
+    return f;
+}
+
+bool ScriptFunction::valid() const { return h_ && !h_->released && h_->core->L; }
+bool ScriptFunction::released() const { return h_ && h_->released; }
+
+void ScriptFunction::release() {
+    if (!h_ || h_->released) return;
+    h_->released = true;
+    if (lua_State* L = h_->core->L) luaL_unref(L, LUA_REGISTRYINDEX, h_->ref);
+}
+
+void ScriptFunction::push(lua_State* L) const {
+    if (!valid() || Core::of(L).L != h_->core->L) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+}
+
+bool operator==(const ScriptFunction& a, const ScriptFunction& b) {
+    if (a.h_ == b.h_) return true;
+    if (!a.valid() || !b.valid() || a.h_->core != b.h_->core) return false;
+    lua_State* L = a.h_->core->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, a.h_->ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, b.h_->ref);
+    bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
+lua_State* ScriptFunction::prepare(int& base, int nargs) const {
+    if (!h_) throw std::logic_error("call of an empty script function");
+    if (h_->released) throw std::logic_error("call of a released script function");
+    lua_State* L = h_->core->L;
+    if (!L) throw std::logic_error("call of a script function whose script state is closed");
+    if (!lua_checkstack(L, nargs + 2)) throw std::runtime_error("script stack overflow");
+    base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, h_->core->traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+    return L;
+}
+
+void ScriptFunction::run(lua_State* L, int base, int nargs, int nresults) {
+    int status = lua_pcall(L, nargs, nresults, base + 1);
+    if (status != 0) {
+        std::size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        std::string message = s ? std::string(s, len) : "error object is not a string";
+        lua_settop(L, base);
+        if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
+        throw ScriptError::fromHandlerMessage(message);
+    }
+}
+
+std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
+    int base = 0;
+    lua_State* L = prepare(base, int(args.size()));
+    try {
+        for (auto& a : args) a.push(L);
+    } catch (...) {
+        lua_settop(L, base);
+        throw;
+    }
+    run(L, base, int(args.size()), LUA_MULTRET);
+    TopGuard guard{L, base};
+    const int top = lua_gettop(L);
+    std::vector<Value> results;
+    if (top > base + 1) {
+        results.reserve(std::size_t(top - base - 1));
+        for (int i = base + 2; i <= top; ++i) results.push_back(Value::fromStack(L, i));
+    }
+    return results;
+}
+
+std::vector<Value> ScriptFunction::call(std::initializer_list<Value> args) const {
+    return call(std::span<const Value>(args.begin(), args.size()));
+}
+
+std::vector<Value> ScriptFunction::call() const { return call(std::span<const Value>{}); }
+
+}  // namespace engine::lua

@@ -1,0 +1,70 @@
+#pragma once
+// A handle to a function of a Lua state, held by C++ (a callback of the shell).
+//
+//   std::vector<Value> r = fn.call({1, 2.5, "text"});  // r.empty(): the function returned nothing
+//   fn.invoke(7, 0.5);                                  // typed form, no Value list
+//   fn.release();
+//
+// Copies share one reference. A script error comes back as ScriptError with the script's error
+// text and traceback. Calling an empty or released handle, or one whose state was closed, throws
+// std::logic_error; it never touches a dead state. A handle that is simply dropped gives its
+// reference back after the frame (the frame pump releases dropped references).
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/lua/lua_api.h"
+
+namespace engine::lua {
+
+class Core;
+class Value;
+
+class ScriptFunction {
+public:
+    ScriptFunction() = default;
+
+    // The function at idx of L (which must be a function).
+    static ScriptFunction fromStack(lua_State* L, int idx);
+
+    // Holds a function of a state that is still open and was not released.
+    bool valid() const;
+    explicit operator bool() const { return valid(); }
+    bool released() const;
+
+    std::vector<Value> call(std::span<const Value> args) const;
+    std::vector<Value> call(std::initializer_list<Value> args) const;
+    std::vector<Value> call() const;
+
+    // Calls with C++ values converted by the binding; R (void by default) is the first result.
+    template <class R = void, class... A>
+    R invoke(const A&... args) const;
+
+    // Gives the reference back now; every copy of this handle is released with it.
+    void release();
+
+    // Pushes the function (nil when the handle is not valid) onto L.
+    void push(lua_State* L) const;
+    // Same function, same state.
+    friend bool operator==(const ScriptFunction& a, const ScriptFunction& b);
+
+private:
+    struct Handle {
+        std::shared_ptr<Core> core;
+        int ref = LUA_NOREF;
+        bool released = false;
+        ~Handle();
+    };
+
+    // Pushes the traceback handler and the function, with room for `nargs` arguments; returns
+    // the stack top before them.
+    lua_State* prepare(int& base, int nargs) const;
+    // Runs the call prepared with `nargs` arguments pushed; on a script error restores the
+    // stack and throws ScriptError. The results follow the handler, at base + 2.
+    static void run(lua_State* L, int base, int nargs, int nresults);
+
+    std::shared_ptr<Handle> h_;
+};
+
+}  // namespace engine::lua

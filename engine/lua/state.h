@@ -1,0 +1,102 @@
+#pragma once
+// One Lua state with everything the runtime puts into it: the standard libraries, the native
+// modules, the search-list loader, print into the message log, the engine's classes and the
+// primitives of script task waits. Main thread only.
+//
+//   engine::lua::State state;
+//   state.addSearchPath("/abs/scripts");
+//   state.start();                       // the runtime's support scripts
+//   state.doFile("Game.lua");
+//   if (auto r = state.callFunction("Start", {engine::lua::Value::object(&driverObject)})) ...
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/lua/lua_api.h"
+#include "engine/lua/native_modules.h"
+#include "engine/lua/script_function.h"
+#include "engine/lua/search_list.h"
+#include "engine/lua/value.h"
+
+namespace engine {
+class Component;
+}
+
+namespace engine::lua {
+
+class Core;
+
+struct StateOptions {
+    // Where native modules that are not linked in may be found; empty: the "Plugins/lua"
+    // folder of the application data path, when the platform names one.
+    std::filesystem::path nativeModuleDir;
+    // The openers to run; empty: the standard ones.
+    std::span<const NativeModule> modules;
+};
+
+class State {
+public:
+    explicit State(StateOptions options = {});
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // nullptr once closed.
+    lua_State* L() const;
+    bool isOpen() const { return L() != nullptr; }
+    const std::shared_ptr<Core>& core() const { return core_; }
+    const std::vector<ModuleReport>& modules() const { return modules_; }
+
+    // --- scripts
+    void addSearchPath(const std::string& dir) { search_.add(dir); }
+    const SearchList& searchList() const { return search_; }
+    // The runtime's own start step: runs its support scripts (frame handler lists, task waits).
+    void start();
+    bool started() const { return started_; }
+    // Runs a script file found through the search list; returns what the chunk returned.
+    std::vector<Value> doFile(std::string_view name);
+    std::vector<Value> doString(std::string_view code, const std::string& chunkName = kChunkName);
+    static constexpr const char* kChunkName = "LuaState";
+
+    // A global function by name ("f" or "a.b.f"), cached by name; an empty handle when there is
+    // none (reported once per name in the message log).
+    ScriptFunction function(const std::string& name);
+    // Calls it: nullopt when there is no such function or it returned nothing, otherwise its
+    // results (one nil result is a list holding one nil).
+    std::optional<std::vector<Value>> callFunction(const std::string& name,
+                                                   std::span<const Value> args = {});
+    std::optional<std::vector<Value>> callFunction(const std::string& name,
+                                                   std::initializer_list<Value> args);
+
+    // --- housekeeping
+    void collectGarbage();
+    // Gives back references that dropped C++ handles held (the frame pump calls this after
+    // every frame).
+    void releaseDropped();
+    // The component whose frame tasks run script task waits.
+    void setTaskRunner(Component* runner);
+    // Closes the Lua state; handles and the frame pump find it closed. A second close does nothing.
+    void close();
+
+    // A function of the support scripts ("Update", "LateUpdate", "FixedUpdate", "Clear").
+    ScriptFunction supportFunction(const std::string& name) const;
+
+private:
+    std::vector<Value> runLoaded(int base);
+
+    std::shared_ptr<Core> core_;
+    SearchList search_;
+    std::vector<ModuleReport> modules_;
+    std::map<std::string, ScriptFunction> functions_;
+    std::set<std::string> reportedMissing_;
+    std::map<std::string, ScriptFunction> support_;
+    bool started_ = false;
+};
+
+}  // namespace engine::lua

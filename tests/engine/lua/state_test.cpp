@@ -1,0 +1,172 @@
+// The Lua state: native modules, script handles, the search list and the loader.
+#include <gmock/gmock.h>
+
+#include "tests/engine/lua/lua_fixture.h"
+
+using namespace lua_test;
+using ::testing::HasSubstr;
+
+namespace {
+
+using StateTest = LuaTest;
+
+TEST_F(StateTest, NativeModulesWorkInsideTheState) {
+    auto r = run(R"(
+        local cjson = require "cjson"
+        local text = cjson.encode({ name = "龙之谷", list = { 1, 2, 3 } })
+        local back = cjson.decode(text)
+        local safe = require "cjson.safe"
+        local bad, err = safe.decode("{ not json")
+        local lpeg = require "lpeg"
+        local digits = lpeg.C(lpeg.R("09") ^ 1)
+        local socket = require "socket.core"
+        return back.name, #back.list, bad, type(err), digits:match("abc"), digits:match("2024x"),
+               bit.band(0xF0F0, 0x0FF0), bit.bxor(5, 3), bit.lshift(1, 10),
+               type(socket.gettime()), socket.gettime() > 1e9)");
+    EXPECT_EQ(r[0].asString(), "龙之谷");
+    EXPECT_EQ(r[1].asInt(), 3);
+    EXPECT_TRUE(r[2].isNil());
+    EXPECT_EQ(r[3].asString(), "string");
+    EXPECT_TRUE(r[4].isNil());
+    EXPECT_EQ(r[5].asString(), "2024");
+    EXPECT_EQ(r[6].asInt(), 0x00F0);
+    EXPECT_EQ(r[7].asInt(), 6);
+    EXPECT_EQ(r[8].asInt(), 1024);
+    EXPECT_EQ(r[9].asString(), "number");
+    EXPECT_TRUE(r[10].asBool());
+    // cjson's own errors (the unsafe module raises).
+    EXPECT_THAT(error("require('cjson').decode('{')"), HasSubstr("Expected"));
+}
+
+TEST(NativeModules, MissingOnesAreNamedAndTheStateWorksWithoutThem) {
+    testing_support::LogCapture log;
+    engine::lua::State state;
+    for (const char* name : {"'pb' (luaopen_pb)", "'sproto.core' (luaopen_sproto_core)",
+                             "'protobuf.c' (luaopen_protobuf_c)"})
+        EXPECT_TRUE(log.contains(std::string("native Lua module ") + name + " is not available"))
+            << name;
+    EXPECT_EQ(log.count(engine::LogKind::Warning), 3u);
+    auto r = state.doString("return pcall(require, 'pb'), package.loaded.lpeg ~= nil");
+    EXPECT_FALSE(r[0].asBool());
+    EXPECT_TRUE(r[1].asBool());
+}
+
+TEST_F(StateTest, CallFunctionTellsNoResultsFromOneNil) {
+    run(R"(
+        function nothing() end
+        function onenil() return nil end
+        function echo(...) return ... end
+        notAFunction = 3)");
+    EXPECT_FALSE(state.callFunction("nothing"));
+    auto one = state.callFunction("onenil");
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->size(), 1u);
+    EXPECT_TRUE((*one)[0].isNil());
+    EXPECT_FALSE(state.callFunction("missing"));
+    EXPECT_FALSE(state.callFunction("notAFunction"));
+    EXPECT_EQ(log.count(engine::LogKind::Warning), 3u + 2u);  // 3 modules + 2 names, once each
+    state.callFunction("missing");
+    EXPECT_EQ(log.count(engine::LogKind::Warning), 5u);
+
+    std::vector<Value> args{7, 2.5, true, "text", std::vector<std::uint8_t>{1, 2}, Value()};
+    auto all = state.callFunction("echo", args);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 6u);
+    EXPECT_EQ((*all)[0].asInt(), 7);
+    EXPECT_EQ((*all)[1].asNumber(), 2.5);
+    EXPECT_TRUE((*all)[2].asBool());
+    EXPECT_EQ((*all)[3].asString(), "text");
+    EXPECT_EQ((*all)[4].asBytes(), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_TRUE((*all)[5].isNil());
+    // A registered object goes in and comes back as itself.
+    auto& o = engine.createObject("Driver");
+    auto back = state.callFunction("echo", {Value::object(&o)});
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[0].as<engine::SceneObject>(), &o);
+    EXPECT_EQ(state.function("echo"), state.function("echo"));  // one cached handle per name
+}
+
+TEST_F(StateTest, ScriptErrorCarriesTextAndTraceback) {
+    run(R"(
+        local function inner() error("broken " .. 42) end
+        function outer() inner() end)");
+    try {
+        state.function("outer").call();
+        FAIL() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.text(), "[string \"LuaState\"]:2: broken 42");
+        EXPECT_THAT(e.traceback(), HasSubstr("stack traceback:"));
+        EXPECT_THAT(e.traceback(), HasSubstr("in function 'inner'"));
+        EXPECT_THAT(std::string(e.what()), HasSubstr("broken 42\nstack traceback:"));
+    }
+    EXPECT_THAT(error("x = = 1"), HasSubstr("unexpected symbol"));
+    EXPECT_EQ(eval("1 + 1").asInt(), 2);
+}
+
+TEST_F(StateTest, ReleasedOrClosedHandlesFailClearly) {
+    run("function f(a, b) return a + b end");
+    auto f = state.function("f");
+    EXPECT_EQ(f.call({1, 2})[0].asInt(), 3);
+    EXPECT_EQ(f.invoke<int>(4, 0.5), 4);  // the typed form converts the result
+    auto copy = f;
+    copy.release();
+    EXPECT_TRUE(f.released());
+    EXPECT_THROW(f.call({1, 2}), std::logic_error);
+
+    auto g = run("return function() return 1 end")[0].asFunction();
+    state.close();
+    state.close();  // idempotent
+    EXPECT_FALSE(g.valid());
+    try {
+        g.call();
+        FAIL() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_THAT(std::string(e.what()), HasSubstr("closed"));
+    }
+    EXPECT_FALSE(state.callFunction("f"));
+    EXPECT_THROW(state.doString("return 1"), std::logic_error);
+}
+
+TEST_F(StateTest, DroppedHandlesAreReleasedLater) {
+    run("function f() end");
+    auto registrySize = [&] {
+        lua_gc(L(), LUA_GCCOLLECT, 0);
+        return eval("(function() local n = 0 for _, v in pairs(debug.getregistry()) do if type(v) == 'function' then n = n + 1 end end return n end)()").asInt();
+    };
+    const auto before = registrySize();
+    {
+        auto r = run("return function() end, function() end");
+        EXPECT_EQ(registrySize(), before + 2);
+    }
+    EXPECT_EQ(state.core()->droppedCount(), 2u);
+    state.releaseDropped();
+    EXPECT_EQ(registrySize(), before);
+}
+
+TEST_F(StateTest, SearchListOrderAndRootedDirectories) {
+    ScriptDir first("first"), second("second");
+    first.write("shared.lua", "return 'first'");
+    second.write("shared.lua", "return 'second'");
+    second.write("a/b.lua", "return 'a.b from second'");
+    second.write("Game.lua", "started = (started or 0) + 1 return 'game'");
+    EXPECT_THROW(state.addSearchPath("relative/dir"), std::invalid_argument);
+    EXPECT_THROW(state.addSearchPath(""), std::invalid_argument);
+    state.addSearchPath(first.path() + "/does-not-exist");
+    state.addSearchPath(first.path());
+    state.addSearchPath(second.path());
+    EXPECT_EQ(state.searchList().dirs().size(), 3u);
+
+    auto r = run("return require 'shared', require 'a.b', require 'a/b'");
+    EXPECT_EQ(r[0].asString(), "first");
+    EXPECT_EQ(r[1].asString(), "a.b from second");
+    EXPECT_EQ(state.doFile("Game.lua")[0].asString(), "game");
+    EXPECT_EQ(eval("started").asInt(), 1);
+    EXPECT_THROW(state.doFile("Missing.lua"), std::runtime_error);
+    EXPECT_THAT(error("require 'nowhere'"), HasSubstr("no file 'nowhere.lua' in the script search list"));
+    // Nothing is read from outside the list.
+    EXPECT_THAT(error("require 'cjson.nothing'"), HasSubstr("module 'cjson.nothing' not found"));
+    second.write("broken.lua", "return = 1");
+    EXPECT_THAT(error("require 'broken'"), HasSubstr("broken.lua:1:"));
+}
+
+}  // namespace
