@@ -6,20 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "app/heartbeat.h"
 #include "app/options.h"
+#include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
+#include "src/boot/driver.h"
+#include "src/boot/paths/util.h"
+#include "src/diag/log_files.h"
+#include "src/script/lua_manager.h"
+#include "src/script/surface/binding_table.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 void registerComponents(engine::ComponentRegistry& reg) {
-    reg.add<player::Heartbeat>("Heartbeat")
-        .field("interval", &player::Heartbeat::interval)
-        .field("text", &player::Heartbeat::text);
+    engine::registerCanvasComponents(reg);
+    Ambrel::registerBootComponents(reg);
 }
 
 int run(const player::Options& o) {
@@ -31,9 +36,17 @@ int run(const player::Options& o) {
 
     std::string dataDir = o.dataDir;
     if (dataDir.empty()) dataDir = engine::platform().writableDataDir;
+    // On a phone the application's own files are its package; elsewhere the package folder.
+    std::string appData = package.string();
+    if (!o.apk.empty()) {
+        if (!fs::is_regular_file(o.apk))
+            throw std::invalid_argument("application package '" + o.apk + "' is not a file");
+        appData = fs::absolute(o.apk).lexically_normal().string();
+    }
     auto& p = engine::platform();
-    p = engine::Platform::make(o.platform, package.string(), fs::absolute(dataDir).string());
+    p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
     p.appVersion = o.appVersion;
+    Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
 
     std::unique_ptr<engine::ManualClock> manual;
     if (o.fixedDt > 0) manual = std::make_unique<engine::ManualClock>();
@@ -52,6 +65,8 @@ int run(const player::Options& o) {
     }
     engine::messageLog::plain("ambrel: stopped after " + std::to_string(e.time().frameCount) +
                               " frames");
+    engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
+    engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
     return 0;
 }
 

@@ -23,6 +23,8 @@ std::string usage() {
            "  --platform NAME       linux, windows, windows-editor, osx, osx-editor,\n"
            "                        linux-editor, android or ios (default: linux)\n"
            "  --data-dir DIR        the writable data directory\n"
+           "  --apk FILE            the application package of an android run: a zip holding\n"
+           "                        assets/..., read through jar: URLs as on a phone\n"
            "  --app-version V       the application version (default 1.0.0)\n"
            "  --headless            run without a window\n"
            "  --frames N            stop after N frames\n"
@@ -48,6 +50,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.platform = *p;
         } else if (a == "--data-dir") {
             o.dataDir = value();
+        } else if (a == "--apk") {
+            o.apk = value();
         } else if (a == "--app-version") {
             o.appVersion = value();
         } else if (a == "--headless") {
@@ -68,6 +72,10 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
+    if (!o.apk.empty() && o.platform != engine::RuntimePlatform::Android)
+        throw std::invalid_argument("--apk is for --platform android");
+    if (!o.help && o.apk.empty() && o.platform == engine::RuntimePlatform::Android)
+        throw std::invalid_argument("an android run needs its application package: --apk FILE");
     return o;
 }
 

@@ -12,6 +12,7 @@ struct Options {
     std::string package;
     engine::RuntimePlatform platform = engine::RuntimePlatform::LinuxDesktop;
     std::string dataDir;  // empty: the host's default
+    std::string apk;      // the application package file of an Android run (a zip)
     std::string appVersion = "1.0.0";
     bool headless = false;
     std::uint64_t frames = 0;  // 0: no limit

@@ -17,12 +17,12 @@ constexpr int kCalls = 10'000'000;
 
 // The bound class has properties too, so its lookups go through the same path a shell class's do.
 class Counter {
-public:
+  public:
     void add(int n) { sum_ += n; }
     std::int64_t sum() const { return sum_; }
     int limit = 0;
 
-private:
+  private:
     std::int64_t sum_ = 0;
 };
 

@@ -4,6 +4,8 @@
 
 namespace engine {
 
-void registerCanvasComponents(ComponentRegistry& registry) { registry.add<ImageView>("Image"); }
+void registerCanvasComponents(ComponentRegistry& registry) {
+    registry.add<ImageView>("Image");
+}
 
 }  // namespace engine

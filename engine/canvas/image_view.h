@@ -9,12 +9,12 @@
 namespace engine {
 
 class ImageView : public Component {
-public:
+  public:
     const std::shared_ptr<const Sprite>& sprite() const { return sprite_; }
     void setSprite(std::shared_ptr<const Sprite> s) { sprite_ = std::move(s); }
     std::string typeName() const override { return "Image"; }
 
-private:
+  private:
     std::shared_ptr<const Sprite> sprite_;
 };
 

@@ -62,7 +62,8 @@ struct Steps {
         if (c.awoken_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
     }
     static bool message(Component& c, std::string_view method, std::string_view text) {
-        bool handled = false;
+        // A handler that threw took the message (its failure is reported).
+        bool handled = true;
         guarded(c, "onMessage", [&] { handled = c.onMessage(method, text); });
         return handled;
     }

@@ -11,7 +11,7 @@
 namespace engine::lua {
 
 class Bytes {
-public:
+  public:
     Bytes() = default;
     explicit Bytes(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
     explicit Bytes(std::string_view s) : data_(s.begin(), s.end()) {}
@@ -21,7 +21,7 @@ public:
     int length() const { return int(data_.size()); }
     std::string toString() const { return std::string(data_.begin(), data_.end()); }
 
-private:
+  private:
     std::vector<std::uint8_t> data_;
 };
 

@@ -144,7 +144,9 @@ const ClassInfo& Core::require(const std::type_info& t) const {
     throw std::logic_error(std::string("no class is registered for the C++ type ") + t.name());
 }
 
-void Core::keep(std::unique_ptr<OverloadSet> set) { loose_.push_back(std::move(set)); }
+void Core::keep(std::unique_ptr<OverloadSet> set) {
+    loose_.push_back(std::move(set));
+}
 
 void Core::drop(int ref) {
     if (ref == LUA_NOREF || ref == LUA_REFNIL) return;

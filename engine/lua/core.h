@@ -21,7 +21,7 @@ namespace engine::lua {
 class Tasks;
 
 class Core : public std::enable_shared_from_this<Core> {
-public:
+  public:
     Core();
     ~Core();
     Core(const Core&) = delete;
@@ -58,7 +58,7 @@ public:
     // Functions bound outside a class (module functions) live as long as the core.
     void keep(std::unique_ptr<OverloadSet> set);
 
-private:
+  private:
     std::unordered_map<std::type_index, ClassInfo*> byType_;
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
     mutable std::mutex droppedMutex_;

@@ -63,7 +63,8 @@ void pushCaughtException(lua_State* L) {
 }
 
 std::string typeNameAt(lua_State* L, int idx) {
-    if (Box* b = toBox(L, idx)) return b->dead() ? "destroyed " + b->cls->fullName : b->cls->fullName;
+    if (Box* b = toBox(L, idx))
+        return b->dead() ? "destroyed " + b->cls->fullName : b->cls->fullName;
     return lua_typename(L, lua_type(L, idx));
 }
 

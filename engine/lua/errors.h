@@ -15,14 +15,14 @@ namespace engine::lua {
 // A script error that reached C++: the script's error text and the traceback at the point of
 // the error. what() holds both.
 class ScriptError : public std::runtime_error {
-public:
+  public:
     ScriptError(const std::string& text, const std::string& traceback);
     // Splits a message produced by the traceback handler ("text\nstack traceback:\n...").
     static ScriptError fromHandlerMessage(const std::string& message);
     const std::string& text() const { return text_; }
     const std::string& traceback() const { return traceback_; }
 
-private:
+  private:
     std::string text_;
     std::string traceback_;
 };
@@ -30,7 +30,7 @@ private:
 // An error of the binding itself (argument counts, types, nil receivers); its message is the
 // finished script error text.
 class BindingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -33,9 +33,15 @@ void FramePump::run(const ScriptFunction& fn, double dt) {
     if (core_ && fn.valid()) fn.invoke(dt);
 }
 
-void FramePump::update() { run(update_, engine().time().deltaTime); }
-void FramePump::lateUpdate() { run(late_, engine().time().deltaTime); }
-void FramePump::fixedUpdate() { run(fixed_, engine().time().fixedDeltaTime); }
+void FramePump::update() {
+    run(update_, engine().time().deltaTime);
+}
+void FramePump::lateUpdate() {
+    run(late_, engine().time().deltaTime);
+}
+void FramePump::fixedUpdate() {
+    run(fixed_, engine().time().fixedDeltaTime);
+}
 
 Task FramePump::releaseAfterFrames() {
     for (;;) {

@@ -13,7 +13,7 @@ class Core;
 class State;
 
 class FramePump : public Component {
-public:
+  public:
     // Starts pumping `state`, whose runtime must have been started.
     void attach(State& state);
     // Clears the handler lists and forgets the state. Safe to call again, and after the state
@@ -23,13 +23,13 @@ public:
 
     std::string typeName() const override { return "FramePump"; }
 
-protected:
+  protected:
     void update() override;
     void lateUpdate() override;
     void fixedUpdate() override;
     void onDestroy() override { stop(); }
 
-private:
+  private:
     Task releaseAfterFrames();
     void run(const ScriptFunction& fn, double dt);
 

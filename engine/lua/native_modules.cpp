@@ -114,7 +114,9 @@ bool open(lua_State* L, const char* name, lua_CFunction opener, std::string& err
 
 }  // namespace
 
-std::span<const NativeModule> standardModules() { return kStandard; }
+std::span<const NativeModule> standardModules() {
+    return kStandard;
+}
 
 std::vector<ModuleReport> openNativeModules(lua_State* L, const std::filesystem::path& nativeDir,
                                             std::span<const NativeModule> modules) {
@@ -143,8 +145,8 @@ std::vector<ModuleReport> openNativeModules(lua_State* L, const std::filesystem:
 
     // cjson and cjson.safe register nothing themselves: the host stores them by name.
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-    for (auto [name, opener] : {std::pair{"cjson", &luaopen_cjson},
-                                std::pair{"cjson.safe", &luaopen_cjson_safe}}) {
+    for (auto [name, opener] :
+         {std::pair{"cjson", &luaopen_cjson}, std::pair{"cjson.safe", &luaopen_cjson_safe}}) {
         lua_pushcfunction(L, opener);
         if (lua_pcall(L, 0, 1, 0) != 0) {
             messageLog::error(std::string("native Lua module '") + name +

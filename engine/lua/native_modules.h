@@ -14,8 +14,8 @@
 namespace engine::lua {
 
 struct NativeModule {
-    const char* name;    // module name: "sproto.core"
-    const char* opener;  // entry point: "luaopen_sproto_core"
+    const char* name;      // module name: "sproto.core"
+    const char* opener;    // entry point: "luaopen_sproto_core"
     lua_CFunction linked;  // the entry point when linked into the build, else null
 };
 

@@ -32,8 +32,12 @@ ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
     return f;
 }
 
-bool ScriptFunction::valid() const { return h_ && !h_->released && h_->core->L; }
-bool ScriptFunction::released() const { return h_ && h_->released; }
+bool ScriptFunction::valid() const {
+    return h_ && !h_->released && h_->core->L;
+}
+bool ScriptFunction::released() const {
+    return h_ && h_->released;
+}
 
 void ScriptFunction::release() {
     if (!h_ || h_->released) return;
@@ -108,6 +112,8 @@ std::vector<Value> ScriptFunction::call(std::initializer_list<Value> args) const
     return call(std::span<const Value>(args.begin(), args.size()));
 }
 
-std::vector<Value> ScriptFunction::call() const { return call(std::span<const Value>{}); }
+std::vector<Value> ScriptFunction::call() const {
+    return call(std::span<const Value>{});
+}
 
 }  // namespace engine::lua

@@ -22,7 +22,7 @@ class Core;
 class Value;
 
 class ScriptFunction {
-public:
+  public:
     ScriptFunction() = default;
 
     // The function at idx of L (which must be a function).
@@ -49,7 +49,7 @@ public:
     // Same function, same state.
     friend bool operator==(const ScriptFunction& a, const ScriptFunction& b);
 
-private:
+  private:
     struct Handle {
         std::shared_ptr<Core> core;
         int ref = LUA_NOREF;

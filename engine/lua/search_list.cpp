@@ -65,8 +65,8 @@ int searchLoader(lua_State* L) {
         std::string name = raw;
         auto text = list->read(name);
         if (!text) {
-            std::string note = "\n\tno file '" + SearchList::relativePath(name) +
-                               "' in the script search list";
+            std::string note =
+                "\n\tno file '" + SearchList::relativePath(name) + "' in the script search list";
             lua_pushlstring(L, note.data(), note.size());
             return 1;
         }

@@ -14,7 +14,7 @@
 namespace engine::lua {
 
 class SearchList {
-public:
+  public:
     // Throws std::invalid_argument for a directory that is not rooted. A directory that does
     // not exist is accepted (and skipped by lookups).
     void add(const std::string& dir);
@@ -28,7 +28,7 @@ public:
     // The bytes of that file, or nullopt when no directory holds it.
     std::optional<std::string> read(std::string_view name) const;
 
-private:
+  private:
     std::vector<std::filesystem::path> dirs_;
 };
 

@@ -25,7 +25,8 @@ int printToLog(lua_State* L) {
         lua_pushvalue(L, tostring);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
-        if (!lua_isstring(L, -1)) return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "'tostring' must return a string to 'print'");
     }
     lua_concat(L, lua_gettop(L) - tostring);
     return guarded(L, [&] {
@@ -51,8 +52,8 @@ State::State(StateOptions options) : core_(std::make_shared<Core>()) {
     core_->attach(L);
 
     auto dir = options.nativeModuleDir.empty() ? defaultNativeDir() : options.nativeModuleDir;
-    modules_ = openNativeModules(L, dir, options.modules.empty() ? standardModules()
-                                                                 : options.modules);
+    modules_ =
+        openNativeModules(L, dir, options.modules.empty() ? standardModules() : options.modules);
     lua_settop(L, 0);
 
     installLoaders(L, search_);
@@ -63,9 +64,13 @@ State::State(StateOptions options) : core_(std::make_shared<Core>()) {
     lua_settop(L, 0);
 }
 
-State::~State() { close(); }
+State::~State() {
+    close();
+}
 
-lua_State* State::L() const { return core_->L; }
+lua_State* State::L() const {
+    return core_->L;
+}
 
 void State::start() {
     if (started_) return;
@@ -173,9 +178,13 @@ void State::collectGarbage() {
     if (lua_State* L = this->L()) lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
-void State::releaseDropped() { core_->releaseDropped(); }
+void State::releaseDropped() {
+    core_->releaseDropped();
+}
 
-void State::setTaskRunner(Component* runner) { core_->tasks->setRunner(runner); }
+void State::setTaskRunner(Component* runner) {
+    core_->tasks->setRunner(runner);
+}
 
 void State::close() {
     lua_State* L = core_->L;

@@ -41,7 +41,7 @@ struct StateOptions {
 };
 
 class State {
-public:
+  public:
     explicit State(StateOptions options = {});
     ~State();
     State(const State&) = delete;
@@ -87,7 +87,7 @@ public:
     // A function of the support scripts ("Update", "LateUpdate", "FixedUpdate", "Clear").
     ScriptFunction supportFunction(const std::string& name) const;
 
-private:
+  private:
     std::vector<Value> runLoaded(int base);
 
     std::shared_ptr<Core> core_;

@@ -55,12 +55,18 @@ Task Tasks::waitThenResume(std::shared_ptr<Core> core, lua_State* co, int ref, K
                            double amount, std::uint64_t serial) {
     Release release{core, co, ref, serial};
     switch (kind) {
-        case Seconds: co_await waitSeconds(amount); break;
+        case Seconds:
+            co_await waitSeconds(amount);
+            break;
         case Frames:
             for (int i = 0, n = std::max(1, int(amount)); i < n; ++i) co_await nextFrame();
             break;
-        case FixedStep: co_await nextFixedStep(); break;
-        case EndOfFrame: co_await endOfFrame(); break;
+        case FixedStep:
+            co_await nextFixedStep();
+            break;
+        case EndOfFrame:
+            co_await endOfFrame();
+            break;
     }
     // The coroutine may wait again while it runs: that is a new pending entry.
     release.forget();
@@ -84,7 +90,8 @@ int Tasks::schedule(lua_State* L) {
         if (!runner) throw BindingError("no component runs script tasks");
         if (lua_pushthread(L)) {
             lua_pop(L, 1);
-            throw BindingError("a script task wait must be called inside a script task (a coroutine)");
+            throw BindingError(
+                "a script task wait must be called inside a script task (a coroutine)");
         }
         int ref = luaL_ref(L, LUA_REGISTRYINDEX);
         auto serial = ++self->serial_;
@@ -92,7 +99,8 @@ int Tasks::schedule(lua_State* L) {
         // Its first step only starts the wait.
         TaskRef task = runner->startTask(
             waitThenResume(self->core_.shared_from_this(), L, ref, Kind(kind), amount, serial));
-        if (auto it = self->pending_.find(L); it != self->pending_.end() && it->second.serial == serial)
+        if (auto it = self->pending_.find(L);
+            it != self->pending_.end() && it->second.serial == serial)
             it->second.task = task;
         return 0;
     });
@@ -132,8 +140,8 @@ int Tasks::invoke(lua_State* L) {
 void Tasks::install(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_newtable(L);
-    for (auto [name, fn] : {std::pair{"schedule", &Tasks::schedule}, std::pair{"stop", &Tasks::stop},
-                            std::pair{"invoke", &Tasks::invoke}}) {
+    for (auto [name, fn] : {std::pair{"schedule", &Tasks::schedule},
+                            std::pair{"stop", &Tasks::stop}, std::pair{"invoke", &Tasks::invoke}}) {
         lua_pushlightuserdata(L, this);
         lua_pushcclosure(L, fn, 1);
         lua_setfield(L, -2, name);

@@ -17,7 +17,7 @@ namespace engine::lua {
 class Core;
 
 class Tasks {
-public:
+  public:
     enum Kind { Seconds = 1, Frames = 2, FixedStep = 3, EndOfFrame = 4 };
 
     explicit Tasks(Core& core) : core_(core) {}
@@ -30,7 +30,7 @@ public:
     void stopAll();
     std::size_t waiting() const { return pending_.size(); }
 
-private:
+  private:
     struct Pending {
         std::uint64_t serial;
         TaskRef task;

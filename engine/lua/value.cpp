@@ -15,15 +15,24 @@ namespace {
 
 Value::Kind Value::kind() const {
     switch (v_.index()) {
-        case 0: return Kind::Nil;
-        case 1: return Kind::Boolean;
-        case 2: return Kind::Integer;
-        case 3: return Kind::Number;
-        case 4: return Kind::String;
-        case 5: return Kind::Bytes;
-        case 6: return std::get<ObjectRef>(v_).alive() ? Kind::Object : Kind::Nil;
-        case 7: return Kind::Function;
-        default: return Kind::Other;
+        case 0:
+            return Kind::Nil;
+        case 1:
+            return Kind::Boolean;
+        case 2:
+            return Kind::Integer;
+        case 3:
+            return Kind::Number;
+        case 4:
+            return Kind::String;
+        case 5:
+            return Kind::Bytes;
+        case 6:
+            return std::get<ObjectRef>(v_).alive() ? Kind::Object : Kind::Nil;
+        case 7:
+            return Kind::Function;
+        default:
+            return Kind::Other;
     }
 }
 
@@ -37,7 +46,8 @@ std::int64_t Value::asInt() const {
     if (auto* d = std::get_if<double>(&v_)) {
         double t = std::trunc(*d);
         const double hi = std::ldexp(1.0, 63);
-        if (!(t >= -hi && t < hi)) throw std::invalid_argument("script number out of integer range");
+        if (!(t >= -hi && t < hi))
+            throw std::invalid_argument("script number out of integer range");
         return std::int64_t(t);
     }
     wrongKind(*this, "a number");
@@ -71,15 +81,23 @@ const ObjectRef& Value::asObject() const {
 
 std::string Value::typeName() const {
     switch (kind()) {
-        case Kind::Nil: return "nil";
-        case Kind::Boolean: return "boolean";
+        case Kind::Nil:
+            return "nil";
+        case Kind::Boolean:
+            return "boolean";
         case Kind::Integer:
-        case Kind::Number: return "number";
-        case Kind::String: return "string";
-        case Kind::Bytes: return "bytes";
-        case Kind::Object: return "object";
-        case Kind::Function: return "function";
-        case Kind::Other: return std::get<Other>(v_).typeName;
+        case Kind::Number:
+            return "number";
+        case Kind::String:
+            return "string";
+        case Kind::Bytes:
+            return "bytes";
+        case Kind::Object:
+            return "object";
+        case Kind::Function:
+            return "function";
+        case Kind::Other:
+            return std::get<Other>(v_).typeName;
     }
     return "?";
 }
@@ -99,15 +117,19 @@ void* Value::castRef(const ObjectRef& o, const std::type_info& t) {
 Value Value::fromStack(lua_State* L, int idx) {
     switch (lua_type(L, idx)) {
         case LUA_TNONE:
-        case LUA_TNIL: return {};
-        case LUA_TBOOLEAN: return Value(lua_toboolean(L, idx) != 0);
-        case LUA_TNUMBER: return Value(double(lua_tonumber(L, idx)));
+        case LUA_TNIL:
+            return {};
+        case LUA_TBOOLEAN:
+            return Value(lua_toboolean(L, idx) != 0);
+        case LUA_TNUMBER:
+            return Value(double(lua_tonumber(L, idx)));
         case LUA_TSTRING: {
             std::size_t len = 0;
             const char* s = lua_tolstring(L, idx, &len);
             return Value(std::string(s, len));
         }
-        case LUA_TFUNCTION: return Value(ScriptFunction::fromStack(L, idx));
+        case LUA_TFUNCTION:
+            return Value(ScriptFunction::fromStack(L, idx));
         case LUA_TUSERDATA:
             if (Box* b = toBox(L, idx)) {
                 if (b->dead()) return {};
@@ -132,9 +154,15 @@ Value Value::fromStack(lua_State* L, int idx) {
 
 void Value::push(lua_State* L) const {
     switch (v_.index()) {
-        case 1: lua_pushboolean(L, std::get<bool>(v_)); break;
-        case 2: lua_pushnumber(L, lua_Number(std::get<std::int64_t>(v_))); break;
-        case 3: lua_pushnumber(L, std::get<double>(v_)); break;
+        case 1:
+            lua_pushboolean(L, std::get<bool>(v_));
+            break;
+        case 2:
+            lua_pushnumber(L, lua_Number(std::get<std::int64_t>(v_)));
+            break;
+        case 3:
+            lua_pushnumber(L, std::get<double>(v_));
+            break;
         case 4: {
             auto& s = std::get<std::string>(v_);
             lua_pushlstring(L, s.data(), s.size());
@@ -155,8 +183,12 @@ void Value::push(lua_State* L) const {
                 o.pushFn(L, o);
             break;
         }
-        case 7: std::get<ScriptFunction>(v_).push(L); break;
-        default: lua_pushnil(L); break;
+        case 7:
+            std::get<ScriptFunction>(v_).push(L);
+            break;
+        default:
+            lua_pushnil(L);
+            break;
     }
 }
 

@@ -22,8 +22,8 @@ struct ClassInfo;
 
 // A bound object held by a Value.
 struct ObjectRef {
-    const ClassInfo* cls = nullptr;          // known for objects that came from a script
-    const std::type_info* type = nullptr;    // the static C++ type, for objects made in C++
+    const ClassInfo* cls = nullptr;        // known for objects that came from a script
+    const std::type_info* type = nullptr;  // the static C++ type, for objects made in C++
     void* ptr = nullptr;
     std::shared_ptr<void> owner;
     std::shared_ptr<const Liveness> life;
@@ -33,22 +33,20 @@ struct ObjectRef {
 };
 
 class Value {
-public:
+  public:
     enum class Kind { Nil, Boolean, Integer, Number, String, Bytes, Object, Function, Other };
 
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : v_(b) {}
     template <class I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    Value(I i) : v_(std::int64_t(i)) {}
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Value(I i) : v_(std::int64_t(i)) {}
     Value(double d) : v_(d) {}
     Value(float f) : v_(double(f)) {}
     Value(const char* s) : v_(std::string(s)) {}
     Value(std::string s) : v_(std::move(s)) {}
     Value(std::string_view s) : v_(std::string(s)) {}
-    Value(std::vector<std::uint8_t> bytes)
-        : v_(std::make_shared<Bytes>(std::move(bytes))) {}
+    Value(std::vector<std::uint8_t> bytes) : v_(std::make_shared<Bytes>(std::move(bytes))) {}
     Value(std::shared_ptr<Bytes> bytes) : v_(std::move(bytes)) {}
     Value(ScriptFunction f) : v_(std::move(f)) {}
     Value(ObjectRef o) : v_(std::move(o)) {}
@@ -83,7 +81,7 @@ public:
     static Value fromStack(lua_State* L, int idx);
     void push(lua_State* L) const;
 
-private:
+  private:
     struct Other {
         std::string typeName;
     };

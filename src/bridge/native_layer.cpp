@@ -11,11 +11,12 @@ namespace Ambrel {
 namespace {
 
 class JavaLayer final : public NativeLayer {
-public:
+  public:
     JavaLayer() {
         auto* bridge = engine::JavaBridge::instance();
         if (!bridge) throw std::runtime_error("the Java VM is not running");
-        activity_ = bridge->staticObjectField(engine::javaPlayer::kClass, engine::javaPlayer::kActivityField,
+        activity_ = bridge->staticObjectField(engine::javaPlayer::kClass,
+                                              engine::javaPlayer::kActivityField,
                                               engine::javaPlayer::kActivitySignature);
     }
     std::optional<std::string> call(int code, const std::string& data) override {
@@ -23,12 +24,12 @@ public:
                                                                 data);
     }
 
-private:
+  private:
     engine::JavaObject activity_;
 };
 
 class DesktopLayer final : public NativeLayer {
-public:
+  public:
     std::optional<std::string> call(int code, const std::string& data) override {
         if (code == 4) return engine::platform().appVersion;
         if (auto* e = engine::Engine::current())
@@ -39,8 +40,12 @@ public:
 
 }  // namespace
 
-std::unique_ptr<NativeLayer> makeJavaNativeLayer() { return std::make_unique<JavaLayer>(); }
-std::unique_ptr<NativeLayer> makeDesktopNativeLayer() { return std::make_unique<DesktopLayer>(); }
+std::unique_ptr<NativeLayer> makeJavaNativeLayer() {
+    return std::make_unique<JavaLayer>();
+}
+std::unique_ptr<NativeLayer> makeDesktopNativeLayer() {
+    return std::make_unique<DesktopLayer>();
+}
 
 std::string desktopCallbackText(int code, const std::string& data) {
     // Built as JSON rather than pasted into a template: a data text with quotes or backslashes

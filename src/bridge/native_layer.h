@@ -7,7 +7,7 @@
 namespace Ambrel {
 
 class NativeLayer {
-public:
+  public:
     virtual ~NativeLayer() = default;
     // The layer's answer; nullopt when it answers null.
     virtual std::optional<std::string> call(int code, const std::string& data) = 0;

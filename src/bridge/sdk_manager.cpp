@@ -2,16 +2,21 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/jni/java_bridge.h"
 #include "engine/platform/platform.h"
 #include "src/script/lua_manager.h"
 
 namespace Ambrel {
 
 void SDKManager::awake() {
-    if (engine::platform().identity == engine::RuntimePlatform::Android)
+    bool android = engine::platform().identity == engine::RuntimePlatform::Android;
+    if (android && engine::JavaBridge::instance()) {
         androidJo = makeJavaNativeLayer();
-    else
-        androidJo = makeDesktopNativeLayer();
+        return;
+    }
+    // A simulated Android run without a Java VM gets the desktop's answers.
+    if (android) engine::messageLog::warning("no Java VM runs: the desktop answers the SDK calls");
+    androidJo = makeDesktopNativeLayer();
 }
 
 std::optional<std::string> SDKManager::ucall(int code, const std::string& data) {

@@ -14,7 +14,7 @@ namespace Ambrel {
 class LuaManager;
 
 class SDKManager : public engine::Component {
-public:
+  public:
     // Synchronous; an error of the native side reaches the caller. Absent when it answers null.
     std::optional<std::string> ucall(int code, const std::string& data = "");
     void callToLumo(const std::string& data);
@@ -23,12 +23,12 @@ public:
 
     std::string typeName() const override { return "SDKManager"; }
 
-protected:
+  protected:
     void awake() override;
     void onDestroy() override { lua = nullptr; }
     bool onMessage(std::string_view method, std::string_view text) override;
 
-private:
+  private:
     bool _showLog = true;
     // The native layer: the Java activity on Android, the desktop's own answers elsewhere.
     std::unique_ptr<NativeLayer> androidJo;

@@ -21,8 +21,12 @@ namespace fs = std::filesystem;
 namespace Ambrel {
 namespace {
 
-bool onAndroid() { return engine::platform().identity == engine::RuntimePlatform::Android; }
-bool exists(const std::string& p) { return fs::exists(fs::path(p)); }
+bool onAndroid() {
+    return engine::platform().identity == engine::RuntimePlatform::Android;
+}
+bool exists(const std::string& p) {
+    return fs::exists(fs::path(p));
+}
 
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec;

@@ -10,7 +10,7 @@
 namespace Ambrel {
 
 class GameManager : public engine::Component {
-public:
+  public:
     void Init();
     engine::Task OnExtractCodeZip();
     void UnZipResource();
@@ -25,10 +25,10 @@ public:
                                                       "gamelua/GameConfig.lua",
                                                       "gamelua/LoadingView.lua"};
 
-protected:
+  protected:
     void awake() override { Init(); }
 
-private:
+  private:
     // Android reads packaged files through the fetch facility; elsewhere they are plain files.
     engine::Task fetchInto(std::string source, std::string target);
 };

@@ -18,16 +18,21 @@ std::string lower(std::string s) {
 }
 
 void eraseAll(std::string& s, const std::string& piece) {
-    for (auto at = s.find(piece); at != std::string::npos; at = s.find(piece)) s.erase(at, piece.size());
+    for (auto at = s.find(piece); at != std::string::npos; at = s.find(piece))
+        s.erase(at, piece.size());
 }
 
 }  // namespace
 
-LuaLoader::LuaLoader() { gInstance = this; }
+LuaLoader::LuaLoader() {
+    gInstance = this;
+}
 LuaLoader::~LuaLoader() {
     if (gInstance == this) gInstance = nullptr;
 }
-LuaLoader* LuaLoader::instance() { return gInstance; }
+LuaLoader* LuaLoader::instance() {
+    return gInstance;
+}
 
 void LuaLoader::AddBundle(const std::string& bundleName) {
     std::string file = AppConst::PcLuaPath + lower(bundleName);

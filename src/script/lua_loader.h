@@ -12,7 +12,7 @@
 namespace Ambrel {
 
 class LuaLoader {
-public:
+  public:
     // Becomes the process's one loader, replacing an earlier one; bundle mode off.
     LuaLoader();
     ~LuaLoader();
@@ -32,7 +32,7 @@ public:
     // A script's bytes from the first search directory that holds it; nullopt when none does.
     std::optional<std::string> ReadFile(const std::string& fileName) const;
 
-private:
+  private:
     const engine::lua::SearchList* list_ = nullptr;
     std::map<std::string, std::unique_ptr<engine::ZipArchive>> bundles_;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/lua/bind.h"
 #include "engine/platform/platform.h"
 #include "src/boot/paths/app_const.h"
 #include "src/boot/paths/util.h"
@@ -49,7 +50,9 @@ void LuaManager::InitLuaPath() {
     s.addSearchPath(Util::DataPath() + "gamelua/");
 }
 
-void LuaManager::InitLuaBundle() { loader->AddBundle("luapkg"); }
+void LuaManager::InitLuaBundle() {
+    loader->AddBundle("luapkg");
+}
 
 void LuaManager::StartMain() {
     auto& s = state();
@@ -70,9 +73,13 @@ void LuaManager::StartLooper() {
     loop = &pump;
 }
 
-void LuaManager::DoFile(const std::string& filename) { state().doFile(filename); }
+void LuaManager::DoFile(const std::string& filename) {
+    state().doFile(filename);
+}
 
-void LuaManager::LuaDoString(const std::string& luStr) { state().doString(luStr); }
+void LuaManager::LuaDoString(const std::string& luStr) {
+    state().doString(luStr);
+}
 
 std::optional<std::vector<engine::lua::Value>> LuaManager::CallFunction(
     const std::string& funcName, std::span<const engine::lua::Value> args) {
@@ -81,7 +88,9 @@ std::optional<std::vector<engine::lua::Value>> LuaManager::CallFunction(
     return lua->callFunction(funcName, args);
 }
 
-void LuaManager::LuaGC() { state().collectGarbage(); }
+void LuaManager::LuaGC() {
+    state().collectGarbage();
+}
 
 void LuaManager::Close() {
     if (auto* pump = loop.get()) pump->stop();

@@ -17,7 +17,7 @@
 namespace Ambrel {
 
 class LuaManager : public engine::Component {
-public:
+  public:
     // The live script host; reads as absent once that host is destroyed.
     static inline engine::Ref<LuaManager> instance;
 
@@ -41,11 +41,11 @@ public:
     using BindingTable = void (*)(lua_State*);
     static void setBindingTable(BindingTable table) { bindingTable_ = table; }
 
-protected:
+  protected:
     void awake() override;
     void onDestroy() override { Close(); }
 
-private:
+  private:
     void OpenLibs();
     void InitLuaPath();
     void InitLuaBundle();

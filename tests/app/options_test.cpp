@@ -5,8 +5,8 @@
 using player::parseOptions;
 
 TEST(PlayerOptions, ReadsEveryOption) {
-    auto o = parseOptions({"--platform", "android", "--data-dir", "/tmp/d", "--headless",
-                           "--frames", "10", "--seconds", "2.5", "--fixed-dt", "0.02",
+    auto o = parseOptions({"--platform", "android", "--apk", "g.apk", "--data-dir", "/tmp/d",
+                           "--headless", "--frames", "10", "--seconds", "2.5", "--fixed-dt", "0.02",
                            "--app-version", "2.1.0", "pkg"});
     EXPECT_EQ(o.platform, engine::RuntimePlatform::Android);
     EXPECT_EQ(o.dataDir, "/tmp/d");
@@ -16,6 +16,7 @@ TEST(PlayerOptions, ReadsEveryOption) {
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
     EXPECT_EQ(o.appVersion, "2.1.0");
     EXPECT_EQ(o.package, "pkg");
+    EXPECT_EQ(o.apk, "g.apk");
 }
 
 TEST(PlayerOptions, RejectsBadInputWithAMessage) {
@@ -32,6 +33,9 @@ TEST(PlayerOptions, RejectsBadInputWithAMessage) {
              {{"p", "--seconds"}, "--seconds needs a value"},
              {{"--bogus", "p"}, "unknown option '--bogus'"},
              {{"p", "q"}, "more than one package given: 'q'"},
+             {{"--apk", "g.apk", "p"}, "--apk is for --platform android"},
+             {{"--platform", "android", "p"},
+              "an android run needs its application package: --apk FILE"},
          }) {
         try {
             parseOptions(c.args);

@@ -84,7 +84,8 @@ int failInstance(lua_State* L) {
     auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     return guarded(L, [&]() -> int {
         auto key = keyText(L, 2);
-        if (hasMember(L, info->getters, 2)) throw BindingError(errors::readOnly(info->fullName, key));
+        if (hasMember(L, info->getters, 2))
+            throw BindingError(errors::readOnly(info->fullName, key));
         throw BindingError(errors::unknownMember(info->fullName, key));
     });
 }

@@ -13,7 +13,7 @@ namespace engine::lua {
 
 // The Lua-table side of a class, shared by every Class<T>.
 class ClassBuilder {
-protected:
+  protected:
     ClassBuilder(lua_State* L, std::string_view fullName, const std::type_info& type,
                  Lifetime lifetime);
 
@@ -23,7 +23,9 @@ protected:
     // Sets the value on top of the stack as a field of the class table (and pops it).
     void setClassField(const std::string& name);
     void setIndexer(OverloadSet& get, OverloadSet* set);
-    std::string qualified(const std::string& member) const { return info_->fullName + "." + member; }
+    std::string qualified(const std::string& member) const {
+        return info_->fullName + "." + member;
+    }
 
     lua_State* L_;
     ClassInfo* info_;
@@ -44,7 +46,7 @@ protected:
 // "__add" or "__len"); indexer (integer keys); tostring; ctor (New for plain classes).
 template <class T>
 class Class : private ClassBuilder {
-public:
+  public:
     Class(lua_State* L, std::string_view fullName)
         : ClassBuilder(L, fullName, typeid(T), kWeak<T> ? Lifetime::Weak : Lifetime::Owned) {}
 
@@ -69,7 +71,7 @@ public:
     Class& creator(F f, Defaults<D...> d = {}) {
         functionSet("New", FunctionKind::Ctor)
             .add(std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f),
-                                                                            std::move(d), info_));
+                                                                              std::move(d), info_));
         return *this;
     }
 
@@ -78,7 +80,7 @@ public:
         checkReceiver<F>();
         functionSet(name, FunctionKind::Method)
             .add(std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(std::move(f),
-                                                                           std::move(d), info_));
+                                                                             std::move(d), info_));
         return *this;
     }
 
@@ -87,7 +89,7 @@ public:
         static_assert(!Callable<F>::kMember, "a static member is not a member function");
         functionSet(name, FunctionKind::Static)
             .add(std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f),
-                                                                            std::move(d), info_));
+                                                                              std::move(d), info_));
         return *this;
     }
 
@@ -149,8 +151,8 @@ public:
     template <class F>
     Class& meta(const std::string& name, F f) {
         functionSet(name, FunctionKind::Meta)
-            .add(std::make_unique<BoundFunction<T, F, false, Defaults<>>>(std::move(f), Defaults<>{},
-                                                                        info_, true));
+            .add(std::make_unique<BoundFunction<T, F, false, Defaults<>>>(
+                std::move(f), Defaults<>{}, info_, true));
         return *this;
     }
 
@@ -176,7 +178,7 @@ public:
 
     const ClassInfo& info() const { return *info_; }
 
-private:
+  private:
     template <class F>
     static void checkReceiver() {
         using C = Callable<F>;
@@ -185,8 +187,8 @@ private:
                           "a member function of another class");
         } else {
             static_assert(C::Params::size >= 1, "an instance function takes the object first");
-            using R0 = std::remove_cvref_t<std::remove_pointer_t<
-                typename DropFirst<typename C::Params>::first>>;
+            using R0 = std::remove_cvref_t<
+                std::remove_pointer_t<typename DropFirst<typename C::Params>::first>>;
             static_assert(std::is_base_of_v<R0, T>, "an instance function takes the object first");
         }
     }
@@ -205,7 +207,7 @@ private:
         checkReceiver<F>();
         auto& set = functionSet(name, FunctionKind::Meta);
         set.add(std::make_unique<BoundFunction<T, F, true, Defaults<>>>(std::move(f), Defaults<>{},
-                                                                      info_));
+                                                                        info_));
         return set;
     }
 };

@@ -176,8 +176,7 @@ struct Arg<bool> {
 };
 
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct Arg<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Arg<I> {
     using Special = void;
     using Stored = I;
     // An integer parameter fits only a whole number, so (int, int) and (float, float)
@@ -190,7 +189,7 @@ struct Arg<I> {
 };
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct Arg<E> {
     using Special = void;
     using Stored = E;
@@ -202,7 +201,7 @@ struct Arg<E> {
 };
 
 template <class F>
-    requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 struct Arg<F> {
     using Special = void;
     using Stored = F;
@@ -212,7 +211,8 @@ struct Arg<F> {
         double d = lua_tonumber(L, idx);
         if constexpr (sizeof(F) < sizeof(double)) {
             // Out of a float's range is infinity, not undefined behaviour.
-            if (d > double(std::numeric_limits<F>::max())) return std::numeric_limits<F>::infinity();
+            if (d > double(std::numeric_limits<F>::max()))
+                return std::numeric_limits<F>::infinity();
             if (d < -double(std::numeric_limits<F>::max()))
                 return -std::numeric_limits<F>::infinity();
         }
@@ -322,7 +322,9 @@ struct Arg<Value> {
     using Special = void;
     using Stored = Value;
     static bool is(lua_State*, int) { return true; }
-    static Stored get(lua_State* L, int idx, const CallContext&) { return Value::fromStack(L, idx); }
+    static Stored get(lua_State* L, int idx, const CallContext&) {
+        return Value::fromStack(L, idx);
+    }
     static Stored& pass(Stored& s) { return s; }
 };
 
@@ -385,7 +387,9 @@ struct Arg<std::function<R(A...)>> {
 // ---- parameter types to their readers ---------------------------------------------------
 
 template <class T>
-concept Special = requires { typename Arg<T>::Special; };
+concept Special = requires {
+    typename Arg<T>::Special;
+};
 
 template <class T>
 struct BoundPtr {
@@ -425,15 +429,15 @@ struct ArgOfImpl {
 };
 template <class P>
 struct ArgOfImpl<P&> {
-    using type = std::conditional_t<Special<std::remove_cv_t<P>>, Arg<std::remove_cv_t<P>>,
-                                    BoundRef<P>>;
+    using type =
+        std::conditional_t<Special<std::remove_cv_t<P>>, Arg<std::remove_cv_t<P>>, BoundRef<P>>;
 };
 template <class P>
 struct ArgOfImpl<P&&> {
     using type = Arg<std::remove_cv_t<P>>;
 };
 template <class P>
-    requires std::is_class_v<P>
+requires std::is_class_v<P>
 struct ArgOfImpl<P*> {
     using type = BoundPtr<P>;
 };
@@ -477,15 +481,14 @@ struct Push<bool> {
     }
 };
 template <class N>
-    requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
-struct Push<N> {
+requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) struct Push<N> {
     static int push(lua_State* L, N n) {
         lua_pushnumber(L, lua_Number(n));
         return 1;
     }
 };
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct Push<E> {
     static int push(lua_State* L, E e) {
         lua_pushnumber(L, lua_Number(std::underlying_type_t<E>(e)));

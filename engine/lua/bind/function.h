@@ -91,7 +91,7 @@ Defaults<std::decay_t<D>...> defaults(D&&... d) {
 // ---- overloads ------------------------------------------------------------------------------
 
 class Overload {
-public:
+  public:
     virtual ~Overload() = default;
     int minArgs = 0;  // Lua arguments accepted, the receiver included
     int maxArgs = 0;
@@ -104,7 +104,7 @@ public:
 enum class FunctionKind { Method, Static, Ctor, Meta };
 
 class OverloadSet {
-public:
+  public:
     OverloadSet(std::string name, std::string fullName, FunctionKind kind)
         : name_(std::move(name)), fullName_(std::move(fullName)), kind_(kind) {}
     OverloadSet(const OverloadSet&) = delete;
@@ -121,7 +121,7 @@ public:
     // The lua_CFunction of every bound name; upvalue 1 is the OverloadSet.
     static int thunk(lua_State* L);
 
-private:
+  private:
     [[noreturn]] void invalid() const;
 
     std::string name_;
@@ -171,7 +171,7 @@ class BoundFunction final : public Overload {
     static constexpr int kFirstDefault = kCount - Defs::size;
     static_assert(Defs::size <= kCount, "more defaults than parameters");
 
-public:
+  public:
     BoundFunction(F f, Defs d, const ClassInfo* cls, bool anyExtra = false)
         : f_(std::move(f)), defaults_(std::move(d)), cls_(cls) {
         minArgs = kReceiver + kFirstDefault;
@@ -188,7 +188,7 @@ public:
         return run(L, n, ctx, Params{}, std::make_index_sequence<kCount>{});
     }
 
-private:
+  private:
     template <class... P, std::size_t... I>
     bool fits([[maybe_unused]] lua_State* L, [[maybe_unused]] int n, Types<P...>,
               std::index_sequence<I...>) const {
@@ -244,7 +244,7 @@ private:
 // ---- properties -----------------------------------------------------------------------------
 
 class Accessor {
-public:
+  public:
     Accessor(std::string n, std::string f) : name(std::move(n)), fullName(std::move(f)) {}
     virtual ~Accessor() = default;
     // Instance accessors find the receiver at 1 (and the new value at 2); static ones take
@@ -258,7 +258,7 @@ public:
     std::string name;
     std::string fullName;
 
-protected:
+  protected:
     CallContext context() const { return {name, fullName}; }
 };
 
@@ -283,7 +283,7 @@ struct Last<Types<A...>> {
 // Getter: a member function, a data member, or a callable taking the object.
 template <class T, class G>
 class InstanceGetter final : public Accessor {
-public:
+  public:
     InstanceGetter(std::string n, std::string f, G g, const ClassInfo* cls)
         : Accessor(std::move(n), std::move(f)), g_(std::move(g)), cls_(cls) {}
     int get(lua_State* L) const override {
@@ -299,7 +299,7 @@ public:
     }
     void set(lua_State*) const override {}
 
-private:
+  private:
     G g_;
     const ClassInfo* cls_;
 };
@@ -314,7 +314,7 @@ class InstanceSetter final : public Accessor {
     }
     using V = typename decltype(valueType())::type;
 
-public:
+  public:
     InstanceSetter(std::string n, std::string f, S s, const ClassInfo* cls)
         : Accessor(std::move(n), std::move(f)), s_(std::move(s)), cls_(cls) {}
     int get(lua_State*) const override { return 0; }
@@ -330,7 +330,7 @@ public:
             std::invoke(s_, *self, ArgOf<V>::pass(v));
     }
 
-private:
+  private:
     S s_;
     const ClassInfo* cls_;
 };
@@ -338,7 +338,7 @@ private:
 // Static getter: a callable with no parameters, or a pointer to a variable.
 template <class G>
 class StaticGetter final : public Accessor {
-public:
+  public:
     StaticGetter(std::string n, std::string f, G g) : Accessor(std::move(n), std::move(f)), g_(g) {}
     int get(lua_State* L) const override {
         if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>) {
@@ -350,7 +350,7 @@ public:
     }
     void set(lua_State*) const override {}
 
-private:
+  private:
     G g_;
 };
 
@@ -364,7 +364,7 @@ class StaticSetter final : public Accessor {
     }
     using V = typename decltype(valueType())::type;
 
-public:
+  public:
     StaticSetter(std::string n, std::string f, S s) : Accessor(std::move(n), std::move(f)), s_(s) {}
     int get(lua_State*) const override { return 0; }
     void set(lua_State* L) const override {
@@ -376,7 +376,7 @@ public:
             std::invoke(s_, ArgOf<V>::pass(v));
     }
 
-private:
+  private:
     S s_;
 };
 

@@ -11,7 +11,8 @@ void pushModule(lua_State* L, std::string_view path) {
     std::size_t start = 0;
     while (start < path.size()) {
         auto dot = path.find('.', start);
-        std::string part(path.substr(start, dot == std::string_view::npos ? path.npos : dot - start));
+        std::string part(
+            path.substr(start, dot == std::string_view::npos ? path.npos : dot - start));
         if (part.empty()) throw std::logic_error("bad module path '" + std::string(path) + "'");
         lua_getfield(L, -1, part.c_str());
         if (lua_isnil(L, -1)) {

@@ -15,14 +15,14 @@ namespace engine::lua {
 void pushModule(lua_State* L, std::string_view path);
 
 class Module {
-public:
+  public:
     Module(lua_State* L, std::string path) : L_(L), path_(std::move(path)) {}
 
     template <class F, class... D>
     Module& function(const std::string& name, F f, Defaults<D...> d = {}) {
         auto set = std::make_unique<OverloadSet>(name, qualified(name), FunctionKind::Static);
-        set->add(std::make_unique<BoundFunction<void, F, false, Defaults<D...>>>(std::move(f),
-                                                                               std::move(d), nullptr));
+        set->add(std::make_unique<BoundFunction<void, F, false, Defaults<D...>>>(
+            std::move(f), std::move(d), nullptr));
         place(name, std::move(set));
         return *this;
     }
@@ -35,7 +35,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     std::string qualified(const std::string& name) const {
         return path_.empty() ? name : path_ + "." + name;
     }

@@ -10,7 +10,9 @@ namespace {
 char gClassKey;
 }
 
-void* classKey() { return &gClassKey; }
+void* classKey() {
+    return &gClassKey;
+}
 
 bool ClassInfo::derivesFrom(const ClassInfo* other) const {
     for (auto* c = this; c; c = c->base)

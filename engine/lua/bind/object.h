@@ -32,9 +32,9 @@ struct Box {
     // Tells a box from foreign userdata of the same size: it holds its own address, mixed.
     std::uintptr_t mark = 0;
     const ClassInfo* cls = nullptr;
-    void* ptr = nullptr;                      // the object, as a pointer to cls's type
-    std::shared_ptr<void> owner;              // owned kind
-    std::shared_ptr<const Liveness> life;     // weak kind
+    void* ptr = nullptr;                   // the object, as a pointer to cls's type
+    std::shared_ptr<void> owner;           // owned kind
+    std::shared_ptr<const Liveness> life;  // weak kind
 
     bool dead() const { return life && !life->alive; }
     static std::uintptr_t markFor(const Box* b) {

@@ -37,20 +37,26 @@ void bindBytes(lua_State* L) {
             },
             [](Bytes& b, int i, int v) {
                 if (i < 1 || i > b.length())
-                    throw std::out_of_range("byte index " + std::to_string(i) + " out of range 1.." +
-                                            std::to_string(b.length()));
+                    throw std::out_of_range("byte index " + std::to_string(i) +
+                                            " out of range 1.." + std::to_string(b.length()));
                 if (v < 0 || v > 255) throw std::out_of_range("a byte is 0..255");
                 b.data()[std::size_t(i - 1)] = std::uint8_t(v);
             })
         .tostring([](const Bytes& b) { return b.toString(); });
 }
 
-Vector2 add(const Vector2& a, const Vector2& b, float s) { return {a.x + s * b.x, a.y + s * b.y}; }
+Vector2 add(const Vector2& a, const Vector2& b, float s) {
+    return {a.x + s * b.x, a.y + s * b.y};
+}
 Vector3 add(const Vector3& a, const Vector3& b, float s) {
     return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
 }
-Vector2 scale(const Vector2& a, float k) { return {a.x * k, a.y * k}; }
-Vector3 scale(const Vector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+Vector2 scale(const Vector2& a, float k) {
+    return {a.x * k, a.y * k};
+}
+Vector3 scale(const Vector3& a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
 
 template <class V>
 void bindVectorOps(Class<V>& c) {
@@ -65,7 +71,9 @@ void bindVectorOps(Class<V>& c) {
 
 void bindValues(lua_State* L) {
     Class<Vector2> v2(L, "engine.Vector2");
-    v2.ctor<float, float>(defaults(0.0f, 0.0f)).property("x", &Vector2::x).property("y", &Vector2::y);
+    v2.ctor<float, float>(defaults(0.0f, 0.0f))
+        .property("x", &Vector2::x)
+        .property("y", &Vector2::y);
     bindVectorOps(v2);
     Class<Vector3> v3(L, "engine.Vector3");
     v3.ctor<float, float, float>(defaults(0.0f, 0.0f, 0.0f))
@@ -117,7 +125,8 @@ void bindScene(lua_State* L) {
         .property("name", [](const Component& c) { return c.sceneObject().name(); })
         .property("enabled", &Component::enabled, &Component::setEnabled)
         .method("Destroy", &Component::destroy)
-        .tostring([](const Component& c) { return c.sceneObject().name() + " (" + c.typeName() + ")"; });
+        .tostring(
+            [](const Component& c) { return c.sceneObject().name() + " (" + c.typeName() + ")"; });
 
     Class<Transform>(L, "engine.Transform")
         .base<Component>()
@@ -141,7 +150,8 @@ void bindApplication(lua_State* L) {
 
     Class<ApplicationClass>(L, "engine.Application")
         .staticProperty("platform", [] { return int(platform().identity); })
-        .staticProperty("platformName", [] { return std::string(platformName(platform().identity)); })
+        .staticProperty("platformName",
+                        [] { return std::string(platformName(platform().identity)); })
         .staticProperty("isEditor", [] { return isEditor(platform().identity); })
         .staticProperty("isMobilePlatform", [] { return isMobile(platform().identity); })
         .staticProperty(
@@ -153,10 +163,10 @@ void bindApplication(lua_State* L) {
         .staticProperty("version", [] { return platform().appVersion; });
 
     Module platforms(L, "engine.RuntimePlatform");
-    for (auto p : {RuntimePlatform::LinuxDesktop, RuntimePlatform::WindowsDesktop,
-                   RuntimePlatform::WindowsEditor, RuntimePlatform::OSXDesktop,
-                   RuntimePlatform::OSXEditor, RuntimePlatform::LinuxEditor,
-                   RuntimePlatform::Android, RuntimePlatform::IPhone})
+    for (auto p :
+         {RuntimePlatform::LinuxDesktop, RuntimePlatform::WindowsDesktop,
+          RuntimePlatform::WindowsEditor, RuntimePlatform::OSXDesktop, RuntimePlatform::OSXEditor,
+          RuntimePlatform::LinuxEditor, RuntimePlatform::Android, RuntimePlatform::IPhone})
         platforms.constant(std::string(platformName(p)), int(p));
 
     Class<DebugClass>(L, "engine.Debug")

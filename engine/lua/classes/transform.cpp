@@ -36,8 +36,14 @@ std::string format(const char* f, float a, float b, float c = 0, float d = 0) {
 }
 }  // namespace
 
-std::string toText(const Vector2& v) { return format("(%.2f, %.2f)", v.x, v.y); }
-std::string toText(const Vector3& v) { return format("(%.2f, %.2f, %.2f)", v.x, v.y, v.z); }
-std::string toText(const Color& c) { return format("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a); }
+std::string toText(const Vector2& v) {
+    return format("(%.2f, %.2f)", v.x, v.y);
+}
+std::string toText(const Vector3& v) {
+    return format("(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+}
+std::string toText(const Color& c) {
+    return format("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);
+}
 
 }  // namespace engine::lua

@@ -10,7 +10,7 @@
 namespace engine::lua {
 
 class Transform : public Component {
-public:
+  public:
     static Transform& of(SceneObject& o);
 
     Transform* parent() const;

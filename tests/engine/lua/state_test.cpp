@@ -131,7 +131,10 @@ TEST_F(StateTest, DroppedHandlesAreReleasedLater) {
     run("function f() end");
     auto registrySize = [&] {
         lua_gc(L(), LUA_GCCOLLECT, 0);
-        return eval("(function() local n = 0 for _, v in pairs(debug.getregistry()) do if type(v) == 'function' then n = n + 1 end end return n end)()").asInt();
+        return eval(
+                   "(function() local n = 0 for _, v in pairs(debug.getregistry()) do if type(v) "
+                   "== 'function' then n = n + 1 end end return n end)()")
+            .asInt();
     };
     const auto before = registrySize();
     {
@@ -162,7 +165,8 @@ TEST_F(StateTest, SearchListOrderAndRootedDirectories) {
     EXPECT_EQ(state.doFile("Game.lua")[0].asString(), "game");
     EXPECT_EQ(eval("started").asInt(), 1);
     EXPECT_THROW(state.doFile("Missing.lua"), std::runtime_error);
-    EXPECT_THAT(error("require 'nowhere'"), HasSubstr("no file 'nowhere.lua' in the script search list"));
+    EXPECT_THAT(error("require 'nowhere'"),
+                HasSubstr("no file 'nowhere.lua' in the script search list"));
     // Nothing is read from outside the list.
     EXPECT_THAT(error("require 'cjson.nothing'"), HasSubstr("module 'cjson.nothing' not found"));
     second.write("broken.lua", "return = 1");

@@ -1,0 +1,38 @@
+-- The sample game's one scene: a clock on game time, the world's rules from lua/game.
+local GameConfig = require "GameConfig"
+local World = require "game.world"
+
+local GameScene = {}
+local driver, elapsed, nextBeat, fixedSteps = nil, 0, 0, 0
+
+function GameScene.enter(go)
+    driver = go
+    elapsed, fixedSteps = 0, 0
+    nextBeat = GameConfig.beat
+    World.reset()
+    -- Ask the native layer something; its answer comes back through callToLumo.
+    local sdk = driver:GetComponent("SDKManager")
+    if sdk then
+        sdk:ucall(101, "hello from the sample")
+    end
+end
+
+function GameScene.update(dt)
+    elapsed = elapsed + dt
+    World.step(dt)
+    if elapsed >= nextBeat then
+        Ambrel.Util.Log(string.format("game time %.0f s, %d fixed steps, %s", nextBeat, fixedSteps, World.describe()))
+        nextBeat = nextBeat + GameConfig.beat
+    end
+end
+
+function GameScene.fixed()
+    fixedSteps = fixedSteps + 1
+end
+
+function GameScene.restart()
+    Ambrel.Util.Log("restarting the game")
+    driver:AddComponent("Restart")
+end
+
+return GameScene

@@ -1,0 +1,18 @@
+#include "src/script/surface/binding_table.h"
+
+#include "src/boot/paths/wrap_paths.h"
+#include "src/bridge/wrap_sdk_manager.h"
+#include "src/script/wrap_lua_manager.h"
+
+namespace Ambrel {
+
+void installBindingTable(lua_State* L) {
+    // The global module comes first, then the engine's modules (the state installs those),
+    // then module "Ambrel".
+    bindUtil(L);
+    bindAppConst(L);
+    bindLuaManager(L);
+    bindSDKManager(L);
+}
+
+}  // namespace Ambrel
