@@ -10,7 +10,7 @@ using ::testing::HasSubstr;
 namespace {
 
 class BindingTest : public LuaTest {
-protected:
+  protected:
     void SetUp() override {
         bindSamples(L());
         Sample::kept.reset();
@@ -39,14 +39,16 @@ TEST_F(BindingTest, ErrorTextsComeFromOnePlace) {
         {"Test.Sample.New():add()", "invalid arguments to method: Test.Sample.add"},
         {"Test.Sample.New():add(1, 2)", "invalid arguments to method: Test.Sample.add"},
         {"Test.Sample.New():describe()", "invalid arguments to method: Test.Sample.describe"},
-        {"Test.Sample.New():describe('a', 1, 2)", "invalid arguments to method: Test.Sample.describe"},
+        {"Test.Sample.New():describe('a', 1, 2)",
+         "invalid arguments to method: Test.Sample.describe"},
         {"Test.Sample.sum('a', 'b')", "invalid arguments to method: Test.Sample.sum"},
         {"Test.Sample.sum(1)", "invalid arguments to method: Test.Sample.sum"},
         {"return w.level", "attempt to index level on a nil value"},
         {"w.level = 1", "attempt to index level on a nil value"},
         {"w:Poke()", "attempt to index Poke on a nil value"},
         {"Test.Sample.add(nil, 1)", "attempt to index add on a nil value"},
-        {"Test.Sample.New().twice = 1", "cannot assign Test.Sample.twice: the property is read-only"},
+        {"Test.Sample.New().twice = 1",
+         "cannot assign Test.Sample.twice: the property is read-only"},
         {"Test.Sample.alive = 1", "cannot assign Test.Sample.alive: the property is read-only"},
         {"Test.Sample.New().nope = 1", "cannot assign Test.Sample.nope: no such property"},
         {"Test.Sample.New():fail('boom')", "boom"},
@@ -56,7 +58,8 @@ TEST_F(BindingTest, ErrorTextsComeFromOnePlace) {
          "bad argument #2 to 'Test.Sample.add' (number out of range for an integer)"},
         {"Test.Sample.New():add(0/0)",
          "bad argument #2 to 'Test.Sample.add' (number out of range for an integer)"},
-        {"Test.Sample.add(5, 1)", "bad argument #1 to 'Test.Sample.add' (Test.Sample expected, got number)"},
+        {"Test.Sample.add(5, 1)",
+         "bad argument #1 to 'Test.Sample.add' (Test.Sample expected, got number)"},
         {"Test.Sample.keep(w)",
          "bad argument #1 to 'Test.Sample.keep' (Test.Sample expected, got destroyed Test.Widget)"},
     };
@@ -154,14 +157,18 @@ TEST_F(BindingTest, PlainObjectsAreOwnedByTheirLuaValue) {
     EXPECT_TRUE(eval("Test.Sample.kept() == Test.Sample.kept()").asBool());
     EXPECT_EQ(eval("Test.Sample.kept().value").asInt(), 7);
     // A value returned by value is a copy.
-    EXPECT_TRUE(eval("(function() local s = Test.Sample.New(1) local c = s:copy() c:add(1) return s.value == 1 and c.value == 2 end)()").asBool());
+    EXPECT_TRUE(eval("(function() local s = Test.Sample.New(1) local c = s:copy() c:add(1) return "
+                     "s.value == 1 and c.value == 2 end)()")
+                    .asBool());
 }
 
 TEST_F(BindingTest, ComponentsAreWeakAndADestroyedOneEqualsNil) {
     auto& w = widget("w");
     Value::object(&w).push(L());
     lua_setglobal(L(), "same");
-    auto r = run("w:Poke() return w.level, w == same, rawequal(w, same), getmetatable(w).__eq(w, nil), tostring(w)");
+    auto r =
+        run("w:Poke() return w.level, w == same, rawequal(w, same), getmetatable(w).__eq(w, nil), "
+            "tostring(w)");
     EXPECT_EQ(r[0].asInt(), 4);
     EXPECT_TRUE(r[1].asBool());
     EXPECT_TRUE(r[2].asBool());

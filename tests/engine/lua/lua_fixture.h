@@ -19,7 +19,7 @@ using engine::lua::ScriptError;
 using engine::lua::Value;
 
 class LuaTest : public ::testing::Test {
-protected:
+  protected:
     testing_support::LogCapture log;
     engine::ManualClock clock;
     engine::Engine engine{&clock};
@@ -46,7 +46,7 @@ protected:
 
 // A folder of script files under the temp directory, removed with the test.
 class ScriptDir {
-public:
+  public:
     explicit ScriptDir(const std::string& tag)
         : root_(std::filesystem::temp_directory_path() /
                 ("ambrel_lua_" + tag + "_" + std::to_string(::getpid()))) {
@@ -61,7 +61,7 @@ public:
         std::ofstream(p, std::ios::binary) << text;
     }
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

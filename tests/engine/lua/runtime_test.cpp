@@ -16,7 +16,7 @@ class Runner : public engine::Component {};
 class Extra : public engine::Component {};
 
 class RuntimeTest : public LuaTest {
-protected:
+  protected:
     engine::SceneObject& host = engine.createObject("Driver");
     Runner& runner = host.addComponent<Runner>();
 
@@ -133,7 +133,8 @@ TEST_F(RuntimeTest, FramePumpRunsTheListsWithTheirStepTimes) {
     EXPECT_EQ(state.core()->droppedCount(), 0u);
 
     pump.stop();
-    EXPECT_EQ(eval("UpdateBeat:Count() + LateUpdateBeat:Count() + FixedUpdateBeat:Count()").asInt(), 0);
+    EXPECT_EQ(eval("UpdateBeat:Count() + LateUpdateBeat:Count() + FixedUpdateBeat:Count()").asInt(),
+              0);
     run("trace = {}");
     engine.step(0.05);
     EXPECT_EQ(trace(), "");
@@ -179,8 +180,7 @@ TEST_F(RuntimeTest, SceneObjectsThroughTheEngineModule) {
     EXPECT_EQ(engine::lua::Transform::of(child).localPosition.z, 3.0f);
     EXPECT_THAT(error("engine.SceneObject.Find('Driver', 1)"),
                 HasSubstr("invalid arguments to method: engine.SceneObject.Find"));
-    EXPECT_THAT(error("driver:AddComponent('NoSuchType')"),
-                HasSubstr("NoSuchType"));
+    EXPECT_THAT(error("driver:AddComponent('NoSuchType')"), HasSubstr("NoSuchType"));
 
     run("obj = engine.SceneObject.New('Temp') obj:Destroy()");
     EXPECT_TRUE(eval("getmetatable(obj).__eq(obj, nil)").asBool());

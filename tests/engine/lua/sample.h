@@ -16,7 +16,7 @@ struct Counters {
 };
 
 class Sample {
-public:
+  public:
     Sample() { ++Counters::alive; }
     explicit Sample(int start) : value(start) { ++Counters::alive; }
     Sample(const Sample& o) : value(o.value) { ++Counters::alive; }
@@ -54,13 +54,13 @@ public:
 };
 
 class Derived : public Sample {
-public:
+  public:
     using Sample::Sample;
     std::string kind() const { return "derived"; }
 };
 
 class Widget : public engine::Component {
-public:
+  public:
     int level = 3;
     void poke() { ++level; }
     std::function<void(int)> listener;

@@ -131,7 +131,10 @@ TEST_F(StateTest, DroppedHandlesAreReleasedLater) {
     run("function f() end");
     auto registrySize = [&] {
         lua_gc(L(), LUA_GCCOLLECT, 0);
-        return eval("(function() local n = 0 for _, v in pairs(debug.getregistry()) do if type(v) == 'function' then n = n + 1 end end return n end)()").asInt();
+        return eval(
+                   "(function() local n = 0 for _, v in pairs(debug.getregistry()) do if type(v) "
+                   "== 'function' then n = n + 1 end end return n end)()")
+            .asInt();
     };
     const auto before = registrySize();
     {
@@ -162,11 +165,50 @@ TEST_F(StateTest, SearchListOrderAndRootedDirectories) {
     EXPECT_EQ(state.doFile("Game.lua")[0].asString(), "game");
     EXPECT_EQ(eval("started").asInt(), 1);
     EXPECT_THROW(state.doFile("Missing.lua"), std::runtime_error);
-    EXPECT_THAT(error("require 'nowhere'"), HasSubstr("no file 'nowhere.lua' in the script search list"));
+    EXPECT_THAT(error("require 'nowhere'"),
+                HasSubstr("no file 'nowhere.lua' in the script search list"));
     // Nothing is read from outside the list.
     EXPECT_THAT(error("require 'cjson.nothing'"), HasSubstr("module 'cjson.nothing' not found"));
     second.write("broken.lua", "return = 1");
     EXPECT_THAT(error("require 'broken'"), HasSubstr("broken.lua:1:"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StateTest, SupportScriptsAreCompiledInWhenNoFolderHoldsThem) {
+    state.start();  // nothing on the search list
+    EXPECT_EQ(eval("type(UpdateBeat) .. type(coroutine.wait)").asString(), "tablefunction");
+    // A copy on the search list wins over the compiled-in one.
+    ScriptDir dir("support");
+    dir.write("runtime/beat.lua", "return 'from the folder'");
+    state.addSearchPath(dir.path());
+    EXPECT_EQ(
+        eval(
+            "(function() package.loaded['runtime.beat'] = nil return require 'runtime.beat' end)()")
+            .asString(),
+        "from the folder");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeModules, UnlinkedOnesLoadFromTheNativeModuleFolder) {
+    testing_support::LogCapture log;
+    const engine::lua::NativeModule modules[] = {
+        {"testmod.core", "luaopen_testmod_core", nullptr},
+        {"absent.core", "luaopen_absent_core", nullptr},
+    };
+    engine::lua::State state({AMBREL_LUA_TEST_NATIVE_DIR, modules});
+    EXPECT_EQ(state.doString("return require('testmod.core').answer()")[0].asInt(), 42);
+    EXPECT_TRUE(
+        log.contains("native Lua module 'absent.core' (luaopen_absent_core) is not available"));
+    EXPECT_TRUE(log.contains("absent/core.so"));
+    ASSERT_EQ(state.modules().size(), 4u);  // the two, then cjson and cjson.safe
+    EXPECT_TRUE(state.modules()[0].opened);
+    EXPECT_FALSE(state.modules()[1].opened);
 }
 
 }  // namespace
