@@ -28,7 +28,9 @@ ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
     ScriptFunction f;
     f.h_ = std::make_shared<Handle>();
     f.h_->core = core.shared_from_this();
+    f.h_->state = &core.L;
     f.h_->ref = ref;
+    f.h_->handler = core.traceback;
     return f;
 }
 
@@ -64,28 +66,21 @@ bool operator==(const ScriptFunction& a, const ScriptFunction& b) {
     return same;
 }
 
-lua_State* ScriptFunction::prepare(int& base, int nargs) const {
+void ScriptFunction::unusable() const {
     if (!h_) throw std::logic_error("call of an empty script function");
     if (h_->released) throw std::logic_error("call of a released script function");
-    lua_State* L = h_->core->L;
-    if (!L) throw std::logic_error("call of a script function whose script state is closed");
-    if (!lua_checkstack(L, nargs + 2)) throw std::runtime_error("script stack overflow");
-    base = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, h_->core->traceback);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
-    return L;
+    throw std::logic_error("call of a script function whose script state is closed");
 }
 
-void ScriptFunction::run(lua_State* L, int base, int nargs, int nresults) {
-    int status = lua_pcall(L, nargs, nresults, base + 1);
-    if (status != 0) {
-        std::size_t len = 0;
-        const char* s = lua_tolstring(L, -1, &len);
-        std::string message = s ? std::string(s, len) : "error object is not a string";
-        lua_settop(L, base);
-        if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
-        throw ScriptError::fromHandlerMessage(message);
-    }
+void ScriptFunction::overflow() { throw std::runtime_error("script stack overflow"); }
+
+void ScriptFunction::failed(lua_State* L, int base, int status) {
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    std::string message = s ? std::string(s, len) : "error object is not a string";
+    lua_settop(L, base);
+    if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
+    throw ScriptError::fromHandlerMessage(message);
 }
 
 std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {

@@ -52,17 +52,35 @@ class ScriptFunction {
   private:
     struct Handle {
         std::shared_ptr<Core> core;
+        lua_State* const* state = nullptr;  // the core's main thread, nullptr once closed
         int ref = LUA_NOREF;
+        int handler = LUA_NOREF;  // the traceback handler's reference
         bool released = false;
         ~Handle();
     };
 
     // Pushes the traceback handler and the function, with room for `nargs` arguments; returns
-    // the stack top before them.
-    lua_State* prepare(int& base, int nargs) const;
+    // the stack top before them. On every call path, so inline.
+    lua_State* prepare(int& base, int nargs) const {
+        lua_State* L = h_ && !h_->released ? *h_->state : nullptr;
+        if (!L) [[unlikely]]
+            unusable();
+        if (!lua_checkstack(L, nargs + 2)) [[unlikely]]
+            overflow();
+        base = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+        return L;
+    }
     // Runs the call prepared with `nargs` arguments pushed; on a script error restores the
     // stack and throws ScriptError. The results follow the handler, at base + 2.
-    static void run(lua_State* L, int base, int nargs, int nresults);
+    static void run(lua_State* L, int base, int nargs, int nresults) {
+        if (int status = lua_pcall(L, nargs, nresults, base + 1); status != 0) [[unlikely]]
+            failed(L, base, status);
+    }
+    [[noreturn]] void unusable() const;
+    [[noreturn]] static void overflow();
+    [[noreturn]] static void failed(lua_State* L, int base, int status);
 
     std::shared_ptr<Handle> h_;
 };

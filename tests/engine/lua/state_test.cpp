@@ -174,3 +174,41 @@ TEST_F(StateTest, SearchListOrderAndRootedDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StateTest, SupportScriptsAreCompiledInWhenNoFolderHoldsThem) {
+    state.start();  // nothing on the search list
+    EXPECT_EQ(eval("type(UpdateBeat) .. type(coroutine.wait)").asString(), "tablefunction");
+    // A copy on the search list wins over the compiled-in one.
+    ScriptDir dir("support");
+    dir.write("runtime/beat.lua", "return 'from the folder'");
+    state.addSearchPath(dir.path());
+    EXPECT_EQ(
+        eval(
+            "(function() package.loaded['runtime.beat'] = nil return require 'runtime.beat' end)()")
+            .asString(),
+        "from the folder");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeModules, UnlinkedOnesLoadFromTheNativeModuleFolder) {
+    testing_support::LogCapture log;
+    const engine::lua::NativeModule modules[] = {
+        {"testmod.core", "luaopen_testmod_core", nullptr},
+        {"absent.core", "luaopen_absent_core", nullptr},
+    };
+    engine::lua::State state({AMBREL_LUA_TEST_NATIVE_DIR, modules});
+    EXPECT_EQ(state.doString("return require('testmod.core').answer()")[0].asInt(), 42);
+    EXPECT_TRUE(
+        log.contains("native Lua module 'absent.core' (luaopen_absent_core) is not available"));
+    EXPECT_TRUE(log.contains("absent/core.so"));
+    ASSERT_EQ(state.modules().size(), 4u);  // the two, then cjson and cjson.safe
+    EXPECT_TRUE(state.modules()[0].opened);
+    EXPECT_FALSE(state.modules()[1].opened);
+}
+
+}  // namespace
