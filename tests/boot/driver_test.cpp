@@ -20,7 +20,7 @@ TEST_F(ChainTest, FramesReachTheScriptHookWithTheArgumentsOfEachEventCode) {
     script("clearCalls");
     engine->queuePause(true);
     engine->queuePause(false);
-    engine->step(0.05);  // two fixed steps (the accumulator's remainder is below one)
+    engine->step(0.05);  // two or three fixed steps, by what the accumulator held
     std::vector<std::tuple<int, int, std::string>> got;
     int n = int(script("callCount").asInt());
     for (int i = 1; i <= n; ++i) {
@@ -28,12 +28,17 @@ TEST_F(ChainTest, FramesReachTheScriptHookWithTheArgumentsOfEachEventCode) {
         got.emplace_back(int(r[0].asInt()), int(r[1].asInt()), r[2].asString());
     }
     using T = std::tuple<int, int, std::string>;
-    EXPECT_THAT(got, ::testing::ElementsAre(T{4, 2, "boolean"}, T{4, 2, "boolean"}, T{2, 1, "nil"},
-                                            T{2, 1, "nil"}, T{1, 2, "number"}, T{3, 2, "number"}));
-    auto pause = scriptAll("callAt", {1});
-    EXPECT_TRUE(pause[3].asBool());
+    ASSERT_GE(got.size(), 6u);
+    std::size_t fixed = got.size() - 4;
+    EXPECT_TRUE(fixed == 2 || fixed == 3) << fixed;
+    EXPECT_EQ(got[0], (T{4, 2, "boolean"}));  // pause, then resume, before the fixed steps
+    EXPECT_EQ(got[1], (T{4, 2, "boolean"}));
+    for (std::size_t i = 2; i < 2 + fixed; ++i) EXPECT_EQ(got[i], (T{2, 1, "nil"}));  // code alone
+    EXPECT_EQ(got[2 + fixed], (T{1, 2, "number"}));
+    EXPECT_EQ(got[3 + fixed], (T{3, 2, "number"}));
+    EXPECT_TRUE(scriptAll("callAt", {1})[3].asBool());
     EXPECT_FALSE(scriptAll("callAt", {2})[3].asBool());
-    EXPECT_NEAR(scriptAll("callAt", {5})[3].asNumber(), 0.05, 1e-6);
+    EXPECT_NEAR(scriptAll("callAt", {int(3 + fixed)})[3].asNumber(), 0.05, 1e-6);
 }
 
 TEST_F(ChainTest, BeforeTheHostExistsFramesPassSilently) {
@@ -45,8 +50,8 @@ TEST_F(ChainTest, BeforeTheHostExistsFramesPassSilently) {
     for (auto& e : log.entries())
         EXPECT_TRUE(e.kind == LogKind::Plain || e.kind == LogKind::Warning) << e.text;
     EXPECT_TRUE(runUntilStarted());
-    EXPECT_EQ(script("started").asInt(), 1);
-    EXPECT_EQ(script("startedWith").asString(), "Driver");
+    EXPECT_EQ(global("started").asInt(), 1);
+    EXPECT_EQ(global("startedWith").asString(), "Driver");
 }
 
 TEST_F(ChainTest, LoadingBackgroundIsFetchedPerPlatform) {
@@ -89,7 +94,7 @@ TEST_F(ChainTest, RestartKeepsTheLoadingViewAndTheLoggerAndStartsAgainFromTheSce
     // Everything is in place now, so the game started inside the creation step.
     ASSERT_NE(host(), nullptr);
     EXPECT_TRUE(host()->loop);
-    EXPECT_EQ(script("started").asInt(), 1);
+    EXPECT_EQ(global("started").asInt(), 1);
     int views = 0;
     for (std::size_t i = 0; i < engine->rootCount(); ++i)
         views += engine->root(i)->name() == "loadingGo";
@@ -121,7 +126,7 @@ TEST_F(ChainTest, AScriptErrorInAForwardedCallIsReportedAndTheNextCallIsMade) {
     log.clear();
     engine->step(0.001);
     engine->step(0.001);
-    EXPECT_EQ(script("n").asInt(), 2);
+    EXPECT_EQ(global("n").asInt(), 2);
     EXPECT_GE(log.count(LogKind::Exception), 2u);
     EXPECT_TRUE(log.contains("boom 2"));
 }

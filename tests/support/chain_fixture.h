@@ -36,6 +36,7 @@ function callToLumo(text) lumo[#lumo + 1] = text end
 function callCount() return #calls end
 function callAt(i) local c = calls[i]; return c.code, c.n, c.kind, c.arg end
 function clearCalls() calls = {} end
+function get(name) return _G[name] end
 function lumoCount() return #lumo end
 function lumoAt(i) return lumo[i] end
 )";
@@ -127,6 +128,8 @@ protected:
         auto r = host()->CallFunction(fn, args);
         return r && !r->empty() ? (*r)[0] : engine::lua::Value();
     }
+    // A global of the game script.
+    engine::lua::Value global(const std::string& name) { return script("get", {name}); }
     std::vector<engine::lua::Value> scriptAll(const std::string& fn,
                                              std::vector<engine::lua::Value> args = {}) {
         auto r = host()->CallFunction(fn, args);
