@@ -157,9 +157,9 @@ void bindApplication(lua_State* L) {
         .staticProperty(
             "targetFrameRate", [] { return platform().targetFrameRate; },
             [](int fps) { platform().targetFrameRate = fps; })
-        .staticProperty("dataPath", [] { return platform().applicationDataPath; })
-        .staticProperty("persistentDataPath", [] { return platform().writableDataDir; })
-        .staticProperty("streamingAssetsPath", [] { return platform().assetDir; })
+        .staticProperty("applicationDataPath", [] { return platform().applicationDataPath; })
+        .staticProperty("writableDataDir", [] { return platform().writableDataDir; })
+        .staticProperty("assetDir", [] { return platform().assetDir; })
         .staticProperty("version", [] { return platform().appVersion; });
 
     Module platforms(L, "engine.RuntimePlatform");
