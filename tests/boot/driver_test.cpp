@@ -102,8 +102,9 @@ TEST_F(ChainTest, RestartKeepsTheLoadingViewAndTheLoggerAndStartsAgainFromTheSce
 }
 
 TEST_F(ChainTest, ConsoleOnlyOnTheWindowsDesktopApplication) {
-    for (auto p : {RuntimePlatform::WindowsDesktop, RuntimePlatform::WindowsEditor,
-                   RuntimePlatform::Android, RuntimePlatform::IPhone, RuntimePlatform::LinuxDesktop}) {
+    for (auto p :
+         {RuntimePlatform::WindowsDesktop, RuntimePlatform::WindowsEditor, RuntimePlatform::Android,
+          RuntimePlatform::IPhone, RuntimePlatform::LinuxDesktop}) {
         SCOPED_TRACE(std::string(engine::platformName(p)));
         TearDown();
         SetUp();
@@ -122,7 +123,9 @@ TEST_F(ChainTest, AScriptErrorInAForwardedCallIsReportedAndTheNextCallIsMade) {
     startPlatform(RuntimePlatform::IPhone);
     engine->loadScene("InitScene");
     ASSERT_TRUE(runUntilStarted());
-    host()->LuaDoString("n = 0; function cshapeCallLua(code) if code == 1 then n = n + 1; error('boom ' .. n) end end");
+    host()->LuaDoString(
+        "n = 0; function cshapeCallLua(code) if code == 1 then n = n + 1; error('boom ' .. n) end "
+        "end");
     log.clear();
     engine->step(0.001);
     engine->step(0.001);

@@ -2,8 +2,8 @@
 // lumoToAndroid and sends callbacks from Java threads.
 #include <gmock/gmock.h>
 
-#include "engine/jni/jni_access.h"
 #include "engine/jni/java_bridge.h"
+#include "engine/jni/jni_access.h"
 #include "src/bridge/sdk_manager.h"
 #include "tests/support/chain_fixture.h"
 
@@ -21,7 +21,7 @@ void callStatic(const char* cls, const char* method) {
 }
 
 class SdkJniTest : public ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         auto& bridge = engine::JavaBridge::start(

@@ -66,5 +66,6 @@ TEST_F(ChainTest, DesktopAnswersTheVersionAndSendsCallbackTextsAsJson) {
     EXPECT_EQ(j.size(), 2u);
     EXPECT_EQ(j["code"], "7");
     EXPECT_EQ(j["data"], "say \"hi\" \\ bye");  // escaped: cannot forge the code member
-    EXPECT_EQ(nlohmann::json::parse(Ambrel::desktopCallbackText(4, "\",\"code\":\"9"))["code"], "4");
+    EXPECT_EQ(nlohmann::json::parse(Ambrel::desktopCallbackText(4, "\",\"code\":\"9"))["code"],
+              "4");
 }

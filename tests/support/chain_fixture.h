@@ -47,7 +47,7 @@ inline void writeFile(const fs::path& p, const std::string& text) {
 }
 
 class ChainTest : public ::testing::Test {
-protected:
+  protected:
     testing_support::LogCapture log;
     fs::path root = fs::temp_directory_path() /
                     ("ambrel_chain_" + std::to_string(::getpid()) + "_" +
@@ -102,7 +102,8 @@ protected:
         } else if (identity == RuntimePlatform::Android) {
             writeAssets(root / "apk/assets");
             appData = (root / "game.apk").string();
-            std::string cmd = "cd '" + (root / "apk").string() + "' && zip -qr '" + appData + "' assets";
+            std::string cmd =
+                "cd '" + (root / "apk").string() + "' && zip -qr '" + appData + "' assets";
             ASSERT_EQ(std::system(cmd.c_str()), 0);
         } else {
             writeAssets(app / "assets");
@@ -131,7 +132,7 @@ protected:
     // A global of the game script.
     engine::lua::Value global(const std::string& name) { return script("get", {name}); }
     std::vector<engine::lua::Value> scriptAll(const std::string& fn,
-                                             std::vector<engine::lua::Value> args = {}) {
+                                              std::vector<engine::lua::Value> args = {}) {
         auto r = host()->CallFunction(fn, args);
         return r ? *r : std::vector<engine::lua::Value>{};
     }

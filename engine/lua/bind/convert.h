@@ -328,6 +328,28 @@ struct Arg<Value> {
     static Stored& pass(Stored& s) { return s; }
 };
 
+// A list of values: an array table (nil gives an empty list), elements 1..n in order.
+template <>
+struct Arg<std::vector<Value>> {
+    using Special = void;
+    using Stored = std::vector<Value>;
+    static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || lua_istable(L, idx); }
+    static Stored get(lua_State* L, int idx, const CallContext& ctx) {
+        Stored out;
+        if (lua_isnil(L, idx)) return out;
+        if (!lua_istable(L, idx)) ctx.fail(L, idx, "table");
+        int n = int(lua_objlen(L, idx));
+        out.reserve(std::size_t(n));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, idx, i);
+            out.push_back(Value::fromStack(L, -1));
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    static Stored& pass(Stored& s) { return s; }
+};
+
 template <class T>
 struct Arg<std::optional<T>> {
     using Special = void;
@@ -559,6 +581,18 @@ template <>
 struct Push<Value> {
     static int push(lua_State* L, const Value& v) {
         v.push(L);
+        return 1;
+    }
+};
+// A list of values goes out as an array table.
+template <>
+struct Push<std::vector<Value>> {
+    static int push(lua_State* L, const std::vector<Value>& v) {
+        lua_createtable(L, int(v.size()), 0);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            v[i].push(L);
+            lua_rawseti(L, -2, int(i + 1));
+        }
         return 1;
     }
 };

@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+
+#include "engine/lua/script_function.h"
+#include "tests/support/chain_fixture.h"
+
+using namespace chain_test;
+using engine::RuntimePlatform;
+using engine::lua::Value;
+
+class HostTest : public ChainTest {
+  protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        startPlatform(RuntimePlatform::IPhone);
+        engine->loadScene("InitScene");
+        ASSERT_TRUE(runUntilStarted());
+        host()->LuaDoString(R"(
+            function nothing() end
+            function one_nil() return nil end
+            function pair(a, b) return a, b end
+            function count(...) return select('#', ...) end
+            function fails() error("scripted failure") end
+        )");
+    }
+};
+
+TEST_F(HostTest, CallFunctionTellsNoResultFromANilResult) {
+    EXPECT_EQ(host()->CallFunction("missing"), std::nullopt);
+    EXPECT_EQ(host()->CallFunction("nothing"), std::nullopt);
+    auto r = host()->CallFunction("one_nil");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_TRUE((*r)[0].isNil());
+    std::vector<Value> args{Value(7), Value("seven")};
+    r = host()->CallFunction("pair", args);
+    ASSERT_TRUE(r && r->size() == 2);
+    EXPECT_EQ((*r)[0].asInt(), 7);
+    EXPECT_EQ((*r)[1].asString(), "seven");
+    EXPECT_EQ(host()->CallFunction("count")->at(0).asInt(), 0);  // no arguments at all
+    try {
+        host()->CallFunction("fails");
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("scripted failure"));
+    }
+    // A missing name changes nothing in the state; defining it later makes it callable.
+    host()->LuaDoString("function missing() return 'now' end");
+    EXPECT_EQ(host()->CallFunction("missing")->at(0).asString(), "now");
+}
+
+TEST_F(HostTest, SearchListModulesAndScriptsFromThePackagedTree) {
+    const auto& dirs = host()->lua->searchList().dirs();
+    std::string fw = Ambrel::AppConst::FrameworkRoot();
+    std::vector<std::string> want{fw + "/Lua", fw + "/Runtime/Lua", app.string() + "/lua/",
+                                  Ambrel::Util::DataPath() + "lua/",
+                                  Ambrel::Util::DataPath() + "gamelua/"};
+    ASSERT_EQ(dirs.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(dirs[i].string(), want[i]);
+    host()->LuaDoString(R"(
+        sample = require "sample"
+        local cjson, safe = require "cjson", require "cjson.safe"
+        roundTrip = cjson.decode(cjson.encode({name = "渡口"})).name
+        safeBad = safe.decode("{bad") == nil
+    )");
+    EXPECT_EQ(global("sample").asInt(), 1);
+    EXPECT_EQ(global("roundTrip").asString(), "渡口");
+    EXPECT_TRUE(global("safeBad").asBool());
+    host()->DoFile("sample.lua");
+    EXPECT_THROW(host()->DoFile("nowhere.lua"), std::exception);
+    EXPECT_THROW(host()->LuaDoString("this is not lua"), std::exception);
+}
+
+TEST_F(HostTest, CloseIsFinalAndHarmlessTwice) {
+    engine::Ref<engine::lua::FramePump> pump = host()->loop;
+    host()->Close();
+    host()->Close();
+    EXPECT_FALSE(host()->lua);
+    EXPECT_FALSE(host()->loop);
+    EXPECT_FALSE(pump->pumping());
+    EXPECT_EQ(host()->CallFunction("pair"), std::nullopt);
+    engine->step(0.01);  // frames go on, nothing reaches the closed state
+    host()->destroy();
+    engine->step(0.01);
+    EXPECT_EQ(host(), nullptr);
+}
+
+TEST_F(HostTest, BindingsOfTheAmbrelModule) {
+    host()->LuaDoString(R"(
+        local A, U, L = Ambrel.AppConst, Ambrel.Util, Ambrel.LuaManager
+        consts = {A.DebugMode, A.PlayerMode, A.LuaByteMode, A.LuaBundleMode, A.GameFrameRate}
+        names = A.AppName .. "|" .. A.LuaTempDir .. "|" .. A.AssetDir
+        A.Version = "9.9"; version = A.Version
+        readOnly = select(2, pcall(function() A.AppName = "x" end))
+        childErr = select(2, pcall(U.Child, 1, 2))
+        intRandom = U.Random(3, 4)
+        half = U.Int(2.5) .. "," .. U.Int(3.5) .. "," .. U.Float(0.125)
+        uid = U.Uid("role_1001_77")
+        md5 = U.md5("abc")
+        sameHost = L.instance == engine.SceneObject.Find("Driver"):GetComponent("LuaManager")
+        data = U.DataPath
+        dataReadOnly = select(2, pcall(function() U.DataPath = "x" end))
+        newObject = tostring(U.New()) ~= nil and tostring(A.New()) ~= nil
+    )");
+    host()->LuaDoString("c = table.concat(consts, ',')");
+    EXPECT_EQ(global("c").asString(), "0,3,0,0,30");
+    EXPECT_EQ(global("names").asString(), "Ambrel|luaTemp/|assets");
+    EXPECT_EQ(global("version").asString(), "9.9");
+    EXPECT_EQ(Ambrel::AppConst::Version, "9.9");
+    EXPECT_THAT(global("readOnly").asString(), ::testing::HasSubstr("read-only"));
+    EXPECT_THAT(global("childErr").asString(),
+                ::testing::HasSubstr("invalid arguments to method: Ambrel.Util.Child"));
+    EXPECT_EQ(global("intRandom").asInt(), 3);
+    EXPECT_EQ(global("half").asString(), "2,4,0.11999999731779");
+    EXPECT_EQ(global("uid").asString(), "77");
+    EXPECT_EQ(global("md5").asString(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_TRUE(global("sameHost").asBool());
+    EXPECT_EQ(global("data").asString(), Ambrel::Util::DataPath());
+    EXPECT_THAT(global("dataReadOnly").asString(), ::testing::HasSubstr("read-only"));
+    EXPECT_TRUE(global("newObject").asBool());
+}
+
+TEST_F(HostTest, ScriptsCallFunctionsThroughTheHostWithAListOfArguments) {
+    host()->LuaDoString(R"(
+        local h = Ambrel.LuaManager.instance
+        local r = h:CallFunction("pair", {5, "five"})
+        a, b = r[1], r[2]
+        none = h:CallFunction("nothing", {})
+    )");
+    EXPECT_EQ(global("a").asInt(), 5);
+    EXPECT_EQ(global("b").asString(), "five");
+    EXPECT_TRUE(global("none").isNil());
+}
