@@ -133,3 +133,19 @@ TEST_F(ChainTest, AScriptErrorInAForwardedCallIsReportedAndTheNextCallIsMade) {
     EXPECT_GE(log.count(LogKind::Exception), 2u);
     EXPECT_TRUE(log.contains("boom 2"));
 }
+
+TEST_F(ChainTest, MissingLoadingViewOrStartDoNotStopTheChain) {
+    fs::remove(package / "templates/loadingView/loadingGo.json");
+    startPlatform(RuntimePlatform::IPhone);
+    writeFile(app / "Raw/gamelua/Game.lua",
+              "loaded = true\nfunction get(n) return _G[n] end\n");  // no Start
+    engine->loadScene("InitScene");
+    auto* d = driverOf(*engine);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->loadBg);
+    EXPECT_EQ(engine->find("loadingGo", true), nullptr);
+    EXPECT_TRUE(Ambrel::GameLog::instance);  // configured without waiting for a picture
+    ASSERT_TRUE(runUntilStarted());
+    EXPECT_TRUE(global("loaded").asBool());
+    EXPECT_TRUE(log.contains("Game.lua defines no function Start"));
+}

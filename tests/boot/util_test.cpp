@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/platform/platform.h"
 #include "src/boot/paths/util.h"
 #include "src/diag/game_log.h"
 #include "tests/engine/core/core_fixture.h"
@@ -144,4 +145,20 @@ TEST(UtilLog, ForwardsToTheGameLogOrTheEngineLog) {
     EXPECT_NE(log.entries()[0].text.find("[Ambrel.Util-Log(): ] through the game log"),
               std::string::npos)
         << log.entries()[0].text;
+}
+
+TEST(UtilNetwork, ReachabilityAsThePlatformReportsIt) {
+    using R = engine::NetworkReachability;
+    struct Case {
+        R r;
+        bool available, wifi;
+    };
+    for (auto c : {Case{R::NotReachable, false, false}, Case{R::ViaCarrier, true, false},
+                   Case{R::ViaLocalArea, true, true}}) {
+        engine::platform().reachability = c.r;
+        EXPECT_EQ(Util::NetAvailable(), c.available);
+        EXPECT_EQ(Util::IsWifi(), c.wifi);
+    }
+    engine::resetPlatform();
+    EXPECT_TRUE(Util::CheckEnvironment());
 }
