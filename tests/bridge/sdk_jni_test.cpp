@@ -6,19 +6,13 @@
 #include "engine/jni/jni_access.h"
 #include "src/bridge/sdk_manager.h"
 #include "tests/support/chain_fixture.h"
+#include "tests/support/jni_calls.h"
 
 using namespace chain_test;
 
-namespace {
+using testing_support::callStatic;
 
-void callStatic(const char* cls, const char* method) {
-    JNIEnv* env = engine::javaEnv();
-    jclass c = env->FindClass(cls);
-    engine::throwIfJavaException(env);
-    env->CallStaticVoidMethod(c, env->GetStaticMethodID(c, method, "()V"));
-    engine::throwIfJavaException(env);
-    env->DeleteLocalRef(c);
-}
+namespace {
 
 class SdkJniTest : public ChainTest {
   protected:

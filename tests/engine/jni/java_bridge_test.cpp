@@ -11,7 +11,10 @@
 #include "engine/core/engine.h"
 #include "engine/jni/jni_access.h"
 #include "engine/jni/player_class.h"
+#include "tests/support/jni_calls.h"
 #include "tests/support/log_capture.h"
+
+using testing_support::callStatic;
 
 namespace {
 
@@ -26,15 +29,6 @@ engine::JavaVmOptions vmOptions() {
     // -Xcheck:jni makes the VM report JNI misuse (a pending exception ignored, local references
     // piling up); its reports reach the message log, which the tests read.
     return {{AMBREL_TEST_PLAYER_JAR, AMBREL_TEST_STANDIN_JAR}, {"-Xcheck:jni"}};
-}
-
-void callStatic(const char* cls, const char* method) {
-    JNIEnv* env = engine::javaEnv();
-    jclass c = env->FindClass(cls);
-    engine::throwIfJavaException(env);
-    env->CallStaticVoidMethod(c, env->GetStaticMethodID(c, method, "()V"));
-    engine::throwIfJavaException(env);
-    env->DeleteLocalRef(c);
 }
 
 class JavaBridgeTest : public ::testing::Test {
