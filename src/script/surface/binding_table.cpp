@@ -2,6 +2,7 @@
 
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
+#include "src/provision/wrap_downloads.h"
 #include "src/script/wrap_lua_manager.h"
 
 namespace Ambrel {
@@ -9,6 +10,7 @@ namespace Ambrel {
 void installBindingTable(lua_State* L) {
     // The global module comes first, then the engine's modules (the state installs those),
     // then module "Ambrel".
+    bindDownloads(L);
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);
