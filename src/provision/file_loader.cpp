@@ -1,6 +1,7 @@
 #include "src/provision/file_loader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -141,21 +142,23 @@ void FileLoader::DownloadFileWithProgress(const std::string& URL, const std::str
         // Written beside the target and renamed over it at the end: a failed download keeps
         // the old file, and its partial data stays in the temporary file.
         std::string temp = filename + kTempSuffix;
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        // stdio rather than a stream: the 1024-byte writes cost far less through it.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(temp.c_str(), "wb"),
+                                                            &std::fclose);
         if (!out) throw std::runtime_error("cannot create " + temp);
+        std::setvbuf(out.get(), nullptr, _IOFBF, 1 << 16);
         std::uint8_t buffer[1024];
         std::size_t n = response.read(buffer);
         std::int64_t received = 0;
         while (n > 0) {
             received += std::int64_t(n);
-            out.write(reinterpret_cast<const char*>(buffer), std::streamsize(n));
-            if (!out) throw std::runtime_error("cannot write " + temp);
+            if (std::fwrite(buffer, 1, n, out.get()) != n)
+                throw std::runtime_error("cannot write " + temp);
             n = response.read(buffer);
             if (known) UpdateProgress(float(received) / float(*length) * 100.0f);
         }
         if (!known) UpdateProgress(100.0f);
-        out.close();
-        if (!out) throw std::runtime_error("cannot write " + temp);
+        if (std::fclose(out.release()) != 0) throw std::runtime_error("cannot write " + temp);
         response.close();
         fs::rename(temp, filename);
         _downloadedArchive = filename;
