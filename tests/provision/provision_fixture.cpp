@@ -98,6 +98,13 @@ void ProvisionTest::TearDown() {
     Ambrel::Util::resetForTests();
 }
 
+void ProvisionTest::fresh() {
+    TearDown();
+    fs::remove_all(root.path());
+    fs::create_directories(root.path());
+    log.clear();
+}
+
 void ProvisionTest::package(RuntimePlatform p, bool withZip) {
     platform = p;
     Layout l = layoutFor(p, root.path(), versionFolder(kVersion));

@@ -94,6 +94,8 @@ class ProvisionTest : public ::testing::Test {
 
     void SetUp() override;
     void TearDown() override;
+    // Back to nothing: no engine, empty folders, an empty log (for the next row of a table).
+    void fresh();
 
     // Lays out the game for `p`: packageDir and dataDir are set, the packaged files written.
     void package(RuntimePlatform p, bool withZip);

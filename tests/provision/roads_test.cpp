@@ -101,10 +101,7 @@ class RoadsTest : public ProvisionTest {
 TEST_F(RoadsTest, EachRoadThenASecondStart) {
     for (const auto& c : kRoads) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        fs::remove_all(root.path());
-        fs::create_directories(root.path());
-        log.clear();
+        fresh();
         prepare(c);
         if (HasFatalFailure()) return;
         if (c.platform == RuntimePlatform::Android) {
