@@ -90,12 +90,49 @@ TEST_F(FailuresTest, MissingPackagedFileEndsThePipeline) {
         ASSERT_EQ(exceptions().size(), 1u);
         EXPECT_NE(exceptions().front().find(source), std::string::npos) << exceptions().front();
         EXPECT_EQ(copyLog(), (std::vector<std::string>{P() + "lua/game/names.lua", source}));
-        EXPECT_TRUE(fs::exists(dataDir / "files.txt"));
         EXPECT_TRUE(fs::exists(dataDir / "lua/game/names.lua"));
         EXPECT_FALSE(fs::exists(dataDir / "lua/missing.lua"));
+        EXPECT_FALSE(fs::exists(dataDir / "files.txt")) << "the pass would pass for done";
         EXPECT_FALSE(fs::exists(dataDir / "lua/game/deep/more.lua"));
         EXPECT_FALSE(fs::exists(dataDir / "gamelua"));
         expectNotStartedAfterFrames(1);
+    }
+}
+
+// A manifest pass that fails half way (here a write, as on full storage) or is cut short (the
+// run ends) must not leave D looking complete: the next start runs the pass again instead of
+// starting the scripts without the files that were never written.
+TEST_F(FailuresTest, UnfinishedManifestPassRunsAgainOnTheNextStart) {
+    for (auto p : {RuntimePlatform::Android, RuntimePlatform::IPhone}) {
+        for (bool writeFails : {true, false}) {
+            SCOPED_TRACE(std::string(engine::platformName(p)) +
+                         (writeFails ? ": a write fails" : ": the run ends"));
+            fresh();
+            package(p, false);
+            const fs::path blocked = dataDir / "lua/game/deep/more.lua";
+            if (writeFails) fs::create_directories(blocked / "in-the-way");
+            boot();
+            // Until the first file is in, or well past the failure.
+            for (int i = 0; i < 30 && (writeFails || !fs::exists(dataDir / "lua/game/names.lua"));
+                 ++i)
+                engine->step(kDt);
+            EXPECT_TRUE(fs::exists(dataDir / "lua/game/names.lua"));
+            EXPECT_EQ(Ambrel::LuaManager::instance.get(), nullptr);
+            if (writeFails) {
+                ASSERT_EQ(exceptions().size(), 1u);
+                EXPECT_NE(exceptions().front().find(blocked.string()), std::string::npos)
+                    << exceptions().front();
+                fs::remove_all(blocked);
+            }
+            shutDown();
+            log.clear();
+            boot();
+            ASSERT_GE(stepUntilStarted(), 1);
+            EXPECT_EQ(report().tags, "config,scene,view,names,more");
+            EXPECT_EQ(copyLog().size(), 3u);
+            EXPECT_EQ(readFile(dataDir / "files.txt"), readFile(packageDir / "files.txt"));
+            EXPECT_TRUE(exceptions().empty());
+        }
     }
 }
 
