@@ -87,19 +87,23 @@ TEST_F(PassesTest, ManifestPassCopiesInFullUnlessLuaAndManifestAreThere) {
 // The start-up script pass copies only what D lacks and leaves the others as they are; with
 // all four in place the scripts start at once.
 TEST_F(PassesTest, StartupScriptPassCopiesOnlyTheMissing) {
+    // Scripts already in D, by name, with the tag of their older copy (Game.lua is the
+    // packaged one: it is what reports).
     struct Case {
         const char* name;
-        std::vector<std::string> inD;
+        std::map<std::string, std::string> inD;
         const char* tags;
     };
     const Case cases[] = {
         {"none in D", {}, "config,scene,view,names,more"},
         {"two in D",
-         {"gamelua/GameConfig.lua", "gamelua/LoadingView.lua"},
+         {{"gamelua/GameConfig.lua", "old-config"}, {"gamelua/LoadingView.lua", "old-view"}},
          "old-config,scene,old-view,names,more"},
         {"all four in D",
-         {"gamelua/Game.lua", "gamelua/GameScene.lua", "gamelua/GameConfig.lua",
-          "gamelua/LoadingView.lua"},
+         {{"gamelua/Game.lua", ""},
+          {"gamelua/GameScene.lua", "old-scene"},
+          {"gamelua/GameConfig.lua", "old-config"},
+          {"gamelua/LoadingView.lua", "old-view"}},
          "old-config,old-scene,old-view,names,more"},
     };
     for (auto p : kPlatforms) {
@@ -111,17 +115,9 @@ TEST_F(PassesTest, StartupScriptPassCopiesOnlyTheMissing) {
             for (auto& f : kManifestFiles) fs::create_directories((dataDir / f).parent_path());
             for (auto& f : kManifestFiles) fs::copy_file(packageDir / f, dataDir / f);
             fs::copy_file(packageDir / "files.txt", dataDir / "files.txt");
-            for (auto& f : c.inD) {
-                if (f == "gamelua/Game.lua")
-                    writeFile(dataDir / f, readFile(packageDir / f));
-                else
-                    writeFile(dataDir / f,
-                              "return {tag = \"old-" +
-                                  std::string(f == "gamelua/GameConfig.lua"  ? "config"
-                                              : f == "gamelua/GameScene.lua" ? "scene"
-                                                                             : "view") +
-                                  "\"}\n");
-            }
+            for (auto& [f, tag] : c.inD)
+                writeFile(dataDir / f, tag.empty() ? readFile(packageDir / f)
+                                                   : "return {tag = \"" + tag + "\"}\n");
             const auto before = stamps(dataDir);
             boot();
             const int frames = stepUntilStarted();

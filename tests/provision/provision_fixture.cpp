@@ -1,6 +1,7 @@
 #include "tests/provision/provision_fixture.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include "engine/lua/lua_api.h"
 #include "src/script/surface/binding_table.h"
@@ -21,7 +22,9 @@ void bindingsWithProbe(lua_State* L) {
     lua_setglobal(L, "testSleepTimeout");
 }
 
-int run(const std::vector<std::string>& argv) {
+}  // namespace
+
+int runCommand(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -31,6 +34,8 @@ int run(const std::vector<std::string>& argv) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+namespace {
 
 struct Layout {
     fs::path appData, packageDir, writable, dataDir;
@@ -62,7 +67,7 @@ void makeGame(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"python3",
                                   std::string(AMBREL_PROVISION_TEST_DIR) + "/make_game.py"};
     argv.insert(argv.end(), args.begin(), args.end());
-    if (run(argv) != 0) throw std::runtime_error("make_game.py " + args.at(0) + " failed");
+    if (runCommand(argv) != 0) throw std::runtime_error("make_game.py " + args.at(0) + " failed");
 }
 
 std::string readFile(const fs::path& p) {

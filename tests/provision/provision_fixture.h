@@ -5,8 +5,6 @@
 // Start saw.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +51,8 @@ class TempDir {
     fs::path path_;
 };
 
+// Runs a program (found on PATH) to its end; its exit status, -1 when it did not exit.
+int runCommand(const std::vector<std::string>& argv);
 // Runs make_game.py with these arguments; throws when it fails.
 void makeGame(const std::vector<std::string>& args);
 
