@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/io/encoding.h"
 #include "engine/io/fetch.h"
 #include "engine/io/file.h"
 #include "engine/platform/platform.h"
@@ -43,8 +44,7 @@ void copyOver(const std::string& source, const std::string& target) {
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
 }
 
-std::vector<std::string> readLines(const std::string& file) {
-    std::string text = engine::readTextFile(file);
+std::vector<std::string> readLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -122,10 +122,16 @@ void GameManager::CheckExtractResource() {
         startTask(OnExtractResource());
 }
 
-engine::Task GameManager::fetchInto(std::string source, std::string target) {
+engine::Task GameManager::fetchBytes(std::string source, std::vector<std::uint8_t>& bytes) {
     engine::FetchResult r = co_await engine::fetch(source);
     if (!r.ok()) throw std::runtime_error("fetch of " + source + " failed: " + r.error);
-    writeAll(target, r.bytes);
+    bytes = std::move(r.bytes);
+}
+
+engine::Task GameManager::fetchInto(std::string source, std::string target) {
+    std::vector<std::uint8_t> bytes;
+    co_await fetchBytes(source, bytes);
+    writeAll(target, bytes);
     co_await engine::nextFrame();
     co_await engine::endOfFrame();
 }
@@ -133,18 +139,22 @@ engine::Task GameManager::fetchInto(std::string source, std::string target) {
 engine::Task GameManager::OnExtractResource() {
     const std::string& P = Util::AppContentPath();
     const std::string& D = Util::DataPath();
-    {
-        std::string source = P + "files.txt", target = D + "files.txt";
-        bool same = !onAndroid() && samePath(source, target);
-        if (!same && exists(target)) fs::remove(target);
-        if (onAndroid()) {
-            co_await fetchInto(source, target);
-        } else {
-            if (!same) copyOver(source, target);
-            co_await engine::endOfFrame();
-        }
+    const std::string manifestSource = P + "files.txt", manifestTarget = D + "files.txt";
+    const bool sameManifest = !onAndroid() && samePath(manifestSource, manifestTarget);
+    if (!sameManifest && exists(manifestTarget)) fs::remove(manifestTarget);
+    // D's manifest is what tells a later start that this pass is done, so it goes in place only
+    // after every file it lists: a pass that fails or is cut short runs again on the next start
+    // instead of leaving the scripts without the files it never copied.
+    std::vector<std::uint8_t> manifest;
+    if (onAndroid()) {
+        co_await fetchBytes(manifestSource, manifest);
+        co_await engine::nextFrame();
+        co_await engine::endOfFrame();
+    } else {
+        manifest = engine::readFile(manifestSource);
+        co_await engine::endOfFrame();
     }
-    for (const std::string& line : readLines(D + "files.txt")) {
+    for (const std::string& line : readLines(engine::decodeText(manifest))) {
         std::string path = line.substr(0, line.find('|'));
         if (path.empty()) continue;  // a blank line names no file
         std::string source = P + path, target = D + path;
@@ -160,6 +170,7 @@ engine::Task GameManager::OnExtractResource() {
             co_await engine::endOfFrame();
         }
     }
+    if (!sameManifest) writeAll(manifestTarget, manifest);
     co_await engine::waitSeconds(0.1);
     CheckExtractGameLua();
 }

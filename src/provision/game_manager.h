@@ -2,7 +2,9 @@
 // First-run extraction: puts the packaged scripts and files into the data directory, then
 // starts the script host. Attached by the boot driver; everything runs on the main thread, in
 // the creation step and in frame tasks.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/task.h"
@@ -30,6 +32,7 @@ class GameManager : public engine::Component {
 
   private:
     // Android reads packaged files through the fetch facility; elsewhere they are plain files.
+    engine::Task fetchBytes(std::string source, std::vector<std::uint8_t>& bytes);
     engine::Task fetchInto(std::string source, std::string target);
 };
 
