@@ -2,17 +2,19 @@
 
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
+#include "src/net/wrap_net.h"
 #include "src/script/wrap_lua_manager.h"
 
 namespace Ambrel {
 
 void installBindingTable(lua_State* L) {
     // The global module comes first, then the engine's modules (the state installs those),
-    // then module "Ambrel".
+    // then module "Ambrel", then module "Korvane".
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);
     bindSDKManager(L);
+    Korvane::bindNetwork(L);
 }
 
 }  // namespace Ambrel
