@@ -111,6 +111,16 @@ TEST_F(CodecLuaTest, SendBytesArriveAsAByteArrayObject) {
     EXPECT_EQ(eval("c:readInt()").asInt(), 0x01020309);
 }
 
+TEST_F(CodecLuaTest, AByteArrayObjectStaysOneValueThroughCxx) {
+    // A fresh result is owned by its Lua value alone; once C++ holds it, handing it back to the
+    // script gives the very same value.
+    run("b = ByteArray.New():getSendBytes() function same(x) return rawequal(x, b) end");
+    Value held = eval("b");
+    auto r = state.callFunction("same", {held});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE((*r)[0].asBool());
+}
+
 TEST_F(CodecLuaTest, ErrorsReachTheScript) {
     struct Case {
         const char* code;
