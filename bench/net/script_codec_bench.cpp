@@ -41,12 +41,14 @@ constexpr const char* kCodecScript = R"(
       return out
     end
 
-    local EXPECT = 1001 + 123456 + #TEXT + 9876543210 + 1
+    -- The sum stays an exact integer; the number is checked on its own.
+    local EXPECT = 1001 + 123456 + #TEXT + 1
     local function read(b, p)
       b:loadBytes(p)
       local s, i, text, number, flag = b:readShort(), b:readInt(), b:readString(), b:readNumber(),
                                        b:readBoolean()
-      return s + i + #text + number + (flag and 1 or 0)
+      if number ~= 9876543210 then return 0 end
+      return s + i + #text + (flag and 1 or 0)
     end
     function bench_decodeReused(n, p)
       local b, sum = ByteArray.New(), 0

@@ -3,6 +3,7 @@
 
 #include "engine/lua/bind.h"
 #include "src/net/byte_array.h"
+#include "src/net/wrap_byte_array_fast.h"
 #include "src/net/wrap_net.h"
 
 namespace Korvane::socket {
@@ -54,6 +55,7 @@ void bindByteArray(lua_State* L) {
         .method("getSendBytes", &ByteArray::getSendBytes)
         .method("reSet", &ByteArray::reSet)
         .tostring([](const ByteArray&) { return "Korvane.socket.ByteArray"; });
+    installByteArrayFastPath(L);
 }
 
 }  // namespace Korvane::socket

@@ -23,10 +23,11 @@ function love.load(args)
     t0 = love.timer.getTime()
     for _ = 1, n do
       local s, i, text, number, flag = unpack(FORMAT, packet)
-      sum = sum + s + i + #text + number + flag
+      if number ~= 9876543210 then flag = -1e9 end
+      sum = sum + s + i + #text + flag
     end
     t1 = love.timer.getTime()
-    if sum ~= n * (1001 + 123456 + #TEXT + 9876543210 + 1) then error("unpack mismatch") end
+    if sum ~= n * (1001 + 123456 + #TEXT + 1) then error("unpack mismatch") end
   else
     error("mode must be pack or unpack")
   end

@@ -58,6 +58,42 @@ TEST_F(CodecLuaTest, EveryReadAndWriteFromScript) {
     EXPECT_EQ(eval("u").asInt(), 255);
 }
 
+// Long enough for the JIT to compile the loops: every packet differs, so a value carried over
+// from an earlier call would show.
+TEST_F(CodecLuaTest, ManyDifferentPacketsInOneLoop) {
+    auto r = run(R"(
+        local a, b = ByteArray.New(), ByteArray.New()
+        for k = 1, 5000 do
+          a:init()
+          a:writeShort(k - 2500)
+          a:writeInt(k * 100003)
+          a:writeString("text" .. k)
+          a:writeNumber(-k * 1e9)
+          a:writeBoolean(k % 2 == 0)
+          a:writeByte(k % 256)
+          b:init()
+          if k % 3 == 0 then b:loadBytes(a:getSendBytes()) else b:loadBytes(tostring(a:getSendBytes())) end
+          local s, i, t, n, f, u = b:readShort(), b:readInt(), b:readString(), b:readNumber(),
+                                   b:readBoolean(), b:readUByte()
+          if s ~= k - 2500 or i ~= k * 100003 or t ~= "text" .. k or n ~= -k * 1e9 or
+             f ~= (k % 2 == 0) or u ~= k % 256 or b:getPosition() ~= a:getLength() then
+            return k, s, i, t, n, f, u
+          end
+        end
+        return 0
+    )");
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0].asInt(), 0) << "packet " << r[0].asInt() << " read back wrong";
+}
+
+TEST_F(CodecLuaTest, PlainCallsAreCompiledUnderLuaJit) {
+    if (!engine::lua::kLuaJit) GTEST_SKIP() << "no FFI in this interpreter";
+    // The readers and writers are script functions over the FFI, the rest are bound functions.
+    EXPECT_EQ(str("debug.getinfo(ByteArray.New().writeShort, 'S').what"), "Lua");
+    EXPECT_EQ(str("debug.getinfo(ByteArray.readString, 'S').what"), "Lua");
+    EXPECT_EQ(str("debug.getinfo(ByteArray.getSendBytes, 'S').what"), "C");
+}
+
 TEST_F(CodecLuaTest, LoadBytesTakesNilStringsAndByteArrayObjects) {
     struct Case {
         const char* input;
