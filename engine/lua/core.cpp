@@ -109,8 +109,11 @@ void Core::attach(lua_State* state) {
 }
 
 ClassInfo* Core::find(const std::type_info& t) const {
+    if (auto hit = byAddress_.find(&t); hit != byAddress_.end()) return hit->second;
     auto it = byType_.find(std::type_index(t));
-    return it == byType_.end() ? nullptr : it->second;
+    if (it == byType_.end()) return nullptr;
+    byAddress_.emplace(&t, it->second);
+    return it->second;
 }
 
 ClassInfo* Core::findByName(std::string_view fullName) const {

@@ -60,6 +60,9 @@ class Core : public std::enable_shared_from_this<Core> {
 
   private:
     std::unordered_map<std::type_index, ClassInfo*> byType_;
+    // The same classes by type_info address, filled as they are looked up: every push of an
+    // object asks for its class, and hashing the type's name each time showed in profiles.
+    mutable std::unordered_map<const std::type_info*, ClassInfo*> byAddress_;
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
     mutable std::mutex droppedMutex_;
     std::vector<int> dropped_;

@@ -38,8 +38,9 @@ class ScriptFunction {
     std::vector<Value> call() const;
 
     // Calls with C++ values converted by the binding; R (void by default) is the first result.
+    // An argument passed as a temporary moves into its Lua value (a byte array is not copied).
     template <class R = void, class... A>
-    R invoke(const A&... args) const;
+    R invoke(A&&... args) const;
 
     // Gives the reference back now; every copy of this handle is released with it.
     void release();

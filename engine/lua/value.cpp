@@ -133,6 +133,7 @@ Value Value::fromStack(lua_State* L, int idx) {
         case LUA_TUSERDATA:
             if (Box* b = toBox(L, idx)) {
                 if (b->dead()) return {};
+                cacheBox(L, idx, b);
                 if (*b->cls->type == typeid(Bytes))
                     return Value(std::shared_ptr<Bytes>(b->owner, static_cast<Bytes*>(b->ptr)));
                 ObjectRef o;

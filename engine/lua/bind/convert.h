@@ -376,6 +376,7 @@ struct Arg<std::shared_ptr<T>> {
         T* p = nullptr;
         Box* b = boxAt<T>(L, idx, ctx, p);
         if (!b) return {};
+        cacheBox(L, idx, b);
         return Stored(b->owner, p);  // shares the Lua value's ownership
     }
     static Stored& pass(Stored& s) { return s; }
@@ -401,7 +402,8 @@ struct Arg<std::function<R(A...)>> {
     static Stored get(lua_State* L, int idx, const CallContext& ctx) {
         ScriptFunction fn = Arg<ScriptFunction>::get(L, idx, ctx);
         if (!fn.valid()) return {};
-        return [fn](A... args) -> R { return fn.template invoke<R>(args...); };
+        // The listener's own copies of its arguments move on into their Lua values.
+        return [fn](A... args) -> R { return fn.template invoke<R>(std::forward<A>(args)...); };
     }
     static Stored& pass(Stored& s) { return s; }
 };
@@ -629,6 +631,13 @@ struct Push<std::shared_ptr<T>> {
         pushObject(L, p.get(), std::shared_ptr<void>(p, const_cast<std::remove_cv_t<T>*>(p.get())));
         return 1;
     }
+    // A returned temporary: the Lua value may become its only owner.
+    static int push(lua_State* L, std::shared_ptr<T>&& p) {
+        T* raw = p.get();
+        pushObject(L, raw,
+                   std::shared_ptr<void>(std::move(p), const_cast<std::remove_cv_t<T>*>(raw)));
+        return 1;
+    }
 };
 template <class T>
 struct Push<engine::Ref<T>> {
@@ -646,17 +655,32 @@ int pushResult(lua_State* L, V&& v) {
     if constexpr (std::is_lvalue_reference_v<R> && std::is_class_v<D> && kWeak<D>)
         return Push<D*>::push(L, &v);
     else
-        return Push<D>::push(L, v);
+        return Push<D>::push(L, std::forward<V>(v));
 }
 
 // ---- script functions called from C++ ---------------------------------------------------
 
+namespace detail {
+// An argument of a call into a script: engine objects go by reference, other values as they
+// came (a temporary moves into its Lua value).
+template <class A>
+void pushArgument(lua_State* L, A&& a) {
+    using D = std::remove_cvref_t<A>;
+    if constexpr (std::is_class_v<D> && kWeak<D>)
+        pushResult<const D&>(L, a);
+    else if constexpr (std::is_lvalue_reference_v<A>)
+        pushResult<const D&>(L, a);
+    else
+        pushResult<D>(L, std::move(a));
+}
+}  // namespace detail
+
 template <class R, class... A>
-R ScriptFunction::invoke(const A&... args) const {
+R ScriptFunction::invoke(A&&... args) const {
     int base = 0;
     lua_State* L = prepare(base, int(sizeof...(A)));
     try {
-        (pushResult<const A&>(L, args), ...);
+        (detail::pushArgument<A>(L, std::forward<A>(args)), ...);
     } catch (...) {
         lua_settop(L, base);
         throw;

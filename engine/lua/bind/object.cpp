@@ -33,6 +33,14 @@ void* Box::asBase(const ClassInfo* target) const {
 
 void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
              std::shared_ptr<const Liveness> life) {
+    if (!life && owner && owner.use_count() == 1) {
+        void* mem = lua_newuserdata(L, sizeof(Box));
+        auto* box = new (mem) Box{0, cls, ptr, std::move(owner), {}, true};
+        box->mark = Box::markFor(box);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
+        lua_setmetatable(L, -2);
+        return;
+    }
     Core& core = Core::of(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, core.objectCache);
     lua_pushlightuserdata(L, ptr);
@@ -49,7 +57,7 @@ void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void
     }
     lua_pop(L, 1);
     void* mem = lua_newuserdata(L, sizeof(Box));
-    auto* box = new (mem) Box{0, cls, ptr, std::move(owner), std::move(life)};
+    auto* box = new (mem) Box{0, cls, ptr, std::move(owner), std::move(life), false};
     box->mark = Box::markFor(box);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
@@ -57,6 +65,17 @@ void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);
     lua_remove(L, -2);
+}
+
+void cacheBox(lua_State* L, int idx, Box* b) {
+    if (!b->uncached) return;
+    if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, Core::of(L).objectCache);
+    lua_pushlightuserdata(L, b->ptr);
+    lua_pushvalue(L, idx);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    b->uncached = false;
 }
 
 }  // namespace engine::lua

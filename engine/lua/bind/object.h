@@ -35,6 +35,8 @@ struct Box {
     void* ptr = nullptr;                   // the object, as a pointer to cls's type
     std::shared_ptr<void> owner;           // owned kind
     std::shared_ptr<const Liveness> life;  // weak kind
+    // Not (yet) in the object cache: the box was made as the only owner of a new object.
+    bool uncached = false;
 
     bool dead() const { return life && !life->alive; }
     static std::uintptr_t markFor(const Box* b) {
@@ -85,8 +87,16 @@ inline Box* toBox(lua_State* L, int idx) {
 
 // Pushes the object, reusing the Lua value already made for it while that one lives, so the
 // same C++ object is the same Lua value. `ptr` is a pointer to cls's type.
+//
+// An owned object whose only owner is `owner` (a result made for this push: a copy, a byte
+// array, a new object) cannot have a Lua value yet, and C++ can push it again only after taking
+// a share of it from its box: so its box goes into the cache only then (cacheBox), which spares
+// the weak cache an entry for every short-lived byte array.
 void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
              std::shared_ptr<const Liveness> life);
+// Enters the box at idx in the object cache if it is not there: call before C++ shares the
+// object of a box.
+void cacheBox(lua_State* L, int idx, Box* b);
 
 // The key under which a metatable keeps its ClassInfo.
 void* classKey();

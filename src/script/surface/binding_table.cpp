@@ -2,6 +2,7 @@
 
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
+#include "src/net/wrap_net.h"
 #include "src/provision/wrap_downloads.h"
 #include "src/script/wrap_lua_manager.h"
 
@@ -9,12 +10,13 @@ namespace Ambrel {
 
 void installBindingTable(lua_State* L) {
     // The global module comes first, then the engine's modules (the state installs those),
-    // then module "Ambrel".
+    // then module "Ambrel", then module "Korvane".
     bindDownloads(L);
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);
     bindSDKManager(L);
+    Korvane::bindNetwork(L);
 }
 
 }  // namespace Ambrel

@@ -1,0 +1,181 @@
+// A connection driven from scripts: fields, the read-only isConnect, and a real exchange with
+// the test server where both listeners are script functions.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/net/lua/net_lua_fixture.h"
+#include "tests/net/peer_process.h"
+
+namespace net_lua_test {
+namespace {
+
+// Polls until `done` holds or the deadline passes: network events take real time.
+bool waitFor(const std::function<bool()>& done, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class SocketLuaTest : public NetLuaTest {
+  protected:
+    // Pumps from the script until `cond` (a Lua expression) holds.
+    bool pumpUntil(const std::string& cond) {
+        return waitFor([&] {
+            return eval("(function() s:handlerRecivePack() return " + cond + " end)()").asBool();
+        });
+    }
+    // A socket with script listeners that record what they hear.
+    void recorded() {
+        run(R"(
+            s = SocketNative.New()
+            statuses, packets = {}, {}
+            s:setStatusListener(function(st) statuses[#statuses + 1] = st end)
+            s:setRecivePackListener(function(b) packets[#packets + 1] = b end)
+        )");
+    }
+};
+
+TEST_F(SocketLuaTest, FieldsReadAndWrite) {
+    run("s = SocketNative.New()");
+    EXPECT_EQ(eval("s.maxBachNum").asInt(), 30);
+    EXPECT_EQ(eval("s.closeTimeOut").asInt(), 60000);
+    EXPECT_EQ(eval("s.port").asInt(), 0);
+    EXPECT_EQ(eval("s.receivePackTime").asInt(), 0);
+    EXPECT_FALSE(eval("s.isUseDns").asBool());
+    EXPECT_FALSE(eval("s.isConnect").asBool());
+    EXPECT_EQ(str("s.ip"), "");
+    run("s.maxBachNum = 5 s.closeTimeOut = 1500.9 s.port = 7 s.receivePackTime = -12 "
+        "s.isUseDns = true s.ip = 'localhost'");
+    EXPECT_EQ(eval("s.maxBachNum").asInt(), 5);
+    EXPECT_EQ(eval("s.closeTimeOut").asInt(), 1500);
+    EXPECT_EQ(eval("s.port").asInt(), 7);
+    EXPECT_EQ(eval("s.receivePackTime").asInt(), -12);
+    EXPECT_TRUE(eval("s.isUseDns").asBool());
+    EXPECT_EQ(str("s.ip"), "localhost");
+
+    struct Case {
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"s.isConnect = false",
+         "cannot assign Korvane.socket.SocketNative.isConnect: the property is read-only"},
+        {"SocketNative.New(1)",
+         "invalid arguments to ctor method: Korvane.socket.SocketNative.New"},
+        {"s:connect('127.0.0.1')",
+         "invalid arguments to method: Korvane.socket.SocketNative.connect"},
+        {"getmetatable(s).__index(nil, 'receivePackTime')",
+         "attempt to index receivePackTime on a nil value"},
+        {"getmetatable(s).__newindex(nil, 'receivePackTime', 1)",
+         "attempt to index receivePackTime on a nil value"},
+        {"SocketNative.close(nil)", "attempt to index close on a nil value"},
+        {"s.isUseDns = 1",
+         "bad argument #2 to 'Korvane.socket.SocketNative.isUseDns' (boolean expected, got "
+         "number)"},
+        {"s:setStatusListener(5)",
+         "bad argument #2 to 'Korvane.socket.SocketNative.setStatusListener' (function expected, "
+         "got number)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(c.code), c.text) << c.code;
+    EXPECT_FALSE(eval("s.isConnect").asBool());
+}
+
+TEST_F(SocketLuaTest, CloseReportsClosedToAScriptListener) {
+    recorded();
+    run("s:close() s:close()");
+    EXPECT_EQ(str("table.concat(statuses, ',')"), "4,4");
+    run("s:clearListeners() s:close()");
+    EXPECT_EQ(eval("#statuses").asInt(), 2);
+    // nil stands for no listener.
+    run("s:setStatusListener(nil) s:close()");
+    EXPECT_EQ(eval("#statuses").asInt(), 2);
+}
+
+TEST_F(SocketLuaTest, EchoThroughTheTestServer) {
+    net_test::PeerProcess peer;
+    recorded();
+    run("s:connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
+    ASSERT_TRUE(pumpUntil("#statuses > 0"));
+    EXPECT_EQ(str("table.concat(statuses, ',')"), "1");
+    EXPECT_TRUE(eval("s.isConnect").asBool());
+    EXPECT_EQ(str("s.ip"), "127.0.0.1");
+
+    // A body built with the codec, sent as a byte-array object, and one sent as a Lua string.
+    run(R"(
+        local a = ByteArray.New()
+        for _, c in ipairs({("echo "):byte(1, -1)}) do a:writeByte(c) end
+        a:writeShort(1001)
+        a:writeString("héllo")
+        a:writeNumber(-9876543210)
+        s:send(a:getSendBytes())
+        s:send("echo \0\1\2")
+    )");
+    ASSERT_TRUE(pumpUntil("#packets >= 2"));
+    run(R"(
+        local b = ByteArray.New()
+        b:loadBytes(packets[1])
+        r = {type(packets[1]), b:readShort(), b:readString(), b:readNumber(), #packets[2]}
+    )");
+    EXPECT_EQ(str("r[1]"), "userdata");
+    EXPECT_EQ(eval("r[2]").asInt(), 1001);
+    EXPECT_EQ(str("r[3]"), "héllo");
+    EXPECT_EQ(eval("r[4]").asNumber(), -9876543210.0);
+    EXPECT_EQ(eval("r[5]").asInt(), 3);
+    EXPECT_EQ(str("hex(packets[2])"), "00 01 02");
+
+    run("s:close()");
+    EXPECT_EQ(str("table.concat(statuses, ',')"), "1,4");
+    EXPECT_FALSE(eval("s.isConnect").asBool());
+}
+
+TEST_F(SocketLuaTest, ScriptErrorsInListenersAreLoggedAndTheBatchGoesOn) {
+    net_test::PeerProcess peer;
+    run(R"(
+        s = SocketNative.New()
+        got = {}
+        s:setStatusListener(function(st) if st == 4 then error("status boom") end end)
+        s:setRecivePackListener(function(b)
+          got[#got + 1] = tostring(b)
+          if #got == 1 then error("packet boom") end
+        end)
+    )");
+    run("s:connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
+    ASSERT_TRUE(waitFor([&] {
+        return eval("(function() s:handlerRecivePack() return s.isConnect end)()").asBool();
+    }));
+    run("s:send('echo one') s:send('echo two') s:send('echo three')");
+    ASSERT_TRUE(pumpUntil("#got >= 3"));
+    EXPECT_EQ(str("table.concat(got, ',')"), "one,two,three");
+    auto logged = [&](const std::string& prefix) {
+        for (auto& e : log.entries())
+            if (e.text.rfind(prefix, 0) == 0) return e.text;
+        return std::string();
+    };
+    EXPECT_NE(logged("协议包回调出错").find("packet boom"), std::string::npos);
+    run("s:close()");
+    EXPECT_NE(logged("连接状态回调ERROR:").find("status boom"), std::string::npos);
+}
+
+TEST_F(SocketLuaTest, ScriptsMoveTheLastSignOfLife) {
+    net_test::PeerProcess peer;
+    recorded();
+    run("s:connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
+    ASSERT_TRUE(pumpUntil("#statuses > 0"));
+    // Seventy seconds ago, wrapping like the 32-bit tick count.
+    run(R"(
+        local t = s.receivePackTime - 70000
+        if t < -2^31 then t = t + 2^32 end
+        s.receivePackTime = t
+        s:handlerRecivePack()
+    )");
+    EXPECT_EQ(str("table.concat(statuses, ',')"), "1,4");
+    EXPECT_FALSE(eval("s.isConnect").asBool());
+    EXPECT_TRUE(log.contains("60秒内没有收到任何协议，断开连接"));
+}
+
+}  // namespace
+}  // namespace net_lua_test
