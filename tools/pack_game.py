@@ -3,10 +3,20 @@
 (a zip holding assets/...) as a phone would install it.
 
 usage: pack_game.py GAME_DIR OUT_DIR
+       pack_game.py --manifest GAME_DIR   (rewrite GAME_DIR/assets/files.txt)
 """
+import hashlib
 import pathlib
 import sys
 import zipfile
+
+
+def manifest(assets: pathlib.Path) -> str:
+    """files.txt: one line per packaged file to copy, path|md5|size."""
+    files = sorted(p for p in (assets / "lua").rglob("*") if p.is_file())
+    files.append(assets / "loading1.jpg")
+    return "".join(f"{p.relative_to(assets).as_posix()}|{hashlib.md5(p.read_bytes()).hexdigest()}"
+                   f"|{p.stat().st_size}\n" for p in files)
 
 
 def pack(game: pathlib.Path, out: pathlib.Path) -> None:
@@ -22,12 +32,18 @@ def pack(game: pathlib.Path, out: pathlib.Path) -> None:
     apk = out / "ambrel-sample.apk"
     with zipfile.ZipFile(apk, "w", zipfile.ZIP_DEFLATED) as z:
         for p in sorted(assets.rglob("*")):
-            if p.is_file():
+            if p.is_file() and p.name != "files.txt":
                 z.write(p, "assets/" + p.relative_to(assets).as_posix())
+        z.writestr("assets/files.txt", manifest(assets))
         z.write(scripts, "assets/lua.zip")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) == 3 and sys.argv[1] == "--manifest":
+        # Rewrites the package's own files.txt (for runs of the package folder itself).
+        assets = pathlib.Path(sys.argv[2]) / "assets"
+        (assets / "files.txt").write_text(manifest(assets))
+    elif len(sys.argv) == 3:
+        pack(pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]))
+    else:
         sys.exit(__doc__)
-    pack(pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]))

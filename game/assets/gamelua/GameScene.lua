@@ -1,6 +1,7 @@
 -- The sample game's one scene: a clock on game time, the world's rules from lua/game.
 local GameConfig = require "GameConfig"
 local World = require "game.world"
+local Link = require "game.link"
 
 local GameScene = {}
 local driver, elapsed, nextBeat, fixedSteps = nil, 0, 0, 0
@@ -10,6 +11,7 @@ function GameScene.enter(go)
     elapsed, fixedSteps = 0, 0
     nextBeat = GameConfig.beat
     World.reset()
+    Link.open()
     -- Ask the native layer something; its answer comes back through callToLumo.
     local sdk = driver:GetComponent("SDKManager")
     if sdk then
@@ -20,6 +22,7 @@ end
 function GameScene.update(dt)
     elapsed = elapsed + dt
     World.step(dt)
+    Link.update()
     if elapsed >= nextBeat then
         Ambrel.Util.Log(string.format("game time %.0f s, %d fixed steps, %s", nextBeat, fixedSteps, World.describe()))
         nextBeat = nextBeat + GameConfig.beat
@@ -32,6 +35,7 @@ end
 
 function GameScene.restart()
     Ambrel.Util.Log("restarting the game")
+    Link.close()
     driver:AddComponent("Restart")
 end
 
