@@ -18,8 +18,8 @@ end
 function cshapeCallLua(code, arg)
     if code == 1 then
         GameScene.update(arg)
-        -- One restart during the first run shows what survives it.
-        if GameConfig.restartAfter and startedAt < 1 and engine.Time.time - startedAt >= GameConfig.restartAfter then
+        -- One restart early in the first run shows what survives it (a later start begins after it).
+        if GameConfig.restartAfter and startedAt < 3 and engine.Time.time - startedAt >= GameConfig.restartAfter then
             GameConfig.restartAfter = nil
             GameScene.restart()
         end
