@@ -25,9 +25,9 @@ constexpr double kTimeSlack = 1e-7;
 
 // Builds every component of a description once and throws away the result: a scene with an
 // unknown type or a bad field must fail before it replaces anything.
-void dryRun(const ComponentRegistry& reg, const ObjectSpec& spec, const std::string& where) {
-    for (auto& c : spec.components) reg.create(c, where + ": " + spec.name);
-    for (auto& child : spec.children) dryRun(reg, child, where);
+void dryRun(const ComponentRegistry& reg, const ObjectDesc& desc, const std::string& where) {
+    for (auto& c : desc.components) reg.create(c, where + ": " + desc.name);
+    for (auto& child : desc.children) dryRun(reg, child, where);
 }
 
 }  // namespace
@@ -408,45 +408,45 @@ void Engine::loadScene(const std::string& name) {
 void Engine::performSceneLoad(const std::string& name) {
     auto file = resourceRoot_ / "scenes" / (name + ".json");
     auto j = readJson(file);
-    std::vector<ObjectSpec> specs;
+    std::vector<ObjectDesc> descs;
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
         throw std::runtime_error(file.string() + ": expected {\"objects\": [...]}");
     for (auto& o : j["objects"]) {
-        specs.push_back(ObjectSpec::parse(o, file.string()));
-        dryRun(registry_, specs.back(), file.string());
+        descs.push_back(ObjectDesc::parse(o, file.string()));
+        dryRun(registry_, descs.back(), file.string());
     }
     for (auto& r : roots_)
         if (!r->persistent()) r->destroy();
     sweep();
     sceneName_ = name;
-    for (auto& s : specs) instantiate(s);
+    for (auto& s : descs) instantiate(s);
 }
 
-std::optional<ObjectSpec> Engine::loadTemplate(const std::string& path) const {
+std::optional<ObjectDesc> Engine::loadTemplate(const std::string& path) const {
     auto file = resourceRoot_ / "templates" / (path + ".json");
     if (!std::filesystem::exists(file)) return std::nullopt;
-    return ObjectSpec::parse(readJson(file), file.string());
+    return ObjectDesc::parse(readJson(file), file.string());
 }
 
 namespace {
 // Builds the tree with every component constructed and configured, before any creation step.
-SceneObject& build(Engine& e, const ObjectSpec& spec, SceneObject* parent,
+SceneObject& build(Engine& e, const ObjectDesc& desc, SceneObject* parent,
                    std::vector<Component*>& created, const ComponentRegistry& reg) {
-    SceneObject& o = e.createObject(spec.name, parent);
-    o.setActive(spec.active);
-    for (auto& c : spec.components) {
-        auto comp = reg.create(c, spec.name);  // checked by the dry run of a scene
+    SceneObject& o = e.createObject(desc.name, parent);
+    o.setActive(desc.active);
+    for (auto& c : desc.components) {
+        auto comp = reg.create(c, desc.name);  // checked by the dry run of a scene
         created.push_back(comp.get());
         Steps::attachQuiet(o, std::move(comp));
     }
-    for (auto& child : spec.children) build(e, child, &o, created, reg);
+    for (auto& child : desc.children) build(e, child, &o, created, reg);
     return o;
 }
 }  // namespace
 
-SceneObject& Engine::instantiate(const ObjectSpec& spec, SceneObject* parent) {
+SceneObject& Engine::instantiate(const ObjectDesc& desc, SceneObject* parent) {
     std::vector<Component*> created;
-    SceneObject& root = build(*this, spec, parent, created, registry_);
+    SceneObject& root = build(*this, desc, parent, created, registry_);
     for (auto* c : created) {
         if (!c->alive()) continue;
         Steps::awake(*c);

@@ -73,8 +73,8 @@ class Engine {
     void loadScene(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     // A template by resource path, or nullopt when there is none.
-    std::optional<ObjectSpec> loadTemplate(const std::string& path) const;
-    SceneObject& instantiate(const ObjectSpec& spec, SceneObject* parent = nullptr);
+    std::optional<ObjectDesc> loadTemplate(const std::string& path) const;
+    SceneObject& instantiate(const ObjectDesc& desc, SceneObject* parent = nullptr);
 
     // --- events from the platform, delivered in step 2 of the next frame (any thread)
     void queuePause(bool paused);

@@ -2,43 +2,43 @@
 
 namespace engine {
 
-ObjectSpec ObjectSpec::parse(const nlohmann::json& j, const std::string& where) {
+ObjectDesc ObjectDesc::parse(const nlohmann::json& j, const std::string& where) {
     if (!j.is_object()) throw std::runtime_error(where + ": a scene object must be a JSON object");
-    ObjectSpec spec;
+    ObjectDesc desc;
     try {
-        spec.name = j.at("name").get<std::string>();
-        spec.active = j.value("active", true);
+        desc.name = j.at("name").get<std::string>();
+        desc.active = j.value("active", true);
         if (auto it = j.find("components"); it != j.end()) {
             for (auto& c : *it) {
-                ComponentSpec cs;
+                ComponentDesc cs;
                 cs.type = c.at("type").get<std::string>();
                 for (auto& [k, v] : c.items())
                     if (k != "type") cs.fields[k] = v;
-                spec.components.push_back(std::move(cs));
+                desc.components.push_back(std::move(cs));
             }
         }
         if (auto it = j.find("children"); it != j.end())
-            for (auto& c : *it) spec.children.push_back(parse(c, where + "/" + spec.name));
+            for (auto& c : *it) desc.children.push_back(parse(c, where + "/" + desc.name));
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(where + ": " + e.what());
     }
-    return spec;
+    return desc;
 }
 
-std::unique_ptr<Component> ComponentRegistry::create(const ComponentSpec& spec,
+std::unique_ptr<Component> ComponentRegistry::create(const ComponentDesc& desc,
                                                      const std::string& where) const {
-    auto t = types_.find(spec.type);
+    auto t = types_.find(desc.type);
     if (t == types_.end())
-        throw std::runtime_error(where + ": unknown component type '" + spec.type + "'");
+        throw std::runtime_error(where + ": unknown component type '" + desc.type + "'");
     auto c = t->second.factory();
-    for (auto& [name, value] : spec.fields.items()) {
+    for (auto& [name, value] : desc.fields.items()) {
         auto f = t->second.fields.find(name);
         if (f == t->second.fields.end())
-            throw std::runtime_error(where + ": " + spec.type + " has no field '" + name + "'");
+            throw std::runtime_error(where + ": " + desc.type + " has no field '" + name + "'");
         try {
             f->second(*c, value);
         } catch (const nlohmann::json::exception& e) {
-            throw std::runtime_error(where + ": " + spec.type + "." + name + ": " + e.what());
+            throw std::runtime_error(where + ": " + desc.type + "." + name + ": " + e.what());
         }
     }
     return c;

@@ -21,19 +21,19 @@
 
 namespace engine {
 
-struct ComponentSpec {
+struct ComponentDesc {
     std::string type;
     nlohmann::json fields = nlohmann::json::object();
 };
 
-struct ObjectSpec {
+struct ObjectDesc {
     std::string name;
     bool active = true;
-    std::vector<ComponentSpec> components;
-    std::vector<ObjectSpec> children;
+    std::vector<ComponentDesc> components;
+    std::vector<ObjectDesc> children;
 
     // Throws std::runtime_error naming `where` and the faulty piece.
-    static ObjectSpec parse(const nlohmann::json& j, const std::string& where);
+    static ObjectDesc parse(const nlohmann::json& j, const std::string& where);
 };
 
 class ComponentRegistry {
@@ -66,7 +66,7 @@ class ComponentRegistry {
     bool has(const std::string& name) const { return types_.count(name) != 0; }
 
     // A new component with its fields set; throws for an unknown type or field.
-    std::unique_ptr<Component> create(const ComponentSpec& spec, const std::string& where) const;
+    std::unique_ptr<Component> create(const ComponentDesc& desc, const std::string& where) const;
 
   private:
     struct Type {

@@ -28,8 +28,8 @@ void Driver::awake() {
         initConfig();
         return;
     }
-    if (auto spec = engine().loadTemplate("loadingView/loadingGo")) {
-        auto& view = engine().instantiate(*spec);
+    if (auto desc = engine().loadTemplate("loadingView/loadingGo")) {
+        auto& view = engine().instantiate(*desc);
         view.setName("loadingGo");
         view.setPersistent();
         if (auto* bg = view.find("loadingCanvas/loadingView/bgImg")) {

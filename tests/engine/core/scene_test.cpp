@@ -92,10 +92,10 @@ TEST_F(SceneTest, LoadingASceneReplacesTheOldOneButKeepsPersistentObjects) {
 }
 
 TEST_F(SceneTest, TemplateIsLoadedByResourcePathAndInstantiated) {
-    auto spec = engine.loadTemplate("loadingView/loadingGo");
-    ASSERT_TRUE(spec);
-    auto& a = engine.instantiate(*spec);
-    auto& b = engine.instantiate(*spec);
+    auto desc = engine.loadTemplate("loadingView/loadingGo");
+    ASSERT_TRUE(desc);
+    auto& a = engine.instantiate(*desc);
+    auto& b = engine.instantiate(*desc);
     EXPECT_NE(&a, &b);
     auto* bg = a.find("loadingCanvas/loadingView/bgImg");
     ASSERT_NE(bg, nullptr);
