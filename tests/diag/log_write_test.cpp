@@ -89,7 +89,7 @@ TEST_F(LogWriteTest, FolderAndLineEndDependOnThePlatform) {
     } cases[] = {
         {RuntimePlatform::Android, "", "/data/Log/", "data/Log", "\n"},
         {RuntimePlatform::IPhone, "", "/data/Log/", "data/Log", "\n"},
-        {RuntimePlatform::WindowsDesktop, "/Game/Game_Data/StreamingAssets",
+        {RuntimePlatform::WindowsDesktop, "/Game/Game_Data/packaged",
          "/Game/Game_Data//RunResource/Log/", "Game/Game_Data/RunResource/Log", "\r\n"},
         // The asset folder's name further up the path stays where it is.
         {RuntimePlatform::WindowsDesktop, "/assets/Game/assets", "/assets/Game//RunResource/Log/",
