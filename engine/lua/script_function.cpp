@@ -72,33 +72,38 @@ void ScriptFunction::unusable() const {
     throw std::logic_error("call of a script function whose script state is closed");
 }
 
-void ScriptFunction::overflow() { throw std::runtime_error("script stack overflow"); }
+void ScriptFunction::overflow() {
+    throw std::runtime_error("script stack overflow");
+}
 
-void ScriptFunction::failed(lua_State* L, int base, int status) {
+void ScriptFunction::failed(lua_State* L, int status) {
     std::size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
     std::string message = s ? std::string(s, len) : "error object is not a string";
-    lua_settop(L, base);
+    lua_pop(L, 2);  // the message and the handler
     if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
     throw ScriptError::fromHandlerMessage(message);
 }
 
 std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
-    int base = 0;
-    lua_State* L = prepare(base, int(args.size()));
+    const int nargs = int(args.size());
+    lua_State* L = prepare(nargs);
+    const int base = lua_gettop(L) - 2;
     try {
         for (auto& a : args) a.push(L);
     } catch (...) {
         lua_settop(L, base);
         throw;
     }
-    run(L, base, int(args.size()), LUA_MULTRET);
-    TopGuard guard{L, base};
+    run(L, nargs, LUA_MULTRET);
     const int top = lua_gettop(L);
     std::vector<Value> results;
     if (top > base + 1) {
+        TopGuard guard{L, base};
         results.reserve(std::size_t(top - base - 1));
         for (int i = base + 2; i <= top; ++i) results.push_back(Value::fromStack(L, i));
+    } else {
+        lua_pop(L, 1);  // the handler
     }
     return results;
 }

@@ -6,7 +6,9 @@
 //   fn.release();
 //
 // Copies share one reference. A script error comes back as ScriptError with the script's error
-// text and traceback. Calling an empty or released handle, or one whose state was closed, throws
+// text and traceback. A call takes two stack slots more than its arguments; code that has
+// pushed values of its own beyond Lua's LUA_MINSTACK promise makes room for it (lua_checkstack),
+// as for any other push. Calling an empty or released handle, or one whose state was closed, throws
 // std::logic_error; it never touches a dead state. A handle that is simply dropped gives its
 // reference back after the frame (the frame pump releases dropped references).
 #include <initializer_list>
@@ -59,28 +61,31 @@ class ScriptFunction {
         ~Handle();
     };
 
-    // Pushes the traceback handler and the function, with room for `nargs` arguments; returns
-    // the stack top before them. On every call path, so inline.
-    lua_State* prepare(int& base, int nargs) const {
+    // Pushes the traceback handler and the function, with room for `nargs` arguments after
+    // them. On every call path, so inline, and without reading the stack top: the handler is
+    // found again by its place below the arguments.
+    lua_State* prepare(int nargs) const {
         lua_State* L = h_ && !h_->released ? *h_->state : nullptr;
         if (!L) [[unlikely]]
             unusable();
-        if (!lua_checkstack(L, nargs + 2)) [[unlikely]]
+        // Lua promises LUA_MINSTACK free slots to every C function and to the code it calls,
+        // and a fresh state's main thread has them too: only a longer call asks for room.
+        if (nargs + 2 > LUA_MINSTACK && !lua_checkstack(L, nargs + 2)) [[unlikely]]
             overflow();
-        base = lua_gettop(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, h_->handler);
         lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
         return L;
     }
-    // Runs the call prepared with `nargs` arguments pushed; on a script error restores the
-    // stack and throws ScriptError. The results follow the handler, at base + 2.
-    static void run(lua_State* L, int base, int nargs, int nresults) {
-        if (int status = lua_pcall(L, nargs, nresults, base + 1); status != 0) [[unlikely]]
-            failed(L, base, status);
+    // Runs the call prepared with `nargs` arguments pushed; the results follow the handler,
+    // which stays on the stack for the caller to pop. On a script error pops the handler and the
+    // message and throws ScriptError.
+    static void run(lua_State* L, int nargs, int nresults) {
+        if (int status = lua_pcall(L, nargs, nresults, -(nargs + 2)); status != 0) [[unlikely]]
+            failed(L, status);
     }
     [[noreturn]] void unusable() const;
     [[noreturn]] static void overflow();
-    [[noreturn]] static void failed(lua_State* L, int base, int status);
+    [[noreturn]] static void failed(lua_State* L, int status);
 
     std::shared_ptr<Handle> h_;
 };

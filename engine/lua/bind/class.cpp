@@ -216,42 +216,48 @@ void ClassBuilder::setBase(const std::type_info& base, void* (*toBase)(void*)) {
     buildStatic(L_, info_);
 }
 
-OverloadSet& ClassBuilder::functionSet(const std::string& name, FunctionKind kind) {
-    if (auto it = info_->functions.find(name); it != info_->functions.end()) {
-        if (it->second->kind() != kind)
-            throw std::logic_error(qualified(name) + " is bound as another kind of member");
-        return *it->second;
+OverloadSet& ClassBuilder::addOverload(const std::string& name, FunctionKind kind,
+                                       std::unique_ptr<Overload> o) {
+    auto it = info_->functions.find(name);
+    if (it == info_->functions.end()) {
+        it = info_->functions
+                 .emplace(name, std::make_unique<OverloadSet>(name, qualified(name), kind))
+                 .first;
+    } else if (it->second->kind() != kind) {
+        throw std::logic_error(qualified(name) + " is bound as another kind of member");
     }
-    auto set = std::make_unique<OverloadSet>(name, qualified(name), kind);
-    OverloadSet& ref = *set;
-    info_->functions.emplace(name, std::move(set));
-    auto pushClosure = [&] {
-        lua_pushlightuserdata(L_, &ref);
-        lua_pushcclosure(L_, &OverloadSet::thunk, 1);
-    };
-    switch (kind) {
+    OverloadSet& set = *it->second;
+    set.add(std::move(o));
+    place(set);
+    return set;
+}
+
+// Binds the set's name where scripts find it; again after each added overload, since a name
+// with one overload is bound to that overload itself.
+void ClassBuilder::place(const OverloadSet& set) {
+    const std::string& name = set.name();
+    switch (set.kind()) {
         case FunctionKind::Method:
             for (int table : {info_->methods, info_->classTable}) {
                 lua_rawgeti(L_, LUA_REGISTRYINDEX, table);
-                pushClosure();
+                set.pushEntry(L_);
                 rawSetField(L_, name);
                 lua_pop(L_, 1);
             }
             break;
         case FunctionKind::Static:
         case FunctionKind::Ctor:
-            pushClosure();
+            set.pushEntry(L_);
             setClassField(name);
             break;
         case FunctionKind::Meta:
             if (name.starts_with('[')) break;  // an indexer: placed by setIndexer
             lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->metatable);
-            pushClosure();
+            set.pushEntry(L_);
             lua_setfield(L_, -2, name.c_str());
             lua_pop(L_, 1);
             break;
     }
-    return ref;
 }
 
 void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter) {
@@ -274,12 +280,10 @@ void ClassBuilder::setClassField(const std::string& name) {
 
 void ClassBuilder::setIndexer(OverloadSet& get, OverloadSet* set) {
     lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->extras);
-    lua_pushlightuserdata(L_, &get);
-    lua_pushcclosure(L_, &OverloadSet::thunk, 1);
+    get.pushEntry(L_);
     lua_setfield(L_, -2, "index");
     if (set) {
-        lua_pushlightuserdata(L_, set);
-        lua_pushcclosure(L_, &OverloadSet::thunk, 1);
+        set->pushEntry(L_);
         lua_setfield(L_, -2, "newindex");
     }
     lua_pop(L_, 1);

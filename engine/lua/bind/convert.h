@@ -617,30 +617,38 @@ int pushResult(lua_State* L, V&& v) {
 
 // ---- script functions called from C++ ---------------------------------------------------
 
+// Arguments whose push cannot throw: nothing to undo on the way.
+template <class A>
+inline constexpr bool kPushCannotThrow = std::is_arithmetic_v<A> || std::is_enum_v<A>;
+
 template <class R, class... A>
 R ScriptFunction::invoke(const A&... args) const {
-    int base = 0;
-    lua_State* L = prepare(base, int(sizeof...(A)));
-    try {
+    constexpr int nargs = int(sizeof...(A));
+    lua_State* L = prepare(nargs);
+    if constexpr ((... && kPushCannotThrow<A>)) {
         (pushResult<const A&>(L, args), ...);
-    } catch (...) {
-        lua_settop(L, base);
-        throw;
+    } else {
+        const int base = lua_gettop(L) - 2;
+        try {
+            (pushResult<const A&>(L, args), ...);
+        } catch (...) {
+            lua_settop(L, base);
+            throw;
+        }
     }
     constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-    run(L, base, int(sizeof...(A)), nresults);
+    run(L, nargs, nresults);
     if constexpr (!std::is_void_v<R>) {
         struct Pop {
             lua_State* L;
-            int base;
-            ~Pop() { lua_settop(L, base); }
-        } pop{L, base};
+            ~Pop() { lua_pop(L, 2); }  // the result and the handler
+        } pop{L};
         static const CallContext ctx{"result", "script function result"};
         using D = std::remove_cvref_t<R>;
         auto stored = ArgOf<R>::get(L, -1, ctx);
         return D(ArgOf<R>::pass(stored));
     } else {
-        lua_settop(L, base);
+        lua_pop(L, 1);  // the handler
     }
 }
 

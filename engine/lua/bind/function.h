@@ -90,11 +90,18 @@ Defaults<std::decay_t<D>...> defaults(D&&... d) {
 
 // ---- overloads ------------------------------------------------------------------------------
 
+class OverloadSet;
+
 class Overload {
   public:
     virtual ~Overload() = default;
     int minArgs = 0;  // Lua arguments accepted, the receiver included
     int maxArgs = 0;
+    // The name this overload is bound under (its context and error texts); set when added.
+    const OverloadSet* set = nullptr;
+    // Calls this overload alone, with the overload as upvalue 1: a name that has only one
+    // overload is bound to it directly, without choosing (nullptr: choose through the set).
+    lua_CFunction alone = nullptr;
     // Whether the n arguments on the stack fit this overload's types.
     virtual bool matches(lua_State* L, int n) const = 0;
     // Converts, calls, pushes the results; throws the binding's errors and the callee's.
@@ -111,19 +118,27 @@ class OverloadSet {
     OverloadSet& operator=(const OverloadSet&) = delete;
 
     FunctionKind kind() const { return kind_; }
+    const std::string& name() const { return name_; }
     const std::string& fullName() const { return fullName_; }
+    const CallContext& context() const { return ctx_; }
+    // A set that gains a second overload must be pushed again (pushEntry) where it is bound.
     void add(std::unique_ptr<Overload> o) {
+        o->set = this;
         overloads_.push_back(std::move(o));
         single_ = overloads_.size() == 1 ? overloads_.front().get() : nullptr;
     }
 
     int call(lua_State* L) const;
-    // The lua_CFunction of every bound name; upvalue 1 is the OverloadSet.
+    // The lua_CFunction of a name with several overloads; upvalue 1 is the OverloadSet.
     static int thunk(lua_State* L);
+    // Pushes what scripts call for this name: the single overload's own function when there is
+    // one, else thunk.
+    void pushEntry(lua_State* L) const;
 
-  private:
+    // The argument count fits no overload.
     [[noreturn]] void invalid() const;
 
+  private:
     std::string name_;
     std::string fullName_;
     FunctionKind kind_;
@@ -176,6 +191,21 @@ class BoundFunction final : public Overload {
         : f_(std::move(f)), defaults_(std::move(d)), cls_(cls) {
         minArgs = kReceiver + kFirstDefault;
         maxArgs = anyExtra ? INT_MAX : kReceiver + kCount;
+        alone = &callAlone;
+    }
+
+    // The whole call of a name bound to this overload alone: the count check of
+    // OverloadSet::call, then run, with no choosing and no virtual call.
+    static int callAlone(lua_State* L) {
+        const auto* self =
+            static_cast<const BoundFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return guarded(L, [L, self] {
+            const int n = lua_gettop(L);
+            if (n < self->minArgs || n > self->maxArgs) [[unlikely]]
+                self->set->invalid();
+            return self->run(L, n, self->set->context(), Params{},
+                             std::make_index_sequence<kCount>{});
+        });
     }
 
     bool matches(lua_State* L, int n) const override {
