@@ -133,6 +133,7 @@ ClassInfo& Core::add(std::string fullName, const std::type_info& t, Lifetime lif
     info->name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
     info->type = &t;
     info->lifetime = lifetime;
+    info->boxes = &boxes;
     auto* raw = info.get();
     byType_[std::type_index(t)] = raw;
     byName_[std::move(fullName)] = std::move(info);

@@ -41,6 +41,9 @@ class Core : public std::enable_shared_from_this<Core> {
     // The class of T (registered or not: then a logic error naming the type).
     const ClassInfo& require(const std::type_info& t) const;
 
+    // The live boxes of this state (bind/object.h).
+    BoxSet boxes;
+
     // --- registry references kept by the runtime
     int objectCache = LUA_NOREF;  // lightuserdata(ptr) -> box, weak values
     int glue = LUA_NOREF;         // the binding glue module (class metatable builders)

@@ -6,8 +6,12 @@ namespace engine::lua {
 
 namespace {
 
+// Upvalue 1: the class. Only a box still in the set is destroyed, so a script that calls __gc
+// itself (or on something else) neither destroys a box twice nor touches a foreign value.
 int gcBox(lua_State* L) {
-    static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+    auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    void* p = lua_touserdata(L, 1);
+    if (info->boxes->remove(p)) static_cast<Box*>(p)->~Box();
     return 0;
 }
 
@@ -42,10 +46,12 @@ int tostringBox(lua_State* L) {
 }
 
 // Engine objects compare by identity; a destroyed one equals nil (and every other destroyed one).
+// Upvalue 1: the class.
 int eqObject(lua_State* L) {
-    auto identity = [L](int idx, bool& comparable) -> const void* {
+    auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    auto identity = [L, info](int idx, bool& comparable) -> const void* {
         if (lua_isnil(L, idx) || lua_isnone(L, idx)) return nullptr;
-        Box* b = toBox(L, idx);
+        Box* b = toBox(L, idx, *info->boxes);
         if (!b) {
             comparable = false;
             return nullptr;
@@ -171,12 +177,14 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
     lua_pushlightuserdata(L, classKey());
     lua_pushlightuserdata(L, info_);
     lua_rawset(L, -3);
-    lua_pushcfunction(L, &gcBox);
+    lua_pushlightuserdata(L, info_);
+    lua_pushcclosure(L, &gcBox, 1);
     lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, &tostringBox);
     lua_setfield(L, -2, "__tostring");
     if (lifetime == Lifetime::Weak) {
-        lua_pushcfunction(L, &eqObject);
+        lua_pushlightuserdata(L, info_);
+        lua_pushcclosure(L, &eqObject, 1);
         lua_setfield(L, -2, "__eq");
     }
     pushGlue(L, "instance");

@@ -100,7 +100,7 @@ void pushObject(lua_State* L, T* p, std::shared_ptr<void> owner = {}) {
 template <class T>
 T* objectAt(lua_State* L, int idx, const CallContext& ctx, bool nilAllowed) {
     const ClassInfo& cls = classOf<T>(L);
-    if (Box* b = toBox(L, idx)) {
+    if (Box* b = toBox(L, idx, *cls.boxes)) {
         if (void* p = b->as(&cls)) return static_cast<T*>(p);
         if (b->dead() && nilAllowed && b->cls->derivesFrom(&cls)) return nullptr;
     } else if (lua_isnil(L, idx) && nilAllowed) {
@@ -113,7 +113,7 @@ T* objectAt(lua_State* L, int idx, const CallContext& ctx, bool nilAllowed) {
 template <class T>
 Box* boxAt(lua_State* L, int idx, const CallContext& ctx, T*& out) {
     out = objectAt<T>(L, idx, ctx, true);
-    return out ? toBox(L, idx) : nullptr;
+    return out ? static_cast<Box*>(lua_touserdata(L, idx)) : nullptr;
 }
 
 namespace detail {
@@ -154,8 +154,9 @@ struct Arg {
     static_assert(!kWeak<T>, "engine objects are passed by pointer or reference, not by value");
     using Stored = T;
     static bool is(lua_State* L, int idx) {
-        Box* b = toBox(L, idx);
-        return b && b->as(&classOf<T>(L));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && b->as(&cls);
     }
     static T get(lua_State* L, int idx, const CallContext& ctx) {
         return *objectAt<T>(L, idx, ctx, false);
@@ -347,8 +348,9 @@ struct Arg<std::shared_ptr<T>> {
     using Stored = std::shared_ptr<T>;
     static bool is(lua_State* L, int idx) {
         if (lua_isnil(L, idx)) return true;
-        Box* b = toBox(L, idx);
-        return b && b->as(&classOf<T>(L));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && b->as(&cls);
     }
     static Stored get(lua_State* L, int idx, const CallContext& ctx) {
         T* p = nullptr;
@@ -396,8 +398,9 @@ struct BoundPtr {
     using Stored = T*;
     static bool is(lua_State* L, int idx) {
         if (lua_isnil(L, idx)) return true;
-        Box* b = toBox(L, idx);
-        return b && (b->dead() || b->as(&classOf<T>(L)));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && (b->dead() || b->as(&cls));
     }
     static T* get(lua_State* L, int idx, const CallContext& ctx) {
         return objectAt<std::remove_cv_t<T>>(L, idx, ctx, true);
@@ -414,8 +417,9 @@ template <class T>
 struct BoundRef {
     using Stored = T*;
     static bool is(lua_State* L, int idx) {
-        Box* b = toBox(L, idx);
-        return b && b->as(&classOf<T>(L));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && b->as(&cls);
     }
     static T* get(lua_State* L, int idx, const CallContext& ctx) {
         return objectAt<std::remove_cv_t<T>>(L, idx, ctx, false);

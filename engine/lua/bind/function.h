@@ -162,7 +162,7 @@ template <class T>
 
 template <class T>
 inline T* receiverAt(lua_State* L, const ClassInfo* cls, const CallContext& ctx) {
-    Box* b = toBox(L, 1);
+    Box* b = toBox(L, 1, *cls->boxes);
     if (b && b->cls == cls && !b->dead()) [[likely]]
         return static_cast<T*>(b->ptr);
     return receiverSlow<T>(L, cls, ctx, b);
@@ -170,7 +170,7 @@ inline T* receiverAt(lua_State* L, const ClassInfo* cls, const CallContext& ctx)
 
 template <class T>
 bool receiverFits(lua_State* L, const ClassInfo* cls) {
-    Box* b = toBox(L, 1);
+    Box* b = toBox(L, 1, *cls->boxes);
     return b && b->as(cls);
 }
 
