@@ -273,7 +273,8 @@ void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool 
                          : (getter ? info_->staticGetters : info_->staticSetters);
     lua_rawgeti(L_, LUA_REGISTRYINDEX, table);
     lua_pushlightuserdata(L_, a.get());
-    lua_pushcclosure(L_, getter ? &Accessor::getThunk : &Accessor::setThunk, 1);
+    lua_CFunction fallback = getter ? &Accessor::getThunk : &Accessor::setThunk;
+    lua_pushcclosure(L_, a->entry ? a->entry : fallback, 1);
     rawSetField(L_, a->name);
     lua_pop(L_, 1);
     info_->accessors.push_back(std::move(a));

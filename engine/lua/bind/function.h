@@ -287,9 +287,25 @@ class Accessor {
 
     std::string name;
     std::string fullName;
+    // The accessor's own lua_CFunction (upvalue 1: the accessor), which calls get or set without
+    // a virtual call; nullptr: getThunk or setThunk.
+    lua_CFunction entry = nullptr;
 
   protected:
     CallContext context() const { return {name, fullName}; }
+    template <class A>
+    static int getDirect(lua_State* L) {
+        const auto* a = static_cast<const A*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return guarded(L, [L, a] { return a->A::get(L); });
+    }
+    template <class A>
+    static int setDirect(lua_State* L) {
+        const auto* a = static_cast<const A*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return guarded(L, [L, a] {
+            a->A::set(L);
+            return 0;
+        });
+    }
 };
 
 namespace detail {
@@ -315,7 +331,9 @@ template <class T, class G>
 class InstanceGetter final : public Accessor {
   public:
     InstanceGetter(std::string n, std::string f, G g, const ClassInfo* cls)
-        : Accessor(std::move(n), std::move(f)), g_(std::move(g)), cls_(cls) {}
+        : Accessor(std::move(n), std::move(f)), g_(std::move(g)), cls_(cls) {
+        entry = &getDirect<InstanceGetter>;
+    }
     int get(lua_State* L) const override {
         auto ctx = context();
         T* self = receiverAt<T>(L, cls_, ctx);
@@ -346,7 +364,9 @@ class InstanceSetter final : public Accessor {
 
   public:
     InstanceSetter(std::string n, std::string f, S s, const ClassInfo* cls)
-        : Accessor(std::move(n), std::move(f)), s_(std::move(s)), cls_(cls) {}
+        : Accessor(std::move(n), std::move(f)), s_(std::move(s)), cls_(cls) {
+        entry = &setDirect<InstanceSetter>;
+    }
     int get(lua_State*) const override { return 0; }
     void set(lua_State* L) const override {
         auto ctx = context();
@@ -369,7 +389,9 @@ class InstanceSetter final : public Accessor {
 template <class G>
 class StaticGetter final : public Accessor {
   public:
-    StaticGetter(std::string n, std::string f, G g) : Accessor(std::move(n), std::move(f)), g_(g) {}
+    StaticGetter(std::string n, std::string f, G g) : Accessor(std::move(n), std::move(f)), g_(g) {
+        entry = &getDirect<StaticGetter>;
+    }
     int get(lua_State* L) const override {
         if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>) {
             return pushResult<decltype(*g_)>(L, *g_);
@@ -395,7 +417,9 @@ class StaticSetter final : public Accessor {
     using V = typename decltype(valueType())::type;
 
   public:
-    StaticSetter(std::string n, std::string f, S s) : Accessor(std::move(n), std::move(f)), s_(s) {}
+    StaticSetter(std::string n, std::string f, S s) : Accessor(std::move(n), std::move(f)), s_(s) {
+        entry = &setDirect<StaticSetter>;
+    }
     int get(lua_State*) const override { return 0; }
     void set(lua_State* L) const override {
         auto ctx = context();
