@@ -2,7 +2,11 @@
 //  - a script calling a bound instance method taking one integer, 10 M times, against a
 //    lua_CFunction doing luaL_checkudata + luaL_checkinteger (goal: at most 1.3x);
 //  - C++ calling a global script function with (integer, float) through ScriptFunction, against
-//    lua_rawgeti of a cached reference + lua_pcall (goal: at most 1.5x).
+//    lua_rawgeti of a cached reference + lua_pcall (goal: at most 1.5x for the typed form).
+// Peers drift together on a shared machine only when they alternate, so run it as
+//   bench_lua --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+//             --benchmark_report_aggregates_only=true
+// and compare medians; bench/lua/callgrind.sh gives the same ratios in instructions.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
