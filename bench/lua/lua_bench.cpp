@@ -4,7 +4,7 @@
 //  - C++ calling a global script function with (integer, float) through ScriptFunction, against
 //    lua_rawgeti of a cached reference + lua_pcall (goal: at most 1.5x for the typed form).
 // Peers drift together on a shared machine only when they alternate, so run it as
-//   bench_lua --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+//   bench_lua --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //             --benchmark_report_aggregates_only=true
 // and compare medians; bench/lua/callgrind.sh gives the same ratios in instructions.
 #include <benchmark/benchmark.h>
