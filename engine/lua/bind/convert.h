@@ -628,11 +628,12 @@ inline constexpr bool kPushCannotThrow = std::is_arithmetic_v<A> || std::is_enum
 template <class R, class... A>
 R ScriptFunction::invoke(const A&... args) const {
     constexpr int nargs = int(sizeof...(A));
-    lua_State* L = prepare(nargs);
+    const Call c = prepare(nargs);
+    lua_State* L = c.L;
     if constexpr ((... && kPushCannotThrow<A>)) {
         (pushResult<const A&>(L, args), ...);
     } else {
-        const int base = lua_gettop(L) - 2;
+        const int base = lua_gettop(L) - 1 - c.ownHandler;
         try {
             (pushResult<const A&>(L, args), ...);
         } catch (...) {
@@ -641,18 +642,19 @@ R ScriptFunction::invoke(const A&... args) const {
         }
     }
     constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-    run(L, nargs, nresults);
+    run(c, nargs, nresults);
     if constexpr (!std::is_void_v<R>) {
         struct Pop {
             lua_State* L;
-            ~Pop() { lua_pop(L, 2); }  // the result and the handler
-        } pop{L};
+            int n;
+            ~Pop() { lua_pop(L, n); }  // the result and the call's own handler
+        } pop{L, 1 + c.ownHandler};
         static const CallContext ctx{"result", "script function result"};
         using D = std::remove_cvref_t<R>;
         auto stored = ArgOf<R>::get(L, -1, ctx);
         return D(ArgOf<R>::pass(stored));
-    } else {
-        lua_pop(L, 1);  // the handler
+    } else if (c.ownHandler) {
+        lua_pop(L, 1);
     }
 }
 

@@ -258,6 +258,19 @@ TEST_F(BindingTest, ScriptFunctionsBecomeCallbacksAndListeners) {
     } catch (const ScriptError& e) {
         EXPECT_THAT(e.text(), HasSubstr("listener broke"));
     }
+    // A listener failing inside a bound function that a script called: the script gets the
+    // listener's error with its traceback, and the stack of the state is as it was.
+    const int top = lua_gettop(L());
+    r = run(R"(
+        w.listener = function(v) if v > 1 then error('listener broke at ' .. v) end got[#got + 1] = v end
+        w:Fire(1)
+        local ok, e = pcall(w.Fire, w, 2)
+        return ok, e, #got)");
+    EXPECT_FALSE(r[0].asBool());
+    EXPECT_THAT(r[1].asString(), HasSubstr("listener broke at 2"));
+    EXPECT_THAT(r[1].asString(), HasSubstr("stack traceback:"));
+    EXPECT_EQ(r[2].asInt(), 3);
+    EXPECT_EQ(lua_gettop(L()), top);
 }
 
 }  // namespace

@@ -99,6 +99,22 @@ TEST_F(StateTest, ScriptErrorCarriesTextAndTraceback) {
         EXPECT_THAT(e.traceback(), HasSubstr("in function 'inner'"));
         EXPECT_THAT(std::string(e.what()), HasSubstr("broken 42\nstack traceback:"));
     }
+    // A runtime error's traceback starts where it happened, in the same form from every call.
+    run(R"(
+        local function deep() local t = nil return t.field end
+        function shallow() deep() end)");
+    for (auto form : {0, 1}) {
+        try {
+            if (form == 0)
+                state.function("shallow").call();
+            else
+                state.function("shallow").invoke();
+            FAIL() << "no error";
+        } catch (const ScriptError& e) {
+            EXPECT_THAT(e.text(), HasSubstr("attempt to index"));
+            EXPECT_THAT(e.traceback(), HasSubstr("in function 'deep'")) << form;
+        }
+    }
     EXPECT_THAT(error("x = = 1"), HasSubstr("unexpected symbol"));
     EXPECT_EQ(eval("1 + 1").asInt(), 2);
 }
@@ -161,7 +177,23 @@ TEST_F(StateTest, CallsLeaveTheStackAsTheyFoundIt) {
     }
     EXPECT_EQ(lua_tointeger(L(), -1), 7);
     EXPECT_STREQ(lua_tostring(L(), -2), "below");
-    lua_settop(L(), top - 2);
+    // Without the traceback handler the state keeps at the bottom of its stack, or with
+    // something else there, calls bring their own.
+    for (bool foreign : {false, true}) {
+        lua_settop(L(), 0);
+        if (foreign) lua_pushcfunction(L(), [](lua_State*) { return 0; });
+        const int bottom = lua_gettop(L());
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            calls[i]();
+            ASSERT_EQ(lua_gettop(L()), bottom) << "call form " << i;
+        }
+        try {
+            bad.call();
+            FAIL() << "no error";
+        } catch (const ScriptError& e) {
+            EXPECT_THAT(e.traceback(), HasSubstr("stack traceback:"));
+        }
+    }
 }
 
 TEST_F(StateTest, DroppedHandlesAreReleasedLater) {
