@@ -69,8 +69,9 @@ class BoxSet {
   private:
     static constexpr unsigned kFirstBits = 6;
     static constexpr std::size_t kFirstSize = std::size_t(1) << kFirstBits;
+    // Fibonacci hashing in 64 bits on every platform: the high bits of the product.
     std::size_t home(std::uintptr_t key) const {
-        return std::size_t((key * std::uintptr_t(0x9e3779b97f4a7c15ull)) >> shift_);
+        return std::size_t((std::uint64_t(key) * 0x9e3779b97f4a7c15ull) >> shift_);
     }
     void grow();
 
