@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # Instruction counts of the script-runtime benchmarks under callgrind, each against its
 # hand-written peer. Unlike wall time they repeat on a busy machine, so they guide and confirm
-# work on the call paths; the wall-time ratios come from the benchmark binary itself:
-#   bench_lua --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
-#             --benchmark_report_aggregates_only=true
+# work on the call paths; the wall-time ratios come from the benchmark binary itself (bench_lua).
 # Usage: bench/lua/callgrind.sh [build folder with -DAMBREL_BENCH=ON]   (needs valgrind)
 set -euo pipefail
 build=${1:-build-bench}
@@ -15,7 +13,8 @@ trap 'rm -rf "$out"' EXIT
 # Only the benchmark's own function is counted (one iteration: the state is made outside it).
 count() {
     valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" "--toggle-collect=*$1*" \
-        "$bin" --benchmark_filter="^$1\$" --benchmark_min_time=0.001 >/dev/null 2>"$out/$1.log"
+        "$bin" --benchmark_filter="^$1\$" --benchmark_min_time=0.001 --benchmark_repetitions=1 \
+        --benchmark_enable_random_interleaving=false >/dev/null 2>"$out/$1.log"
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/$1.log" >"$out/$1.ir"
 }
 export -f count
