@@ -2,10 +2,18 @@
 //  - a script calling a bound instance method taking one integer, 10 M times, against a
 //    lua_CFunction doing luaL_checkudata + luaL_checkinteger (goal: at most 1.3x);
 //  - C++ calling a global script function with (integer, float) through ScriptFunction, against
-//    lua_rawgeti of a cached reference + lua_pcall (goal: at most 1.5x).
+//    lua_rawgeti of a cached reference + lua_pcall (goal: at most 1.5x for the typed form).
+// Peers drift together on a shared machine only when they alternate, so the binary repeats
+// them 9 times in random interleaving by default (flags on the command line win) and ends with
+// the ratios of their medians; bench/lua/callgrind.sh gives the same ratios in instructions.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/lua/bind.h"
@@ -123,6 +131,55 @@ void cppCallsRawRefAndPcall(benchmark::State& st) {
 }
 BENCHMARK(cppCallsRawRefAndPcall)->Unit(benchmark::kMillisecond);
 
+// The usual report, then each measured row against its hand-written peer from the medians (the
+// only run, without repetitions).
+class RatioReporter : public benchmark::BenchmarkReporter {
+  public:
+    explicit RatioReporter(benchmark::BenchmarkReporter* inner) : inner_(inner) {}
+    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            if (median || single) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
+        inner_->ReportRuns(runs);
+    }
+    void Finalize() override {
+        inner_->Finalize();
+        row("scriptCallsBoundMethod", "scriptCallsHandWrittenCFunction", "goal <= 1.3");
+        row("cppCallsScriptFunctionTyped", "cppCallsRawRefAndPcall", "goal <= 1.5");
+        row("cppCallsScriptFunctionWithValues", "cppCallsRawRefAndPcall", "no goal");
+    }
+
+  private:
+    void row(const std::string& ours, const std::string& peer, const char* goal) {
+        auto a = times_.find(ours);
+        auto b = times_.find(peer);
+        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+        std::printf("%-34s %.2fx %s (%s)\n", ours.c_str(), a->second / b->second, peer.c_str(),
+                    goal);
+    }
+
+    std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+    std::map<std::string, double> times_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Defaults first, so the command line's own flags (parsed later) win.
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/lua/bind/function.h"
+#include "engine/lua/errors.h"
 #include "engine/lua/tasks.h"
 
 namespace engine::lua {
@@ -57,11 +58,6 @@ function glue.static(getters, setters, base, fail)
   return index, newindex
 end
 
-function glue.traceback(msg)
-  if type(msg) ~= "string" then msg = tostring(msg) end
-  return traceback(msg, 2)
-end
-
 function glue.threadTraceback(co, msg)
   if type(msg) ~= "string" then msg = tostring(msg) end
   return traceback(co, msg)
@@ -100,7 +96,11 @@ void Core::attach(lua_State* state) {
     if (luaL_loadbuffer(L, kGlue, std::char_traits<char>::length(kGlue), "=[binding glue]") ||
         lua_pcall(L, 0, 1, 0))
         throw std::logic_error(std::string("binding glue failed: ") + lua_tostring(L, -1));
+    lua_getglobal(L, "tostring");
+    lua_getglobal(L, "debug");
     lua_getfield(L, -1, "traceback");
+    lua_remove(L, -2);
+    lua_pushcclosure(L, &tracebackHandler, 2);
     traceback = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_getfield(L, -1, "threadTraceback");
     threadTraceback = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -136,6 +136,7 @@ ClassInfo& Core::add(std::string fullName, const std::type_info& t, Lifetime lif
     info->name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
     info->type = &t;
     info->lifetime = lifetime;
+    info->boxes = &boxes;
     auto* raw = info.get();
     byType_[std::type_index(t)] = raw;
     byName_[std::move(fullName)] = std::move(info);

@@ -41,10 +41,14 @@ class Core : public std::enable_shared_from_this<Core> {
     // The class of T (registered or not: then a logic error naming the type).
     const ClassInfo& require(const std::type_info& t) const;
 
+    // The live boxes of this state (bind/object.h).
+    BoxSet boxes;
+
     // --- registry references kept by the runtime
     int objectCache = LUA_NOREF;  // lightuserdata(ptr) -> box, weak values
     int glue = LUA_NOREF;         // the binding glue module (class metatable builders)
-    int traceback = LUA_NOREF;    // message handler that appends the traceback
+    int traceback = LUA_NOREF;    // message handler that appends the traceback (tracebackHandler);
+                                  // also resident in the main thread's bottom slot (State)
     int threadTraceback = LUA_NOREF;
 
     // A reference that a dropped C++ handle gave up: released on the main thread, after the

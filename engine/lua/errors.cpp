@@ -62,6 +62,21 @@ void pushCaughtException(lua_State* L) {
     }
 }
 
+int tracebackHandler(lua_State* L) {
+    lua_settop(L, 1);
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        lua_replace(L, 1);
+    }
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 2);  // from the function that raised the error
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 std::string typeNameAt(lua_State* L, int idx) {
     if (Box* b = toBox(L, idx))
         return b->dead() ? "destroyed " + b->cls->fullName : b->cls->fullName;

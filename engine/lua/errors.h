@@ -49,18 +49,38 @@ std::string badArgument(int index, std::string_view fullMethodName, std::string_
 // error that LuaJIT unwinds through C++ frames is not ours and is rethrown.
 void pushCaughtException(lua_State* L);
 
+namespace detail {
+// How many bound functions run on this thread: a hint for ScriptFunction, which looks for the
+// resident traceback handler only when none does (it checks the handler it finds either way).
+inline thread_local int tBoundCalls = 0;
+struct BoundCallMark {
+    BoundCallMark() { ++tBoundCalls; }
+    ~BoundCallMark() { --tBoundCalls; }
+    BoundCallMark(const BoundCallMark&) = delete;
+    BoundCallMark& operator=(const BoundCallMark&) = delete;
+};
+}  // namespace detail
+
 // Runs f (returning the number of results it pushed) and turns an exception into a Lua error.
 template <class F>
 int guarded(lua_State* L, F&& f) {
     int results = -1;
-    try {
-        results = f();
-    } catch (...) {
-        pushCaughtException(L);
+    {
+        detail::BoundCallMark mark;
+        try {
+            results = f();
+        } catch (...) {
+            pushCaughtException(L);
+        }
     }
     if (results < 0) return lua_error(L);
     return results;
 }
+
+// The message handler of protected calls: the error text (through tostring when it is not a
+// string) followed by the traceback where the error happened. Upvalues: tostring and
+// debug.traceback as the state began, so a script replacing them changes nothing.
+int tracebackHandler(lua_State* L);
 
 // The type name of the value at idx for messages ("nil", "number", a bound class's full name).
 std::string typeNameAt(lua_State* L, int idx);

@@ -72,33 +72,40 @@ void ScriptFunction::unusable() const {
     throw std::logic_error("call of a script function whose script state is closed");
 }
 
-void ScriptFunction::overflow() { throw std::runtime_error("script stack overflow"); }
+void ScriptFunction::overflow() {
+    throw std::runtime_error("script stack overflow");
+}
 
-void ScriptFunction::failed(lua_State* L, int base, int status) {
+void ScriptFunction::failed(Call c, int status) {
     std::size_t len = 0;
-    const char* s = lua_tolstring(L, -1, &len);
+    const char* s = lua_tolstring(c.L, -1, &len);
     std::string message = s ? std::string(s, len) : "error object is not a string";
-    lua_settop(L, base);
+    lua_pop(c.L, 1 + c.ownHandler);
     if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
     throw ScriptError::fromHandlerMessage(message);
 }
 
 std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
-    int base = 0;
-    lua_State* L = prepare(base, int(args.size()));
+    const int nargs = int(args.size());
+    const Call c = prepare(nargs);
+    lua_State* L = c.L;
+    const int base = lua_gettop(L) - 1 - c.ownHandler;  // the stack as the caller left it
     try {
         for (auto& a : args) a.push(L);
     } catch (...) {
         lua_settop(L, base);
         throw;
     }
-    run(L, base, int(args.size()), LUA_MULTRET);
-    TopGuard guard{L, base};
+    run(c, nargs, LUA_MULTRET);
+    const int first = base + 1 + c.ownHandler;  // the first result
     const int top = lua_gettop(L);
     std::vector<Value> results;
-    if (top > base + 1) {
-        results.reserve(std::size_t(top - base - 1));
-        for (int i = base + 2; i <= top; ++i) results.push_back(Value::fromStack(L, i));
+    if (top >= first) {
+        TopGuard guard{L, base};
+        results.reserve(std::size_t(top - first + 1));
+        for (int i = first; i <= top; ++i) results.push_back(Value::fromStack(L, i));
+    } else if (c.ownHandler) {
+        lua_pop(L, 1);
     }
     return results;
 }

@@ -6,7 +6,9 @@
 //   fn.release();
 //
 // Copies share one reference. A script error comes back as ScriptError with the script's error
-// text and traceback. Calling an empty or released handle, or one whose state was closed, throws
+// text and traceback. A call takes up to two stack slots more than its arguments; code that has
+// pushed values of its own beyond Lua's LUA_MINSTACK promise makes room for it (lua_checkstack),
+// as for any other push. Calling an empty or released handle, or one whose state was closed, throws
 // std::logic_error; it never touches a dead state. A handle that is simply dropped gives its
 // reference back after the frame (the frame pump releases dropped references).
 #include <initializer_list>
@@ -14,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"
 
 namespace engine::lua {
@@ -60,28 +63,46 @@ class ScriptFunction {
         ~Handle();
     };
 
-    // Pushes the traceback handler and the function, with room for `nargs` arguments; returns
-    // the stack top before them. On every call path, so inline.
-    lua_State* prepare(int& base, int nargs) const {
+    // A call being made: its state, and whether it pushed a traceback handler of its own (1) or
+    // uses the one resident in the main thread's bottom slot (0).
+    struct Call {
+        lua_State* L;
+        int ownHandler;
+    };
+
+    // Pushes the traceback handler, unless the resident one serves, and the function, with room
+    // for `nargs` arguments after them. On every call path, so inline, and without reading the
+    // stack top: the handler is found by its place, below the arguments or at the bottom.
+    Call prepare(int nargs) const {
         lua_State* L = h_ && !h_->released ? *h_->state : nullptr;
         if (!L) [[unlikely]]
             unusable();
-        if (!lua_checkstack(L, nargs + 2)) [[unlikely]]
+        // Lua promises LUA_MINSTACK free slots to every C function and to the code it calls,
+        // and a fresh state's main thread has them too: only a longer call asks for room.
+        if (nargs + 2 > LUA_MINSTACK && !lua_checkstack(L, nargs + 2)) [[unlikely]]
             overflow();
-        base = lua_gettop(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->handler);
+        // Outside bound functions slot 1 is normally the main thread's bottom, which holds the
+        // handler; inside one it is that function's first argument. Either way only the handler
+        // itself is taken for it.
+        int own = 0;
+        if (detail::tBoundCalls != 0 || lua_tocfunction(L, 1) != &tracebackHandler) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, h_->handler);
+            own = 1;
+        }
         lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
-        return L;
+        return {L, own};
     }
-    // Runs the call prepared with `nargs` arguments pushed; on a script error restores the
-    // stack and throws ScriptError. The results follow the handler, at base + 2.
-    static void run(lua_State* L, int base, int nargs, int nresults) {
-        if (int status = lua_pcall(L, nargs, nresults, base + 1); status != 0) [[unlikely]]
-            failed(L, base, status);
+    // Runs the call prepared with `nargs` arguments pushed; the results follow the handler when
+    // the call pushed its own, which stays for the caller to pop with them. On a script error
+    // pops the message (and that handler) and throws ScriptError.
+    static void run(Call c, int nargs, int nresults) {
+        const int handler = c.ownHandler ? -(nargs + 2) : 1;
+        if (int status = lua_pcall(c.L, nargs, nresults, handler); status != 0) [[unlikely]]
+            failed(c, status);
     }
     [[noreturn]] void unusable() const;
     [[noreturn]] static void overflow();
-    [[noreturn]] static void failed(lua_State* L, int base, int status);
+    [[noreturn]] static void failed(Call c, int status);
 
     std::shared_ptr<Handle> h_;
 };

@@ -62,6 +62,9 @@ State::State(StateOptions options) : core_(std::make_shared<Core>()) {
     core_->tasks->install(L);
     bindEngineModule(L);
     lua_settop(L, 0);
+    // Calls from C++ outside any bound function find the traceback handler here instead of
+    // pushing and popping it each time (ScriptFunction).
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core_->traceback);
 }
 
 State::~State() {

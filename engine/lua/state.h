@@ -1,7 +1,9 @@
 #pragma once
 // One Lua state with everything the runtime puts into it: the standard libraries, the native
 // modules, the search-list loader, print into the message log, the engine's classes and the
-// primitives of script task waits. Main thread only.
+// primitives of script task waits. Main thread only. The main thread's stack keeps the traceback
+// handler in its bottom slot: code that uses the stack outside any call leaves slot 1 alone (one
+// that removes it only makes later calls from C++ a little slower).
 //
 //   engine::lua::State state;
 //   state.addSearchPath("/abs/scripts");

@@ -153,17 +153,8 @@ Value Value::fromStack(lua_State* L, int idx) {
     }
 }
 
-void Value::push(lua_State* L) const {
+void Value::pushOther(lua_State* L) const {
     switch (v_.index()) {
-        case 1:
-            lua_pushboolean(L, std::get<bool>(v_));
-            break;
-        case 2:
-            lua_pushnumber(L, lua_Number(std::get<std::int64_t>(v_)));
-            break;
-        case 3:
-            lua_pushnumber(L, std::get<double>(v_));
-            break;
         case 4: {
             auto& s = std::get<std::string>(v_);
             lua_pushlstring(L, s.data(), s.size());

@@ -79,13 +79,24 @@ class Value {
 
     // --- used by the binding
     static Value fromStack(lua_State* L, int idx);
-    void push(lua_State* L) const;
+    // Numbers and booleans inline: the common arguments of a call.
+    void push(lua_State* L) const {
+        if (const auto* i = std::get_if<std::int64_t>(&v_))
+            lua_pushnumber(L, lua_Number(*i));
+        else if (const auto* d = std::get_if<double>(&v_))
+            lua_pushnumber(L, *d);
+        else if (const auto* b = std::get_if<bool>(&v_))
+            lua_pushboolean(L, *b);
+        else
+            pushOther(L);
+    }
 
   private:
     struct Other {
         std::string typeName;
     };
     static void* castRef(const ObjectRef& o, const std::type_info& t);
+    void pushOther(lua_State* L) const;
 
     std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<Bytes>,
                  ObjectRef, ScriptFunction, Other>

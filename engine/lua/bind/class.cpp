@@ -6,8 +6,16 @@ namespace engine::lua {
 
 namespace {
 
+// Upvalue 1: the class. Only a box still in the set is destroyed, so a script that calls __gc
+// itself (or on something else) neither destroys a box twice nor touches a foreign value.
 int gcBox(lua_State* L) {
-    static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+    auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    void* p = lua_touserdata(L, 1);
+    if (info->boxes->remove(p)) {
+        auto* box = static_cast<Box*>(p);
+        box->mark = 0;  // the FFI fast paths must not take it for a live box any more
+        box->~Box();
+    }
     return 0;
 }
 
@@ -42,10 +50,12 @@ int tostringBox(lua_State* L) {
 }
 
 // Engine objects compare by identity; a destroyed one equals nil (and every other destroyed one).
+// Upvalue 1: the class.
 int eqObject(lua_State* L) {
-    auto identity = [L](int idx, bool& comparable) -> const void* {
+    auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    auto identity = [L, info](int idx, bool& comparable) -> const void* {
         if (lua_isnil(L, idx) || lua_isnone(L, idx)) return nullptr;
-        Box* b = toBox(L, idx);
+        Box* b = toBox(L, idx, *info->boxes);
         if (!b) {
             comparable = false;
             return nullptr;
@@ -171,12 +181,14 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
     lua_pushlightuserdata(L, classKey());
     lua_pushlightuserdata(L, info_);
     lua_rawset(L, -3);
-    lua_pushcfunction(L, &gcBox);
+    lua_pushlightuserdata(L, info_);
+    lua_pushcclosure(L, &gcBox, 1);
     lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, &tostringBox);
     lua_setfield(L, -2, "__tostring");
     if (lifetime == Lifetime::Weak) {
-        lua_pushcfunction(L, &eqObject);
+        lua_pushlightuserdata(L, info_);
+        lua_pushcclosure(L, &eqObject, 1);
         lua_setfield(L, -2, "__eq");
     }
     pushGlue(L, "instance");
@@ -216,42 +228,48 @@ void ClassBuilder::setBase(const std::type_info& base, void* (*toBase)(void*)) {
     buildStatic(L_, info_);
 }
 
-OverloadSet& ClassBuilder::functionSet(const std::string& name, FunctionKind kind) {
-    if (auto it = info_->functions.find(name); it != info_->functions.end()) {
-        if (it->second->kind() != kind)
-            throw std::logic_error(qualified(name) + " is bound as another kind of member");
-        return *it->second;
+OverloadSet& ClassBuilder::addOverload(const std::string& name, FunctionKind kind,
+                                       std::unique_ptr<Overload> o) {
+    auto it = info_->functions.find(name);
+    if (it == info_->functions.end()) {
+        it = info_->functions
+                 .emplace(name, std::make_unique<OverloadSet>(name, qualified(name), kind))
+                 .first;
+    } else if (it->second->kind() != kind) {
+        throw std::logic_error(qualified(name) + " is bound as another kind of member");
     }
-    auto set = std::make_unique<OverloadSet>(name, qualified(name), kind);
-    OverloadSet& ref = *set;
-    info_->functions.emplace(name, std::move(set));
-    auto pushClosure = [&] {
-        lua_pushlightuserdata(L_, &ref);
-        lua_pushcclosure(L_, &OverloadSet::thunk, 1);
-    };
-    switch (kind) {
+    OverloadSet& set = *it->second;
+    set.add(std::move(o));
+    place(set);
+    return set;
+}
+
+// Binds the set's name where scripts find it; again after each added overload, since a name
+// with one overload is bound to that overload itself.
+void ClassBuilder::place(const OverloadSet& set) {
+    const std::string& name = set.name();
+    switch (set.kind()) {
         case FunctionKind::Method:
             for (int table : {info_->methods, info_->classTable}) {
                 lua_rawgeti(L_, LUA_REGISTRYINDEX, table);
-                pushClosure();
+                set.pushEntry(L_);
                 rawSetField(L_, name);
                 lua_pop(L_, 1);
             }
             break;
         case FunctionKind::Static:
         case FunctionKind::Ctor:
-            pushClosure();
+            set.pushEntry(L_);
             setClassField(name);
             break;
         case FunctionKind::Meta:
             if (name.starts_with('[')) break;  // an indexer: placed by setIndexer
             lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->metatable);
-            pushClosure();
+            set.pushEntry(L_);
             lua_setfield(L_, -2, name.c_str());
             lua_pop(L_, 1);
             break;
     }
-    return ref;
 }
 
 void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter) {
@@ -259,7 +277,8 @@ void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool 
                          : (getter ? info_->staticGetters : info_->staticSetters);
     lua_rawgeti(L_, LUA_REGISTRYINDEX, table);
     lua_pushlightuserdata(L_, a.get());
-    lua_pushcclosure(L_, getter ? &Accessor::getThunk : &Accessor::setThunk, 1);
+    lua_CFunction fallback = getter ? &Accessor::getThunk : &Accessor::setThunk;
+    lua_pushcclosure(L_, a->entry ? a->entry : fallback, 1);
     rawSetField(L_, a->name);
     lua_pop(L_, 1);
     info_->accessors.push_back(std::move(a));
@@ -274,12 +293,10 @@ void ClassBuilder::setClassField(const std::string& name) {
 
 void ClassBuilder::setIndexer(OverloadSet& get, OverloadSet* set) {
     lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->extras);
-    lua_pushlightuserdata(L_, &get);
-    lua_pushcclosure(L_, &OverloadSet::thunk, 1);
+    get.pushEntry(L_);
     lua_setfield(L_, -2, "index");
     if (set) {
-        lua_pushlightuserdata(L_, set);
-        lua_pushcclosure(L_, &OverloadSet::thunk, 1);
+        set->pushEntry(L_);
         lua_setfield(L_, -2, "newindex");
     }
     lua_pop(L_, 1);

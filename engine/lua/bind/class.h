@@ -18,11 +18,14 @@ class ClassBuilder {
                  Lifetime lifetime);
 
     void setBase(const std::type_info& base, void* (*toBase)(void*));
-    OverloadSet& functionSet(const std::string& name, FunctionKind kind);
+    // Adds an overload under name and binds the name (again) where scripts find it.
+    OverloadSet& addOverload(const std::string& name, FunctionKind kind,
+                             std::unique_ptr<Overload> o);
     void addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter);
     // Sets the value on top of the stack as a field of the class table (and pops it).
     void setClassField(const std::string& name);
     void setIndexer(OverloadSet& get, OverloadSet* set);
+    void place(const OverloadSet& set);
     std::string qualified(const std::string& member) const {
         return info_->fullName + "." + member;
     }
@@ -69,27 +72,27 @@ class Class : private ClassBuilder {
     // "New" through a factory returning std::shared_ptr<T> (or an engine object pointer).
     template <class F, class... D>
     Class& creator(F f, Defaults<D...> d = {}) {
-        functionSet("New", FunctionKind::Ctor)
-            .add(std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f),
-                                                                              std::move(d), info_));
+        addOverload("New", FunctionKind::Ctor,
+                    std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(
+                        std::move(f), std::move(d), info_));
         return *this;
     }
 
     template <class F, class... D>
     Class& method(const std::string& name, F f, Defaults<D...> d = {}) {
         checkReceiver<F>();
-        functionSet(name, FunctionKind::Method)
-            .add(std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(std::move(f),
-                                                                             std::move(d), info_));
+        addOverload(name, FunctionKind::Method,
+                    std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(
+                        std::move(f), std::move(d), info_));
         return *this;
     }
 
     template <class F, class... D>
     Class& staticMethod(const std::string& name, F f, Defaults<D...> d = {}) {
         static_assert(!Callable<F>::kMember, "a static member is not a member function");
-        functionSet(name, FunctionKind::Static)
-            .add(std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f),
-                                                                              std::move(d), info_));
+        addOverload(name, FunctionKind::Static,
+                    std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(
+                        std::move(f), std::move(d), info_));
         return *this;
     }
 
@@ -150,9 +153,9 @@ class Class : private ClassBuilder {
     // operand to __len and __unm) are ignored.
     template <class F>
     Class& meta(const std::string& name, F f) {
-        functionSet(name, FunctionKind::Meta)
-            .add(std::make_unique<BoundFunction<T, F, false, Defaults<>>>(
-                std::move(f), Defaults<>{}, info_, true));
+        addOverload(name, FunctionKind::Meta,
+                    std::make_unique<BoundFunction<T, F, false, Defaults<>>>(
+                        std::move(f), Defaults<>{}, info_, true));
         return *this;
     }
 
@@ -205,10 +208,9 @@ class Class : private ClassBuilder {
     template <class F>
     OverloadSet& indexFunction(const std::string& name, F f) {
         checkReceiver<F>();
-        auto& set = functionSet(name, FunctionKind::Meta);
-        set.add(std::make_unique<BoundFunction<T, F, true, Defaults<>>>(std::move(f), Defaults<>{},
-                                                                        info_));
-        return set;
+        return addOverload(name, FunctionKind::Meta,
+                           std::make_unique<BoundFunction<T, F, true, Defaults<>>>(
+                               std::move(f), Defaults<>{}, info_));
     }
 };
 

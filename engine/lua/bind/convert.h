@@ -100,7 +100,7 @@ void pushObject(lua_State* L, T* p, std::shared_ptr<void> owner = {}) {
 template <class T>
 T* objectAt(lua_State* L, int idx, const CallContext& ctx, bool nilAllowed) {
     const ClassInfo& cls = classOf<T>(L);
-    if (Box* b = toBox(L, idx)) {
+    if (Box* b = toBox(L, idx, *cls.boxes)) {
         if (void* p = b->as(&cls)) return static_cast<T*>(p);
         if (b->dead() && nilAllowed && b->cls->derivesFrom(&cls)) return nullptr;
     } else if (lua_isnil(L, idx) && nilAllowed) {
@@ -113,7 +113,7 @@ T* objectAt(lua_State* L, int idx, const CallContext& ctx, bool nilAllowed) {
 template <class T>
 Box* boxAt(lua_State* L, int idx, const CallContext& ctx, T*& out) {
     out = objectAt<T>(L, idx, ctx, true);
-    return out ? toBox(L, idx) : nullptr;
+    return out ? static_cast<Box*>(lua_touserdata(L, idx)) : nullptr;
 }
 
 namespace detail {
@@ -154,8 +154,9 @@ struct Arg {
     static_assert(!kWeak<T>, "engine objects are passed by pointer or reference, not by value");
     using Stored = T;
     static bool is(lua_State* L, int idx) {
-        Box* b = toBox(L, idx);
-        return b && b->as(&classOf<T>(L));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && b->as(&cls);
     }
     static T get(lua_State* L, int idx, const CallContext& ctx) {
         return *objectAt<T>(L, idx, ctx, false);
@@ -369,8 +370,9 @@ struct Arg<std::shared_ptr<T>> {
     using Stored = std::shared_ptr<T>;
     static bool is(lua_State* L, int idx) {
         if (lua_isnil(L, idx)) return true;
-        Box* b = toBox(L, idx);
-        return b && b->as(&classOf<T>(L));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && b->as(&cls);
     }
     static Stored get(lua_State* L, int idx, const CallContext& ctx) {
         T* p = nullptr;
@@ -420,8 +422,9 @@ struct BoundPtr {
     using Stored = T*;
     static bool is(lua_State* L, int idx) {
         if (lua_isnil(L, idx)) return true;
-        Box* b = toBox(L, idx);
-        return b && (b->dead() || b->as(&classOf<T>(L)));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && (b->dead() || b->as(&cls));
     }
     static T* get(lua_State* L, int idx, const CallContext& ctx) {
         return objectAt<std::remove_cv_t<T>>(L, idx, ctx, true);
@@ -438,8 +441,9 @@ template <class T>
 struct BoundRef {
     using Stored = T*;
     static bool is(lua_State* L, int idx) {
-        Box* b = toBox(L, idx);
-        return b && b->as(&classOf<T>(L));
+        const ClassInfo& cls = classOf<T>(L);
+        Box* b = toBox(L, idx, *cls.boxes);
+        return b && b->as(&cls);
     }
     static T* get(lua_State* L, int idx, const CallContext& ctx) {
         return objectAt<std::remove_cv_t<T>>(L, idx, ctx, false);
@@ -675,30 +679,41 @@ void pushArgument(lua_State* L, A&& a) {
 }
 }  // namespace detail
 
+// Arguments whose push cannot throw: nothing to undo on the way.
+template <class A>
+inline constexpr bool kPushCannotThrow =
+    std::is_arithmetic_v<std::remove_cvref_t<A>> || std::is_enum_v<std::remove_cvref_t<A>>;
+
 template <class R, class... A>
 R ScriptFunction::invoke(A&&... args) const {
-    int base = 0;
-    lua_State* L = prepare(base, int(sizeof...(A)));
-    try {
+    constexpr int nargs = int(sizeof...(A));
+    const Call c = prepare(nargs);
+    lua_State* L = c.L;
+    if constexpr ((... && kPushCannotThrow<A>)) {
         (detail::pushArgument<A>(L, std::forward<A>(args)), ...);
-    } catch (...) {
-        lua_settop(L, base);
-        throw;
+    } else {
+        const int base = lua_gettop(L) - 1 - c.ownHandler;
+        try {
+            (detail::pushArgument<A>(L, std::forward<A>(args)), ...);
+        } catch (...) {
+            lua_settop(L, base);
+            throw;
+        }
     }
     constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-    run(L, base, int(sizeof...(A)), nresults);
+    run(c, nargs, nresults);
     if constexpr (!std::is_void_v<R>) {
         struct Pop {
             lua_State* L;
-            int base;
-            ~Pop() { lua_settop(L, base); }
-        } pop{L, base};
+            int n;
+            ~Pop() { lua_pop(L, n); }  // the result and the call's own handler
+        } pop{L, 1 + c.ownHandler};
         static const CallContext ctx{"result", "script function result"};
         using D = std::remove_cvref_t<R>;
         auto stored = ArgOf<R>::get(L, -1, ctx);
         return D(ArgOf<R>::pass(stored));
-    } else {
-        lua_settop(L, base);
+    } else if (c.ownHandler) {
+        lua_pop(L, 1);
     }
 }
 

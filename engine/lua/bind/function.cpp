@@ -35,6 +35,16 @@ int OverloadSet::call(lua_State* L) const {
     invalid();
 }
 
+void OverloadSet::pushEntry(lua_State* L) const {
+    if (single_ && single_->alone) {
+        lua_pushlightuserdata(L, const_cast<Overload*>(single_));
+        lua_pushcclosure(L, single_->alone, 1);
+        return;
+    }
+    lua_pushlightuserdata(L, const_cast<OverloadSet*>(this));
+    lua_pushcclosure(L, &OverloadSet::thunk, 1);
+}
+
 int OverloadSet::thunk(lua_State* L) {
     auto* set = static_cast<const OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     return guarded(L, [&] { return set->call(L); });

@@ -90,11 +90,18 @@ Defaults<std::decay_t<D>...> defaults(D&&... d) {
 
 // ---- overloads ------------------------------------------------------------------------------
 
+class OverloadSet;
+
 class Overload {
   public:
     virtual ~Overload() = default;
     int minArgs = 0;  // Lua arguments accepted, the receiver included
     int maxArgs = 0;
+    // The name this overload is bound under (its context and error texts); set when added.
+    const OverloadSet* set = nullptr;
+    // Calls this overload alone, with the overload as upvalue 1: a name that has only one
+    // overload is bound to it directly, without choosing (nullptr: choose through the set).
+    lua_CFunction alone = nullptr;
     // Whether the n arguments on the stack fit this overload's types.
     virtual bool matches(lua_State* L, int n) const = 0;
     // Converts, calls, pushes the results; throws the binding's errors and the callee's.
@@ -111,19 +118,27 @@ class OverloadSet {
     OverloadSet& operator=(const OverloadSet&) = delete;
 
     FunctionKind kind() const { return kind_; }
+    const std::string& name() const { return name_; }
     const std::string& fullName() const { return fullName_; }
+    const CallContext& context() const { return ctx_; }
+    // A set that gains a second overload must be pushed again (pushEntry) where it is bound.
     void add(std::unique_ptr<Overload> o) {
+        o->set = this;
         overloads_.push_back(std::move(o));
         single_ = overloads_.size() == 1 ? overloads_.front().get() : nullptr;
     }
 
     int call(lua_State* L) const;
-    // The lua_CFunction of every bound name; upvalue 1 is the OverloadSet.
+    // The lua_CFunction of a name with several overloads; upvalue 1 is the OverloadSet.
     static int thunk(lua_State* L);
+    // Pushes what scripts call for this name: the single overload's own function when there is
+    // one, else thunk.
+    void pushEntry(lua_State* L) const;
 
-  private:
+    // The argument count fits no overload.
     [[noreturn]] void invalid() const;
 
+  private:
     std::string name_;
     std::string fullName_;
     FunctionKind kind_;
@@ -147,7 +162,7 @@ template <class T>
 
 template <class T>
 inline T* receiverAt(lua_State* L, const ClassInfo* cls, const CallContext& ctx) {
-    Box* b = toBox(L, 1);
+    Box* b = toBox(L, 1, *cls->boxes);
     if (b && b->cls == cls && !b->dead()) [[likely]]
         return static_cast<T*>(b->ptr);
     return receiverSlow<T>(L, cls, ctx, b);
@@ -155,7 +170,7 @@ inline T* receiverAt(lua_State* L, const ClassInfo* cls, const CallContext& ctx)
 
 template <class T>
 bool receiverFits(lua_State* L, const ClassInfo* cls) {
-    Box* b = toBox(L, 1);
+    Box* b = toBox(L, 1, *cls->boxes);
     return b && b->as(cls);
 }
 
@@ -176,6 +191,21 @@ class BoundFunction final : public Overload {
         : f_(std::move(f)), defaults_(std::move(d)), cls_(cls) {
         minArgs = kReceiver + kFirstDefault;
         maxArgs = anyExtra ? INT_MAX : kReceiver + kCount;
+        alone = &callAlone;
+    }
+
+    // The whole call of a name bound to this overload alone: the count check of
+    // OverloadSet::call, then run, with no choosing and no virtual call.
+    static int callAlone(lua_State* L) {
+        const auto* self =
+            static_cast<const BoundFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return guarded(L, [L, self] {
+            const int n = lua_gettop(L);
+            if (n < self->minArgs || n > self->maxArgs) [[unlikely]]
+                self->set->invalid();
+            return self->run(L, n, self->set->context(), Params{},
+                             std::make_index_sequence<kCount>{});
+        });
     }
 
     bool matches(lua_State* L, int n) const override {
@@ -257,9 +287,25 @@ class Accessor {
 
     std::string name;
     std::string fullName;
+    // The accessor's own lua_CFunction (upvalue 1: the accessor), which calls get or set without
+    // a virtual call; nullptr: getThunk or setThunk.
+    lua_CFunction entry = nullptr;
 
   protected:
     CallContext context() const { return {name, fullName}; }
+    template <class A>
+    static int getDirect(lua_State* L) {
+        const auto* a = static_cast<const A*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return guarded(L, [L, a] { return a->A::get(L); });
+    }
+    template <class A>
+    static int setDirect(lua_State* L) {
+        const auto* a = static_cast<const A*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return guarded(L, [L, a] {
+            a->A::set(L);
+            return 0;
+        });
+    }
 };
 
 namespace detail {
@@ -285,7 +331,9 @@ template <class T, class G>
 class InstanceGetter final : public Accessor {
   public:
     InstanceGetter(std::string n, std::string f, G g, const ClassInfo* cls)
-        : Accessor(std::move(n), std::move(f)), g_(std::move(g)), cls_(cls) {}
+        : Accessor(std::move(n), std::move(f)), g_(std::move(g)), cls_(cls) {
+        entry = &getDirect<InstanceGetter>;
+    }
     int get(lua_State* L) const override {
         auto ctx = context();
         T* self = receiverAt<T>(L, cls_, ctx);
@@ -316,7 +364,9 @@ class InstanceSetter final : public Accessor {
 
   public:
     InstanceSetter(std::string n, std::string f, S s, const ClassInfo* cls)
-        : Accessor(std::move(n), std::move(f)), s_(std::move(s)), cls_(cls) {}
+        : Accessor(std::move(n), std::move(f)), s_(std::move(s)), cls_(cls) {
+        entry = &setDirect<InstanceSetter>;
+    }
     int get(lua_State*) const override { return 0; }
     void set(lua_State* L) const override {
         auto ctx = context();
@@ -339,7 +389,9 @@ class InstanceSetter final : public Accessor {
 template <class G>
 class StaticGetter final : public Accessor {
   public:
-    StaticGetter(std::string n, std::string f, G g) : Accessor(std::move(n), std::move(f)), g_(g) {}
+    StaticGetter(std::string n, std::string f, G g) : Accessor(std::move(n), std::move(f)), g_(g) {
+        entry = &getDirect<StaticGetter>;
+    }
     int get(lua_State* L) const override {
         if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>) {
             return pushResult<decltype(*g_)>(L, *g_);
@@ -365,7 +417,9 @@ class StaticSetter final : public Accessor {
     using V = typename decltype(valueType())::type;
 
   public:
-    StaticSetter(std::string n, std::string f, S s) : Accessor(std::move(n), std::move(f)), s_(s) {}
+    StaticSetter(std::string n, std::string f, S s) : Accessor(std::move(n), std::move(f)), s_(s) {
+        entry = &setDirect<StaticSetter>;
+    }
     int get(lua_State*) const override { return 0; }
     void set(lua_State* L) const override {
         auto ctx = context();

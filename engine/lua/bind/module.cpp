@@ -34,8 +34,7 @@ void pushModule(lua_State* L, std::string_view path) {
 void Module::place(const std::string& name, std::unique_ptr<OverloadSet> set) {
     Core& core = Core::of(L_);
     pushModule(L_, path_);
-    lua_pushlightuserdata(L_, set.get());
-    lua_pushcclosure(L_, &OverloadSet::thunk, 1);
+    set->pushEntry(L_);
     lua_setfield(L_, -2, name.c_str());
     lua_pop(L_, 1);
     core.keep(std::move(set));

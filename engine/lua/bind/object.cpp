@@ -20,6 +20,58 @@ bool ClassInfo::derivesFrom(const ClassInfo* other) const {
     return false;
 }
 
+void BoxSet::add(const void* p) {
+    if (!p) return;
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const auto key = reinterpret_cast<std::uintptr_t>(p);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i] != 0) {
+        if (slots_[i] == key) return;
+        i = (i + 1) & mask;
+    }
+    slots_[i] = key;
+    ++count_;
+}
+
+bool BoxSet::remove(const void* p) {
+    const auto key = reinterpret_cast<std::uintptr_t>(p);
+    if (key == 0) return false;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i] != key) {
+        if (slots_[i] == 0) return false;
+        i = (i + 1) & mask;
+    }
+    // Linear probing without tombstones: later members of the run move back into the gap when
+    // their home does not lie cyclically in (gap, their slot].
+    std::size_t gap = i;
+    for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+        const std::size_t h = home(slots_[j]);
+        const bool stays = gap <= j ? (gap < h && h <= j) : (gap < h || h <= j);
+        if (!stays) {
+            slots_[gap] = slots_[j];
+            gap = j;
+        }
+    }
+    slots_[gap] = 0;
+    --count_;
+    return true;
+}
+
+void BoxSet::grow() {
+    std::vector<std::uintptr_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    --shift_;
+    count_ = 0;
+    for (std::uintptr_t key : old)
+        if (key != 0) add(reinterpret_cast<const void*>(key));
+}
+
+Box* toBox(lua_State* L, int idx) {
+    return toBox(L, idx, Core::of(L).boxes);
+}
+
 void* Box::asBase(const ClassInfo* target) const {
     if (dead()) return nullptr;
     void* p = ptr;
@@ -33,19 +85,20 @@ void* Box::asBase(const ClassInfo* target) const {
 
 void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
              std::shared_ptr<const Liveness> life) {
+    Core& core = Core::of(L);
     if (!life && owner && owner.use_count() == 1) {
         void* mem = lua_newuserdata(L, sizeof(Box));
-        auto* box = new (mem) Box{0, cls, ptr, std::move(owner), {}, true};
+        auto* box = new (mem) Box{cls, ptr, std::move(owner), {}, true};
         box->mark = Box::markFor(box);
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
         lua_setmetatable(L, -2);
+        core.boxes.add(box);
         return;
     }
-    Core& core = Core::of(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, core.objectCache);
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, -2);
-    if (Box* cached = toBox(L, -1)) {
+    if (Box* cached = toBox(L, -1, core.boxes)) {
         // A destroyed object's address may be reused by a new one: only a live box of the same
         // object, of this class or a more derived one, stands for it.
         bool same = cached->ptr == ptr && !cached->dead() && cached->cls->derivesFrom(cls) &&
@@ -57,10 +110,11 @@ void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void
     }
     lua_pop(L, 1);
     void* mem = lua_newuserdata(L, sizeof(Box));
-    auto* box = new (mem) Box{0, cls, ptr, std::move(owner), std::move(life), false};
+    auto* box = new (mem) Box{cls, ptr, std::move(owner), std::move(life)};
     box->mark = Box::markFor(box);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
+    core.boxes.add(box);
     lua_pushlightuserdata(L, ptr);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);

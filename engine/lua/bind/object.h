@@ -6,8 +6,11 @@
 //    Lua value owns it and it is collected with it; C++ code may share that ownership;
 //  - weak: an engine object (a scene object, a component) is reached through its liveness, so
 //    a box of a destroyed one reads as nil everywhere.
-// A box is told apart from foreign userdata by its size and a mark derived from its own
-// address (scripts cannot write userdata bytes); its metatable also carries its ClassInfo.
+// A box is told apart from any other value by its address: the runtime keeps the addresses of
+// its live boxes in a set (BoxSet), entered when the box is made and left when it is collected,
+// so a finalized box, foreign userdata of any size and any light userdata but one holding a live
+// box's own address are refused, and no byte of a foreign value is read. Its metatable also
+// carries its ClassInfo.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,14 +32,15 @@ enum class Lifetime { Owned, Weak };
 struct ClassInfo;
 
 struct Box {
-    // Tells a box from foreign userdata of the same size: it holds its own address, mixed.
-    std::uintptr_t mark = 0;
     const ClassInfo* cls = nullptr;
     void* ptr = nullptr;                   // the object, as a pointer to cls's type
     std::shared_ptr<void> owner;           // owned kind
     std::shared_ptr<const Liveness> life;  // weak kind
     // Not (yet) in the object cache: the box was made as the only owner of a new object.
     bool uncached = false;
+    // Its own address, mixed; cleared when the box is finalized. FFI fast paths, which see only
+    // a payload pointer and no state, tell a live box by it.
+    std::uintptr_t mark = 0;
 
     bool dead() const { return life && !life->alive; }
     static std::uintptr_t markFor(const Box* b) {
@@ -50,11 +54,46 @@ struct Box {
     void* asBase(const ClassInfo* target) const;
 };
 
+// The addresses of the live boxes of one state: an open-addressing hash set, since it is asked
+// on every call (the receiver's check) and must cost less than a question to Lua.
+class BoxSet {
+  public:
+    BoxSet() : slots_(kFirstSize, 0), shift_(64 - kFirstBits) {}
+
+    bool contains(const void* p) const {
+        const auto key = reinterpret_cast<std::uintptr_t>(p);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = home(key);; i = (i + 1) & mask) {
+            const std::uintptr_t s = slots_[i];
+            if (s == 0) return false;  // null is never entered, so it stops here too
+            if (s == key) return true;
+        }
+    }
+    void add(const void* p);
+    // Returns whether p was there.
+    bool remove(const void* p);
+    std::size_t size() const { return count_; }
+
+  private:
+    static constexpr unsigned kFirstBits = 6;
+    static constexpr std::size_t kFirstSize = std::size_t(1) << kFirstBits;
+    // Fibonacci hashing in 64 bits on every platform: the high bits of the product.
+    std::size_t home(std::uintptr_t key) const {
+        return std::size_t((std::uint64_t(key) * 0x9e3779b97f4a7c15ull) >> shift_);
+    }
+    void grow();
+
+    std::vector<std::uintptr_t> slots_;  // 0: empty; at most half are used
+    unsigned shift_;
+    std::size_t count_ = 0;
+};
+
 struct ClassInfo {
     std::string fullName;  // "Korvane.socket.ByteArray"
     std::string name;      // "ByteArray"
     const std::type_info* type = nullptr;
     Lifetime lifetime = Lifetime::Owned;
+    BoxSet* boxes = nullptr;  // the live boxes of the state the class is registered in
     const ClassInfo* base = nullptr;
     void* (*toBase)(void*) = nullptr;  // pointer to this class -> pointer to base
 
@@ -77,13 +116,14 @@ struct ClassInfo {
     bool derivesFrom(const ClassInfo* other) const;
 };
 
-// The box at idx, or nullptr when the value there is not a bound object. On every call path.
-inline Box* toBox(lua_State* L, int idx) {
-    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-    // Light userdata has length 0, so only a full userdata of a box's size gets this far.
-    if (!b || lua_objlen(L, idx) != sizeof(Box) || b->mark != Box::markFor(b)) return nullptr;
-    return b;
+// The box at idx, or nullptr when the value there is not a live bound object. On every call
+// path, so inline: one question to Lua and a look into the set.
+inline Box* toBox(lua_State* L, int idx, const BoxSet& boxes) {
+    void* p = lua_touserdata(L, idx);
+    return boxes.contains(p) ? static_cast<Box*>(p) : nullptr;
 }
+// The same where no class is at hand: finds the state's set first.
+Box* toBox(lua_State* L, int idx);
 
 // Pushes the object, reusing the Lua value already made for it while that one lives, so the
 // same C++ object is the same Lua value. `ptr` is a pointer to cls's type.

@@ -62,6 +62,13 @@ TEST_F(BindingTest, ErrorTextsComeFromOnePlace) {
          "bad argument #1 to 'Test.Sample.add' (Test.Sample expected, got number)"},
         {"Test.Sample.keep(w)",
          "bad argument #1 to 'Test.Sample.keep' (Test.Sample expected, got destroyed Test.Widget)"},
+        // Foreign userdata, however small, and light userdata are not objects.
+        {"Test.Sample.add(newproxy(), 1)",
+         "bad argument #1 to 'Test.Sample.add' (Test.Sample expected, got userdata)"},
+        {"Test.Sample.add(require('cjson').null, 1)",
+         "bad argument #1 to 'Test.Sample.add' (Test.Sample expected, got userdata)"},
+        {"Test.Sample.New(1):describe(newproxy())",
+         "bad argument #2 to 'Test.Sample.describe' (string expected, got userdata)"},
     };
     for (auto& c : cases) EXPECT_EQ(error(c.code), c.text) << c.code;
     // The state is still usable after every one of them.
@@ -162,6 +169,25 @@ TEST_F(BindingTest, PlainObjectsAreOwnedByTheirLuaValue) {
                     .asBool());
 }
 
+// A script may call __gc itself: the object goes then, once, and its value is no object any
+// more; the collector's own call later, or one on something else, does nothing.
+TEST_F(BindingTest, CallingGcByHandDestroysOnceAndLeavesNoObject) {
+    const int before = Counters::alive;
+    run("early = Test.Sample.New(3) getmetatable(early).__gc(early)");
+    EXPECT_EQ(Counters::alive, before);
+    EXPECT_EQ(error("early:add(1)"),
+              "bad argument #1 to 'Test.Sample.add' (Test.Sample expected, got userdata)");
+    EXPECT_EQ(error("return early.value"),
+              "bad argument #1 to 'Test.Sample.value' (Test.Sample expected, got userdata)");
+    run("local mt = getmetatable(Test.Sample.New()) mt.__gc(early) mt.__gc({}) "
+        "mt.__gc(newproxy())");
+    run("early = nil");
+    state.collectGarbage();
+    state.collectGarbage();
+    EXPECT_EQ(Counters::alive, before);
+    EXPECT_EQ(eval("Test.Sample.New(4).value").asInt(), 4);  // a new object at that address works
+}
+
 TEST_F(BindingTest, ComponentsAreWeakAndADestroyedOneEqualsNil) {
     auto& w = widget("w");
     Value::object(&w).push(L());
@@ -232,6 +258,19 @@ TEST_F(BindingTest, ScriptFunctionsBecomeCallbacksAndListeners) {
     } catch (const ScriptError& e) {
         EXPECT_THAT(e.text(), HasSubstr("listener broke"));
     }
+    // A listener failing inside a bound function that a script called: the script gets the
+    // listener's error with its traceback, and the stack of the state is as it was.
+    const int top = lua_gettop(L());
+    r = run(R"(
+        w.listener = function(v) if v > 1 then error('listener broke at ' .. v) end got[#got + 1] = v end
+        w:Fire(1)
+        local ok, e = pcall(w.Fire, w, 2)
+        return ok, e, #got)");
+    EXPECT_FALSE(r[0].asBool());
+    EXPECT_THAT(r[1].asString(), HasSubstr("listener broke at 2"));
+    EXPECT_THAT(r[1].asString(), HasSubstr("stack traceback:"));
+    EXPECT_EQ(r[2].asInt(), 3);
+    EXPECT_EQ(lua_gettop(L()), top);
 }
 
 }  // namespace

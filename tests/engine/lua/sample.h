@@ -97,6 +97,7 @@ inline void bindSamples(lua_State* L) {
     Class<Widget>(L, "Test.Widget")
         .base<engine::Component>()
         .method("Poke", &Widget::poke)
+        .method("Fire", &Widget::fire)
         .property("level", &Widget::level)
         .writeOnly("listener", &Widget::listener)
         .writeOnly("callback", &Widget::callback);

@@ -99,6 +99,22 @@ TEST_F(StateTest, ScriptErrorCarriesTextAndTraceback) {
         EXPECT_THAT(e.traceback(), HasSubstr("in function 'inner'"));
         EXPECT_THAT(std::string(e.what()), HasSubstr("broken 42\nstack traceback:"));
     }
+    // A runtime error's traceback starts where it happened, in the same form from every call.
+    run(R"(
+        local function deep() local t = nil return t.field end
+        function shallow() deep() end)");
+    for (auto form : {0, 1}) {
+        try {
+            if (form == 0)
+                state.function("shallow").call();
+            else
+                state.function("shallow").invoke();
+            FAIL() << "no error";
+        } catch (const ScriptError& e) {
+            EXPECT_THAT(e.text(), HasSubstr("attempt to index"));
+            EXPECT_THAT(e.traceback(), HasSubstr("in function 'deep'")) << form;
+        }
+    }
     EXPECT_THAT(error("x = = 1"), HasSubstr("unexpected symbol"));
     EXPECT_EQ(eval("1 + 1").asInt(), 2);
 }
@@ -125,6 +141,59 @@ TEST_F(StateTest, ReleasedOrClosedHandlesFailClearly) {
     }
     EXPECT_FALSE(state.callFunction("f"));
     EXPECT_THROW(state.doString("return 1"), std::logic_error);
+}
+
+// Every call form, succeeding or failing, leaves the caller's stack as it found it; so does a
+// call whose arguments cannot be pushed, and one with more arguments than LUA_MINSTACK.
+TEST_F(StateTest, CallsLeaveTheStackAsTheyFoundIt) {
+    struct Unregistered {};
+    run(R"(
+        function sum(...) local s = 0 for _, v in ipairs({...}) do s = s + v end return s end
+        function none() end
+        function bad() error("bad call") end)");
+    auto sum = state.function("sum");
+    auto none = state.function("none");
+    auto bad = state.function("bad");
+    lua_pushliteral(L(), "below");
+    lua_pushinteger(L(), 7);
+    const int top = lua_gettop(L());
+    std::vector<Value> many(40, Value(1));
+    const std::function<void()> calls[] = {
+        [&] {
+            EXPECT_EQ(sum.call({1, 2})[0].asInt(), 3);
+        },
+        [&] { EXPECT_EQ(sum.call(many)[0].asInt(), 40); },
+        [&] { EXPECT_TRUE(none.call({1}).empty()); },
+        [&] { none.invoke(1, 2.5); },
+        [&] { EXPECT_EQ(sum.invoke<int>(2, 3.5), 5); },
+        [&] { EXPECT_THROW(bad.call({1}), ScriptError); },
+        [&] { EXPECT_THROW(bad.invoke(1), ScriptError); },
+        [&] { EXPECT_THROW(bad.invoke<int>(1), ScriptError); },
+        [&] { EXPECT_THROW(sum.invoke(1, std::make_shared<Unregistered>()), std::logic_error); },
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        calls[i]();
+        ASSERT_EQ(lua_gettop(L()), top) << "call form " << i;
+    }
+    EXPECT_EQ(lua_tointeger(L(), -1), 7);
+    EXPECT_STREQ(lua_tostring(L(), -2), "below");
+    // Without the traceback handler the state keeps at the bottom of its stack, or with
+    // something else there, calls bring their own.
+    for (bool foreign : {false, true}) {
+        lua_settop(L(), 0);
+        if (foreign) lua_pushcfunction(L(), [](lua_State*) { return 0; });
+        const int bottom = lua_gettop(L());
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            calls[i]();
+            ASSERT_EQ(lua_gettop(L()), bottom) << "call form " << i;
+        }
+        try {
+            bad.call();
+            FAIL() << "no error";
+        } catch (const ScriptError& e) {
+            EXPECT_THAT(e.traceback(), HasSubstr("stack traceback:"));
+        }
+    }
 }
 
 TEST_F(StateTest, DroppedHandlesAreReleasedLater) {
