@@ -4,8 +4,7 @@ set -euo pipefail
 build=${1:-build-bench}
 out="$build/bench-results"
 mkdir -p "$out"
-for b in "$build"/bench/bench_*; do
-    [ -x "$b" ] || continue
+find "$build/bench" -type f -name 'bench_*' -perm -u+x | sort | while read -r b; do
     name=$(basename "$b")
     echo "== $name"
     "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json
