@@ -50,7 +50,8 @@ void publishState(State& st) {
 
 // One pass over a connected socket: wait a little for bytes, take what is there, cut frames.
 // False when the stream is broken beyond repair and the loop must end.
-bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk) {
+bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
+          std::vector<Bytes>& bodies) {
     if (st.cutterConnection != conn.id()) {
         // A new connection's stream starts at a header.
         st.cutter.reset();
@@ -107,17 +108,23 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk) {
         }
         st.receivePackTime.store(now);
     };
-    auto onBody = [&](Bytes&& body) {
-        std::lock_guard lock(SocketNative::locker());
-        // A closing connection's packets are dropped, as close() drops the queued ones.
-        if (!conn.closing()) st.receiveQueue.push_back(std::move(body));
-    };
+    // The bodies of one read enter the queue together, under one lock: a read of small frames
+    // holds thousands of them, and a lock per body made the pump wait on this thread.
+    bodies.clear();
+    auto onBody = [&](Bytes&& body) { bodies.push_back(std::move(body)); };
     bool ok = true;
     if (direct)
         st.cutter.bodyReceived(std::size_t(got), onBody);
     else
         ok = st.cutter.feed(std::span<const std::uint8_t>(chunk.data(), std::size_t(got)), onHeader,
                             onBody);
+    if (!bodies.empty()) {
+        std::lock_guard lock(SocketNative::locker());
+        // A closing connection's packets are dropped, as close() drops the queued ones.
+        if (!conn.closing())
+            for (auto& body : bodies) st.receiveQueue.push_back(std::move(body));
+    }
+    bodies.clear();
     publishState(st);
     if (ok) return true;
     std::int16_t bad = st.cutter.badLength();
@@ -136,6 +143,7 @@ void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
         if (t.joinable()) t.join();
     State& st = *state;
     std::vector<std::uint8_t> chunk(kChunk);
+    std::vector<Bytes> bodies;
     std::shared_ptr<Connection> last;
     while (running(st, generation)) {
         try {
@@ -146,7 +154,7 @@ void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
                 continue;
             }
             last = conn;
-            if (!pass(st, *conn, chunk)) break;
+            if (!pass(st, *conn, chunk, bodies)) break;
         } catch (...) {
             std::string text = "unknown error";
             try {
