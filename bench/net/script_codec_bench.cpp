@@ -34,6 +34,19 @@ constexpr const char* kCodecScript = R"(
       end
       return out
     end
+    -- The writes alone, without getSendBytes: shows what the byte-array object costs.
+    function bench_encodeWritesOnly(n)
+      local a = ByteArray.New()
+      for _ = 1, n do
+        a:init()
+        a:writeShort(1001)
+        a:writeInt(123456)
+        a:writeString(TEXT)
+        a:writeNumber(9876543210)
+        a:writeBoolean(true)
+      end
+      return a:getLength() == 33
+    end
     -- A new builder for every packet.
     function bench_encodeNew(n)
       local New, out = ByteArray.New, nil
@@ -146,6 +159,9 @@ void LovePack(benchmark::State& st) {
 void ScriptEncodeReused(benchmark::State& st) {
     scriptSide(st, "bench_encodeReused", "encode.script");
 }
+void ScriptEncodeWritesOnly(benchmark::State& st) {
+    scriptSide(st, "bench_encodeWritesOnly", "encode.script.writesOnly");
+}
 void ScriptEncodeNew(benchmark::State& st) {
     scriptSide(st, "bench_encodeNew", "encode.script.new");
 }
@@ -162,6 +178,7 @@ void ScriptDecodeNew(benchmark::State& st) {
 #define CODEC_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
 CODEC_BENCH(LovePack);
 CODEC_BENCH(ScriptEncodeReused);
+CODEC_BENCH(ScriptEncodeWritesOnly);
 CODEC_BENCH(ScriptEncodeNew);
 CODEC_BENCH(LoveUnpack);
 CODEC_BENCH(ScriptDecodeReused);
