@@ -40,9 +40,8 @@ CurlTransfer::CurlTransfer(const std::string& url, const HttpOptions& options, D
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.caFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, options_.caFile.c_str());
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Ambrel/1.0");
-    // Larger socket reads (libcurl's largest): fewer wake-ups and transfer passes per
-    // megabyte on fast local links.
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 512L * 1024);
+    // Larger socket reads: fewer calls per megabyte on fast local links.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::writeCb);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
