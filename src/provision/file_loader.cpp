@@ -142,11 +142,14 @@ void FileLoader::DownloadFileWithProgress(const std::string& URL, const std::str
         // Written beside the target and renamed over it at the end: a failed download keeps
         // the old file, and its partial data stays in the temporary file.
         std::string temp = filename + kTempSuffix;
-        // stdio rather than a stream: the 1024-byte writes cost far less through it.
+        // stdio rather than a stream: the 1024-byte writes cost far less through it. The
+        // buffer is ours: given none, glibc ignores the size and writes in 4 KiB pieces. It is
+        // declared first so that it outlives the stream that flushes from it.
+        std::vector<char> writeBuffer(std::size_t(1) << 18);
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(temp.c_str(), "wb"),
                                                             &std::fclose);
         if (!out) throw std::runtime_error("cannot create " + temp);
-        std::setvbuf(out.get(), nullptr, _IOFBF, 1 << 16);
+        std::setvbuf(out.get(), writeBuffer.data(), _IOFBF, writeBuffer.size());
         std::uint8_t buffer[1024];
         std::size_t n = response.read(buffer);
         std::int64_t received = 0;
