@@ -7,46 +7,21 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/support/large_file_peer.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/io/fetch.h"
 #include "engine/lua/state.h"
 #include "src/provision/file_loader.h"
-#include "tests/engine/io/io_fixture.h"
 
 namespace {
 
-constexpr std::size_t kSize = 50u * 1024 * 1024;
-
-struct Peer {
-    io_test::TempDir dir;
-    std::unique_ptr<io_test::HttpServer> server;
-    Peer() {
-        std::string data(kSize, '\0');
-        std::uint32_t x = 11;
-        for (auto& c : data) {
-            x = x * 1664525u + 1013904223u;
-            c = char(x >> 24);
-        }
-        std::FILE* f = std::fopen((dir / "file50m.bin").c_str(), "wb");
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-        std::filesystem::create_directories(dir.path() / "out");
-        server = std::make_unique<io_test::HttpServer>(
-            std::vector<std::string>{"--root", dir.path().string()});
-    }
-    std::string url() const { return server->url("/file50m.bin"); }
-    std::string out() const { return dir / "out/copy.bin"; }
-};
+using bench_support::checkDownloaded;
+using bench_support::kLargeFileSize;
+using Peer = bench_support::LargeFilePeer;
 
 Peer& peer() {
-    static Peer p;
-    return p;
-}
-
-void checkSize(benchmark::State& state, const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) != kSize) state.SkipWithError("incomplete download");
+    return bench_support::largeFilePeer();
 }
 
 void downloadFileAsync(benchmark::State& state) {
@@ -67,8 +42,8 @@ void downloadFileAsync(benchmark::State& state) {
             e.step(0.001);
         }
     }
-    checkSize(state, p.out());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    checkDownloaded(state, p.out());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargeFileSize));
 }
 BENCHMARK(downloadFileAsync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
@@ -81,21 +56,12 @@ void downloadFileWithProgress(benchmark::State& state) {
         auto loader = std::make_shared<Ambrel::FileLoader>();
         loader->DownloadFileWithProgress(p.url(), p.out(), {}, {}, {}, progress);
     }
-    checkSize(state, p.out());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    checkDownloaded(state, p.out());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargeFileSize));
 }
 BENCHMARK(downloadFileWithProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
-void curlDashO(benchmark::State& state) {
-    Peer& p = peer();
-    for (auto _ : state) {
-        if (io_test::run({"curl", "-s", "-o", p.out(), p.url()}) != 0)
-            state.SkipWithError("curl failed");
-    }
-    checkSize(state, p.out());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
-}
-BENCHMARK(curlDashO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(bench_support::curlDashO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 }  // namespace
 

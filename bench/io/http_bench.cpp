@@ -6,45 +6,20 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/support/large_file_peer.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/io/fetch.h"
 #include "engine/io/http_stream.h"
-#include "tests/engine/io/io_fixture.h"
 
 namespace {
 
-constexpr std::size_t kSize = 50u * 1024 * 1024;
-
-struct Peer {
-    io_test::TempDir dir;
-    std::unique_ptr<io_test::HttpServer> server;
-    Peer() {
-        std::string data(kSize, '\0');
-        std::uint32_t x = 7;
-        for (auto& c : data) {
-            x = x * 1664525u + 1013904223u;
-            c = char(x >> 24);
-        }
-        std::FILE* f = std::fopen((dir / "file50m.bin").c_str(), "wb");
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-        std::filesystem::create_directories(dir.path() / "out");
-        server = std::make_unique<io_test::HttpServer>(
-            std::vector<std::string>{"--root", dir.path().string()});
-    }
-    std::string url() const { return server->url("/file50m.bin"); }
-    std::string out() const { return dir / "out/copy.bin"; }
-};
+using bench_support::checkDownloaded;
+using bench_support::kLargeFileSize;
+using Peer = bench_support::LargeFilePeer;
 
 Peer& peer() {
-    static Peer p;
-    return p;
-}
-
-void checkSize(benchmark::State& state, const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) != kSize) state.SkipWithError("incomplete download");
+    return bench_support::largeFilePeer();
 }
 
 void blockingRequestToFile(benchmark::State& state) {
@@ -56,21 +31,12 @@ void blockingRequestToFile(benchmark::State& state) {
         while (std::size_t n = s.read(std::span<char>(buf))) std::fwrite(buf, 1, n, f);
         std::fclose(f);
     }
-    checkSize(state, p.out());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    checkDownloaded(state, p.out());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargeFileSize));
 }
 BENCHMARK(blockingRequestToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void curlDashO(benchmark::State& state) {
-    Peer& p = peer();
-    for (auto _ : state) {
-        if (io_test::run({"curl", "-s", "-o", p.out(), p.url()}) != 0)
-            state.SkipWithError("curl failed");
-    }
-    checkSize(state, p.out());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
-}
-BENCHMARK(curlDashO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(bench_support::curlDashO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void frameLoopFetchToMemory(benchmark::State& state) {
     Peer& p = peer();
@@ -91,9 +57,9 @@ void frameLoopFetchToMemory(benchmark::State& state) {
             engine::waitForNetwork(0.05);
             e.step(0.001);
         }
-        if (got != kSize) state.SkipWithError("incomplete fetch");
+        if (got != kLargeFileSize) state.SkipWithError("incomplete fetch");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargeFileSize));
 }
 BENCHMARK(frameLoopFetchToMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
