@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/lua/bind.h"
-#include "engine/lua/state.h"
 #include "src/net/wrap_net.h"
-#include "tests/support/log_capture.h"
+#include "tests/engine/lua/lua_fixture.h"
 
 namespace net_lua_test {
 
-using engine::lua::ScriptError;
-using engine::lua::Value;
+using lua_test::ScriptError;
+using lua_test::Value;
 
 // hex(b): the bytes of a byte-array object or a Lua string as "01 00 ff".
 constexpr const char* kHelpers = R"(
@@ -30,34 +27,14 @@ constexpr const char* kHelpers = R"(
     end
 )";
 
-class NetLuaTest : public ::testing::Test {
+class NetLuaTest : public lua_test::LuaTest {
   protected:
-    testing_support::LogCapture log;
-    engine::ManualClock clock;
-    engine::Engine engine{&clock};
-    engine::lua::State state;
-
     NetLuaTest() {
         Korvane::bindNetwork(state.L());
         state.doString(kHelpers);
     }
 
-    std::vector<Value> run(const std::string& code) { return state.doString(code); }
-    Value eval(const std::string& expr) {
-        auto r = run("return " + expr);
-        return r.empty() ? Value() : r[0];
-    }
     std::string str(const std::string& expr) { return eval(expr).asString(); }
-    // The error text of code that must fail.
-    std::string error(const std::string& code) {
-        try {
-            run(code);
-        } catch (const ScriptError& e) {
-            return e.text();
-        }
-        ADD_FAILURE() << "no error from: " << code;
-        return {};
-    }
 };
 
 }  // namespace net_lua_test
