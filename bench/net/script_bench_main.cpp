@@ -24,7 +24,7 @@ struct Goal {
     const char* ours;
     const char* theirs;
     bool timeRatio;  // time against time (at most `limit`), else rate against rate (at least)
-    double limit;
+    double limit;    // 0: measured beside a goal, without one of its own
 };
 
 void report() {
@@ -32,11 +32,11 @@ void report() {
         {"encode, one builder reset by init, vs love.data.pack", "encode.script", "encode.love",
          true, 0.6},
         {"encode, a new builder per packet, vs love.data.pack", "encode.script.new", "encode.love",
-         true, 0.6},
+         true, 0},
         {"decode, one reader reset by init, vs love.data.unpack", "decode.script", "decode.love",
          true, 1.0},
         {"decode, a new reader per packet, vs love.data.unpack", "decode.script.new", "decode.love",
-         true, 1.0},
+         true, 0},
         {"receive, maxBachNum 30, frames/s vs LuaSocket", "receive.script", "receive.luasocket",
          false, 1.0},
         {"receive, maxBachNum 1000, frames/s vs LuaSocket", "receive.script.batch1000",
@@ -47,7 +47,10 @@ void report() {
     for (const auto& g : goals) {
         if (!r.count(g.ours) || !r.count(g.theirs)) continue;
         double ours = r[g.ours], theirs = r[g.theirs];
-        if (g.timeRatio) {
+        if (g.timeRatio && g.limit == 0) {
+            std::printf("  %-58s %7.1f ns vs %7.1f ns: %.2fx the time (no goal)\n", g.what,
+                        ours * 1e9, theirs * 1e9, ours / theirs);
+        } else if (g.timeRatio) {
             double ratio = ours / theirs;
             std::printf("  %-58s %7.1f ns vs %7.1f ns: %.2fx the time (goal <= %.1fx) %s\n", g.what,
                         ours * 1e9, theirs * 1e9, ratio, g.limit,

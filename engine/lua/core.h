@@ -50,6 +50,14 @@ class Core : public std::enable_shared_from_this<Core> {
     int traceback = LUA_NOREF;    // message handler that appends the traceback (tracebackHandler);
                                   // also resident in the main thread's bottom slot (State)
     int threadTraceback = LUA_NOREF;
+    // The byte-array object under LuaJIT (bytes.cpp): its support module, the function that
+    // makes one of n bytes from *bytesSource and the one that tells its length (nil for
+    // anything else); its bytes start bytesOffset bytes into the value.
+    int bytesModule = LUA_NOREF;
+    int bytesMake = LUA_NOREF;
+    const std::uint8_t** bytesSource = nullptr;
+    int bytesLength = LUA_NOREF;
+    std::size_t bytesOffset = 0;
 
     // A reference that a dropped C++ handle gave up: released on the main thread, after the
     // frame (any thread may drop one).

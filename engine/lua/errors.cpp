@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/lua/bind/object.h"
+#include "engine/lua/bytes.h"
 
 namespace engine::lua {
 
@@ -78,6 +79,8 @@ int tracebackHandler(lua_State* L) {
 }
 
 std::string typeNameAt(lua_State* L, int idx) {
+    if (lua_type(L, idx) == kTypeCdata && bytesObjectAt(L, idx))
+        return std::string(kBytesClassName);
     if (Box* b = toBox(L, idx))
         return b->dead() ? "destroyed " + b->cls->fullName : b->cls->fullName;
     return lua_typename(L, lua_type(L, idx));

@@ -11,4 +11,7 @@ inline constexpr bool kLuaJit = false;
 inline constexpr bool kLuaJit = true;
 #endif
 
+// lua_type of an FFI value (cdata) under LuaJIT; no PUC Lua value has it.
+inline constexpr int kTypeCdata = 10;
+
 }  // namespace engine::lua

@@ -131,11 +131,12 @@ Value Value::fromStack(lua_State* L, int idx) {
         case LUA_TFUNCTION:
             return Value(ScriptFunction::fromStack(L, idx));
         case LUA_TUSERDATA:
+        case kTypeCdata:
+            if (auto bytes = bytesObjectAt(L, idx))
+                return Value(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
             if (Box* b = toBox(L, idx)) {
                 if (b->dead()) return {};
                 cacheBox(L, idx, b);
-                if (*b->cls->type == typeid(Bytes))
-                    return Value(std::shared_ptr<Bytes>(b->owner, static_cast<Bytes*>(b->ptr)));
                 ObjectRef o;
                 o.cls = b->cls;
                 o.type = b->cls->type;
@@ -161,8 +162,7 @@ void Value::pushOther(lua_State* L) const {
             break;
         }
         case 5: {
-            auto& b = std::get<std::shared_ptr<Bytes>>(v_);
-            pushObject(L, b.get(), b);
+            pushBytes(L, std::get<std::shared_ptr<Bytes>>(v_)->data());
             break;
         }
         case 6: {

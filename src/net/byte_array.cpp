@@ -1,6 +1,8 @@
 #include "src/net/byte_array.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -17,67 +19,70 @@ T loadLE(const std::uint8_t* p) {
     return T(v);
 }
 
-template <class T>
-void storeLE(std::uint8_t* p, T value) {
-    using U = std::make_unsigned_t<T>;
-    U v = U(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
+// Storage a reused builder keeps across init: most packets fit in it, and a builder that once
+// carried a large body does not hold on to that memory.
+constexpr std::uint64_t kKeptCapacity = 4096;
+constexpr std::uint64_t kFirstCapacity = 64;
 
-[[noreturn]] void missingBuffer(const char* op) {
+}  // namespace
+
+void ByteArray::missingBuffer(const char* op) {
     throw MissingObjectError(std::string("ByteArray.") + op +
                              ": the byte array has been reset; call init first");
 }
 
-}  // namespace
-
 void ByteArray::init() {
-    reSet();
-    stream_.emplace();
-    stream_->reserve(64);  // most packets fit: writing one grows the buffer only once or never
+    reader_ = false;
+    if (capacity_ > kKeptCapacity) {
+        data_.reset();
+        capacity_ = 0;
+    }
+    size_ = 0;
     pos_ = 0;
+    present_ = true;
 }
 
 void ByteArray::reSet() {
     reader_ = false;
-    stream_.reset();
+    present_ = false;
+    data_.reset();
+    size_ = capacity_ = 0;
     pos_ = 0;
 }
 
-Bytes& ByteArray::buffer(const char* op) {
-    if (!stream_) missingBuffer(op);
-    return *stream_;
-}
-
-const Bytes& ByteArray::buffer(const char* op) const {
-    if (!stream_) missingBuffer(op);
-    return *stream_;
-}
-
-void ByteArray::put(const void* src, std::size_t n) {
-    Bytes& b = buffer("write");
-    std::uint64_t end = pos_ + n;
-    // Growing fills any gap between the old end and the cursor with zeros.
-    if (end > b.size()) b.resize(end);
-    if (n) std::memcpy(b.data() + pos_, src, n);
-    pos_ = end;
+void ByteArray::grow(std::uint64_t end) {
+    if (end > capacity_) {
+        // A cursor set far past the end is the caller's to pay for; the size must still be
+        // addressable here.
+        if (end > std::uint64_t(PTRDIFF_MAX))
+            throw ArgumentError("ByteArray.write: position " + std::to_string(pos_) +
+                                " lies beyond any buffer");
+        std::uint64_t cap = std::max<std::uint64_t>({end, capacity_ * 2, kFirstCapacity});
+        auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(cap));
+        if (size_) std::memcpy(bigger.get(), data_.get(), std::size_t(size_));
+        data_ = std::move(bigger);
+        capacity_ = cap;
+    }
+    // The gap between the old end and the cursor reads as zeros.
+    if (pos_ > size_) std::memset(data_.get() + size_, 0, std::size_t(pos_ - size_));
+    size_ = end;
 }
 
 const std::uint8_t* ByteArray::take(std::size_t n) {
-    const Bytes& b = buffer("read");
+    requireBuffer("read");
     if (!reader_)
         throw MissingObjectError("ByteArray.read: nothing has been loaded; call loadBytes first");
-    if (pos_ > b.size() || b.size() - pos_ < n)
+    if (pos_ > size_ || size_ - pos_ < n)
         throw EndOfDataError("ByteArray.read: unable to read " + std::to_string(n) +
                              " bytes beyond the end of the data");
-    const std::uint8_t* p = b.data() + pos_;
+    const std::uint8_t* p = data_.get() + pos_;
     pos_ += n;
     return p;
 }
 
 void ByteArray::loadBytes(std::span<const std::uint8_t> data, int startPosition) {
     if (data.empty()) return;
-    buffer("loadBytes");
+    requireBuffer("loadBytes");
     if (startPosition < 0 || std::size_t(startPosition) > data.size())
         throw ArgumentError("ByteArray.loadBytes: startPosition " + std::to_string(startPosition) +
                             " lies outside 0 to " + std::to_string(data.size()));
@@ -87,49 +92,38 @@ void ByteArray::loadBytes(std::span<const std::uint8_t> data, int startPosition)
 }
 
 std::uint32_t ByteArray::getPosition() const {
-    buffer("getPosition");
+    requireBuffer("getPosition");
     return std::uint32_t(pos_);
 }
 
 void ByteArray::setPosition(std::int64_t v) {
-    buffer("setPosition");
+    requireBuffer("setPosition");
     if (v < 0) throw ArgumentError("ByteArray.setPosition: negative position " + std::to_string(v));
     pos_ = std::uint64_t(v);
 }
 
 Bytes ByteArray::getSendBytes() const {
-    return buffer("getSendBytes");
+    auto c = content();
+    return Bytes(c.begin(), c.end());
 }
 
-void ByteArray::writeShort(std::int16_t v) {
-    std::uint8_t b[2];
-    storeLE(b, v);
-    put(b, 2);
-}
-
-void ByteArray::writeInt(std::int32_t v) {
-    std::uint8_t b[4];
-    storeLE(b, v);
-    put(b, 4);
+std::span<const std::uint8_t> ByteArray::content() const {
+    requireBuffer("getSendBytes");
+    return {data_.get(), std::size_t(size_)};
 }
 
 void ByteArray::writeNumber(double v) {
-    buffer("writeNumber");
+    requireBuffer("writeNumber");
     double t = std::trunc(v);
     // -2^63 is exact as a double; 2^63 is the first value past the range.
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
         throw ArgumentError("ByteArray.writeNumber: " + std::to_string(v) +
                             " is not a number within the signed 64-bit range");
-    std::uint8_t b[8];
-    storeLE(b, std::int64_t(t));
-    put(b, 8);
+    storeLE(reserve(8), std::int64_t(t));
 }
 
-void ByteArray::writeString(std::optional<std::string_view> s) {
-    buffer("writeString");
-    if (!s) return;
+void ByteArray::writeText(std::string_view text) {
     std::string fixed;
-    std::string_view text = *s;
     if (!utf8::valid(text)) {
         fixed = utf8::sanitize(text);
         text = fixed;
@@ -138,12 +132,9 @@ void ByteArray::writeString(std::optional<std::string_view> s) {
         throw ArgumentError("ByteArray.writeString: the text has " + std::to_string(text.size()) +
                             " UTF-8 bytes; at most 32767 can be read back");
     // One write of count and bytes: the buffer grows once.
-    Bytes& b = *stream_;
-    std::uint64_t end = pos_ + 2 + text.size();
-    if (end > b.size()) b.resize(end);
-    storeLE(b.data() + pos_, std::uint16_t(text.size()));
-    if (!text.empty()) std::memcpy(b.data() + pos_ + 2, text.data(), text.size());
-    pos_ = end;
+    std::uint8_t* at = reserve(2 + text.size());
+    storeLE(at, std::uint16_t(text.size()));
+    if (!text.empty()) std::memcpy(at + 2, text.data(), text.size());
 }
 
 std::int16_t ByteArray::readShort() {
@@ -167,10 +158,9 @@ std::string ByteArray::readRun(std::int64_t count, std::size_t countWidth) {
         pos_ -= countWidth;  // a failed read leaves the cursor where it was
         throw FormatError("ByteArray.readString: negative string length " + std::to_string(count));
     }
-    const Bytes& b = *stream_;
-    std::uint64_t left = pos_ < b.size() ? b.size() - pos_ : 0;
+    std::uint64_t left = pos_ < size_ ? size_ - pos_ : 0;
     std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(count), left);
-    std::string s = utf8::decode(b.data() + (n ? pos_ : 0), n);
+    std::string s = utf8::decode(data_.get() + (n ? pos_ : 0), n);
     pos_ += n;
     return s;
 }

@@ -2,10 +2,13 @@
 // The little-endian codec of packet bodies: one growable buffer with one cursor shared by
 // reading and writing. Nothing on the wire describes itself; the reader must know the fields.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "src/net/bytes.h"
 #include "src/net/errors.h"
@@ -27,21 +30,26 @@ class ByteArray {
 
     std::uint32_t getPosition() const;
     void setPosition(std::int64_t v);
-    std::int64_t getLength() const { return stream_ ? std::int64_t(stream_->size()) : 0; }
+    std::int64_t getLength() const { return present_ ? std::int64_t(size_) : 0; }
     // A copy of the whole content, wherever the cursor stands.
     Bytes getSendBytes() const;
+    // The whole content in place, until the next change; throws like getSendBytes after reSet.
+    std::span<const std::uint8_t> content() const;
 
     void writeByte(std::uint8_t b) { put(&b, 1); }
     void writeBoolean(bool b) { writeByte(b ? 1 : 0); }
-    void writeShort(std::int16_t v);
-    void writeInt(std::int32_t v);
+    void writeShort(std::int16_t v) { storeLE(reserve(2), v); }
+    void writeInt(std::int32_t v) { storeLE(reserve(4), v); }
     // Truncates toward zero to a signed 64-bit integer. NaN, infinities and values outside the
     // 64-bit range raise ArgumentError and write nothing.
     void writeNumber(double v);
     // A 16-bit count of UTF-8 bytes, then the bytes. nullopt writes nothing at all. A text whose
     // UTF-8 form exceeds 32767 bytes raises ArgumentError and writes nothing: its count would
     // read back as negative.
-    void writeString(std::optional<std::string_view> s);
+    void writeString(std::optional<std::string_view> s) {
+        requireBuffer("writeString");
+        if (s) writeText(*s);
+    }
 
     std::int8_t readByte() { return std::int8_t(take(1)[0]); }
     std::uint8_t readUByte() { return take(1)[0]; }
@@ -57,16 +65,49 @@ class ByteArray {
     static constexpr std::size_t kMaxStringBytes = 32767;
 
   private:
-    Bytes& buffer(const char* op);
-    const Bytes& buffer(const char* op) const;
-    void put(const void* src, std::size_t n);
+    void requireBuffer(const char* op) const {
+        if (!present_) missingBuffer(op);
+    }
+    [[noreturn]] static void missingBuffer(const char* op);
+    // Room for n bytes at the cursor: the content grows to the cursor + n, any gap between the
+    // old end and the cursor filled with zeros. Returns where the n bytes go.
+    std::uint8_t* reserve(std::size_t n) {
+        requireBuffer("write");
+        std::uint64_t end = pos_ + n;
+        if (end > size_) {
+            if (end > capacity_ || pos_ > size_)
+                grow(end);
+            else
+                size_ = end;
+        }
+        std::uint8_t* at = data_.get() + pos_;
+        pos_ = end;
+        return at;
+    }
+    void grow(std::uint64_t end);
+    void writeText(std::string_view text);
+    template <class T>
+    static void storeLE(std::uint8_t* p, T value) {
+        using U = std::make_unsigned_t<T>;
+        U v = U(value);
+        for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = std::uint8_t(v >> (8 * i));
+    }
+    void put(const void* src, std::size_t n) {
+        std::uint8_t* at = reserve(n);
+        if (n) std::memcpy(at, src, n);
+    }
     // The next n bytes for a fixed-width read; throws EndOfDataError when fewer remain.
     const std::uint8_t* take(std::size_t n);
     std::string readRun(std::int64_t count, std::size_t countWidth);
 
-    std::optional<Bytes> stream_;  // the buffer; absent after reSet
-    std::uint64_t pos_ = 0;        // the cursor; may lie past the end
-    bool reader_ = false;          // made by the first loadBytes after init
+    // The buffer: size_ bytes of content in capacity_ bytes of storage. init keeps the storage
+    // of a small buffer, so a builder reused for every packet allocates once.
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::uint64_t size_ = 0;
+    std::uint64_t capacity_ = 0;
+    bool present_ = false;   // false after reSet, until init
+    std::uint64_t pos_ = 0;  // the cursor; may lie past the end
+    bool reader_ = false;    // made by the first loadBytes after init
 };
 
 }  // namespace Korvane::socket

@@ -182,30 +182,32 @@ int fastSetPosition(void* p, double d) {
         return true;
     });
 }
-int fastLoadString(void* p, const char* s, std::size_t n, double start) {
-    return attempt(p, [s, n, start](ByteArray& a) {
+// The bytes of a Lua string or of a byte-array object.
+int fastLoadBytes(void* p, const void* data, std::size_t n, double start) {
+    return attempt(p, [data, n, start](ByteArray& a) {
         std::int32_t from = 0;
         if (!toInt32(start, from)) return false;
-        a.loadBytes({reinterpret_cast<const std::uint8_t*>(s), n}, from);
+        a.loadBytes({static_cast<const std::uint8_t*>(data), n}, from);
         return true;
     });
 }
-int fastLoadBytes(void* p, void* bytesPayload, double start) {
-    return attempt(p, [bytesPayload, start](ByteArray& a) {
-        auto* box = static_cast<Box*>(bytesPayload);
-        if (box->mark != Box::markFor(box)) return false;
-        std::int32_t from = 0;
-        if (!toInt32(start, from)) return false;
-        const auto& data = static_cast<const engine::lua::Bytes*>(box->ptr)->data();
-        a.loadBytes({data.data(), data.size()}, from);
+
+// The content in place for getSendBytes to copy, or null to take the slow road.
+const std::uint8_t* fastContent(void* p) {
+    static const std::uint8_t kNothing = 0;
+    const std::uint8_t* out = nullptr;
+    attempt(p, [&out](ByteArray& a) {
+        auto c = a.content();
+        out = c.empty() ? &kNothing : c.data();
         return true;
     });
+    return out;
 }
 
 // Each wrapper: the plain case through FFI, everything else through the bound function. The
 // receiver's metatable is tested first, so only a ByteArray's box ever reaches the C side.
 constexpr const char* kFastScript = R"lua(
-local MT, BYTES_MT, slow, fn = ...
+local MT, bytes, slow, fn = ...
 local ffi = require("ffi")
 local getmetatable, type, select = getmetatable, type, select
 local cast, fstring = ffi.cast, ffi.string
@@ -221,8 +223,11 @@ local read = cast("double (*)(void*, int)", fn.read)
 local readString = cast("const char* (*)(void*, int)", fn.readString)
 local textLength = cast("double (*)(void)", fn.textLength)
 local setPosition = cast("int (*)(void*, double)", fn.setPosition)
-local loadString = cast("int (*)(void*, const char*, size_t, double)", fn.loadString)
-local loadBytes = cast("int (*)(void*, void*, double)", fn.loadBytes)
+local loadString = cast("int (*)(void*, const char*, size_t, double)", fn.loadBytes)
+local loadBytes = cast("int (*)(void*, const uint8_t*, size_t, double)", fn.loadBytes)
+local content = cast("const uint8_t* (*)(void*)", fn.content)
+local Bytes, make = bytes.type, bytes.make
+local istype = ffi.istype
 
 local m = {}
 
@@ -300,14 +305,23 @@ function m.loadBytes(self, ...)
     local data, start = ...
     if n == 1 then start = 0 end
     if type(start) == "number" then
-      if getmetatable(data) == BYTES_MT then
-        if loadBytes(self, data, start) == 0 then return end
+      if istype(Bytes, data) then
+        if loadBytes(self, data.bytes, data.length, start) == 0 then return end
       elseif type(data) == "string" then
         if loadString(self, data, #data, start) == 0 then return end
       end
     end
   end
   return slow.loadBytes(self, ...)
+end
+
+-- A copy of the content as a byte-array object, made here so that it stays in compiled code.
+function m.getSendBytes(self, ...)
+  if getmetatable(self) == MT and select("#", ...) == 0 then
+    local p = content(self)
+    if p ~= nil then return make(p, read(self, 9)) end
+  end
+  return slow.getSendBytes(self, ...)
 end
 
 return m
@@ -330,8 +344,7 @@ void installByteArrayFastPath(lua_State* L) {
     using namespace engine::lua;
     Core& core = Core::of(L);
     const ClassInfo* cls = core.find(typeid(ByteArray));
-    const ClassInfo* bytes = core.find(typeid(engine::lua::Bytes));
-    if (!cls || !bytes) return;
+    if (!cls || core.bytesModule == LUA_NOREF) return;
     const int top = lua_gettop(L);
     if (luaL_loadbuffer(L, kFastScript, std::char_traits<char>::length(kFastScript),
                         "=[ByteArray fast path]") != 0) {
@@ -339,7 +352,7 @@ void installByteArrayFastPath(lua_State* L) {
         return;
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, bytes->metatable);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core.bytesModule);
     // The bound functions, for every call that does not take the fast road.
     lua_newtable(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->methods);
@@ -348,7 +361,7 @@ void installByteArrayFastPath(lua_State* L) {
           "writeNumber", "writeString", "setPosition",  "readByte",   "readUByte",
           "readBoolean", "readShort",   "readUShort",   "readInt",    "readUInt",
           "readNumber",  "getPosition", "getLength",    "readString", "readIntString",
-          "loadBytes"}) {
+          "loadBytes",   "getSendBytes"}) {
         lua_getfield(L, -1, name);
         lua_setfield(L, -3, name);
     }
@@ -365,8 +378,8 @@ void installByteArrayFastPath(lua_State* L) {
     pushPointer(L, "readString", address(&fastReadString));
     pushPointer(L, "textLength", address(&fastTextLength));
     pushPointer(L, "setPosition", address(&fastSetPosition));
-    pushPointer(L, "loadString", address(&fastLoadString));
     pushPointer(L, "loadBytes", address(&fastLoadBytes));
+    pushPointer(L, "content", address(&fastContent));
     // Without the FFI (a build that leaves it out) the bound functions stay as they are.
     if (lua_pcall(L, 4, 1, 0) != 0 || !lua_istable(L, -1)) {
         lua_settop(L, top);

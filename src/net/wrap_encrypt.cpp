@@ -1,6 +1,7 @@
-#include <memory>
 #include <optional>
 #include <span>
+#include <variant>
+#include <vector>
 
 #include "engine/lua/bind.h"
 #include "src/net/encrypt.h"
@@ -9,12 +10,9 @@
 namespace Korvane::encrypt {
 namespace {
 
-using ScriptBytes = engine::lua::Bytes;
 using Input = std::optional<std::span<const std::uint8_t>>;
-
-std::span<const std::uint8_t> view(const ScriptBytes& b) {
-    return {b.data().data(), b.data().size()};
-}
+using engine::lua::None;
+using engine::lua::PassedBytes;
 
 }  // namespace
 
@@ -26,19 +24,11 @@ void bindEncrypt(lua_State* L) {
         // A byte-array object (or nil) that carries no marker comes back as itself, the same
         // object; a Lua string comes back as a byte-array object holding its bytes.
         .method("EncryptRes",
-                [](const Encrypt& e,
-                   const std::shared_ptr<ScriptBytes>& data) -> std::shared_ptr<ScriptBytes> {
-                    if (!data) return data;
-                    auto restored = e.restore(view(*data));
-                    if (!restored) return data;
-                    return std::make_shared<ScriptBytes>(std::move(*restored));
-                })
-        .method("EncryptRes",
-                [](const Encrypt& e, std::span<const std::uint8_t> data) {
-                    auto restored = e.restore(data);
-                    if (!restored)
-                        return std::make_shared<ScriptBytes>(Bytes(data.begin(), data.end()));
-                    return std::make_shared<ScriptBytes>(std::move(*restored));
+                [](const Encrypt& e, std::optional<PassedBytes> data)
+                    -> std::variant<None, PassedBytes, std::vector<std::uint8_t>> {
+                    if (!data) return None{};
+                    if (auto restored = e.restore(data->bytes)) return std::move(*restored);
+                    return *data;
                 })
         // nil is no array at all, so it carries no marker, not even an empty one.
         .method("CheckNeedEncryptRes",

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -257,52 +258,6 @@ struct Arg<const char*> {
         return Arg<std::string_view>::get(L, idx, ctx).data();
     }
     static const char* pass(const char* s) { return s; }
-};
-
-// Bytes: a Lua string (copied as it is) or a byte-array object.
-namespace detail {
-inline bool isBytes(lua_State* L, int idx) {
-    if (lua_type(L, idx) == LUA_TSTRING) return true;
-    Box* b = toBox(L, idx);
-    return b && b->cls->type && *b->cls->type == typeid(Bytes);
-}
-inline std::span<const std::uint8_t> bytesAt(lua_State* L, int idx, const CallContext& ctx) {
-    if (lua_type(L, idx) == LUA_TSTRING) {
-        std::size_t len = 0;
-        const char* s = lua_tolstring(L, idx, &len);
-        return {reinterpret_cast<const std::uint8_t*>(s), len};
-    }
-    if (isBytes(L, idx)) {
-        auto* b = static_cast<Bytes*>(toBox(L, idx)->ptr);
-        return {b->data().data(), b->data().size()};
-    }
-    ctx.fail(L, idx, "bytes");
-}
-}  // namespace detail
-
-template <>
-struct Arg<std::vector<std::uint8_t>> {
-    using Special = void;
-    using Stored = std::vector<std::uint8_t>;
-    static bool is(lua_State* L, int idx) { return detail::isBytes(L, idx); }
-    static Stored get(lua_State* L, int idx, const CallContext& ctx) {
-        auto s = detail::bytesAt(L, idx, ctx);
-        return Stored(s.begin(), s.end());
-    }
-    static Stored& pass(Stored& s) { return s; }
-};
-
-// A view for the length of the call; nil gives an empty view whose data() is null.
-template <>
-struct Arg<std::span<const std::uint8_t>> {
-    using Special = void;
-    using Stored = std::span<const std::uint8_t>;
-    static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || detail::isBytes(L, idx); }
-    static Stored get(lua_State* L, int idx, const CallContext& ctx) {
-        if (lua_isnil(L, idx)) return {};
-        return detail::bytesAt(L, idx, ctx);
-    }
-    static Stored pass(Stored s) { return s; }
 };
 
 template <>
@@ -562,21 +517,6 @@ struct Push<std::nullptr_t> {
     }
 };
 template <>
-struct Push<std::vector<std::uint8_t>> {
-    static int push(lua_State* L, std::vector<std::uint8_t> v) {
-        auto b = std::make_shared<Bytes>(std::move(v));
-        Bytes* p = b.get();
-        pushObject(L, p, std::move(b));
-        return 1;
-    }
-};
-template <>
-struct Push<std::span<const std::uint8_t>> {
-    static int push(lua_State* L, std::span<const std::uint8_t> s) {
-        return Push<std::vector<std::uint8_t>>::push(L, {s.begin(), s.end()});
-    }
-};
-template <>
 struct Push<ScriptFunction> {
     static int push(lua_State* L, const ScriptFunction& f) {
         f.push(L);
@@ -610,6 +550,14 @@ struct Push<std::optional<T>> {
             return 1;
         }
         return Push<T>::push(L, *v);
+    }
+};
+// Whichever alternative the value holds.
+template <class... T>
+struct Push<std::variant<T...>> {
+    static int push(lua_State* L, const std::variant<T...>& v) {
+        return std::visit(
+            [L](const auto& x) { return Push<std::decay_t<decltype(x)>>::push(L, x); }, v);
     }
 };
 template <class... T>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/lua/bind/convert.h"
+#include "engine/lua/bind/convert_bytes.h"
 
 namespace engine::lua {
 

@@ -31,6 +31,10 @@ void pushModule(lua_State* L, std::string_view path) {
     }
 }
 
+void keepFunction(lua_State* L, std::unique_ptr<OverloadSet> set) {
+    Core::of(L).keep(std::move(set));
+}
+
 void Module::place(const std::string& name, std::unique_ptr<OverloadSet> set) {
     Core& core = Core::of(L_);
     pushModule(L_, path_);

@@ -14,6 +14,21 @@ namespace engine::lua {
 // name on the way holds something that is not a table.
 void pushModule(lua_State* L, std::string_view path);
 
+void keepFunction(lua_State* L, std::unique_ptr<OverloadSet> set);
+
+// Bound functions placed in no table: the set of overloads fs under fullName (its error texts)
+// is pushed onto the stack, for a support script to keep, and lives as long as the state.
+template <class... F>
+void pushFunction(lua_State* L, std::string name, std::string fullName, FunctionKind kind,
+                  F... fs) {
+    auto set = std::make_unique<OverloadSet>(std::move(name), std::move(fullName), kind);
+    (set->add(std::make_unique<BoundFunction<void, F, false, Defaults<>>>(std::move(fs),
+                                                                          Defaults<>{}, nullptr)),
+     ...);
+    set->pushEntry(L);
+    keepFunction(L, std::move(set));
+}
+
 class Module {
   public:
     Module(lua_State* L, std::string path) : L_(L), path_(std::move(path)) {}

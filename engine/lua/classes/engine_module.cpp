@@ -23,28 +23,6 @@ Engine& running() {
     throw std::runtime_error("no engine is running");
 }
 
-void bindBytes(lua_State* L) {
-    Class<Bytes>(L, "engine.Bytes")
-        .creator([](std::optional<std::string> s) { return std::make_shared<Bytes>(s ? *s : ""); },
-                 defaults(none))
-        .property("Length", &Bytes::length)
-        .method("ToString", &Bytes::toString)
-        .meta("__len", [](const Bytes& b) { return b.length(); })
-        .indexer(
-            [](const Bytes& b, int i) -> std::optional<int> {
-                if (i < 1 || i > b.length()) return std::nullopt;
-                return b.data()[std::size_t(i - 1)];
-            },
-            [](Bytes& b, int i, int v) {
-                if (i < 1 || i > b.length())
-                    throw std::out_of_range("byte index " + std::to_string(i) +
-                                            " out of range 1.." + std::to_string(b.length()));
-                if (v < 0 || v > 255) throw std::out_of_range("a byte is 0..255");
-                b.data()[std::size_t(i - 1)] = std::uint8_t(v);
-            })
-        .tostring([](const Bytes& b) { return b.toString(); });
-}
-
 Vector2 add(const Vector2& a, const Vector2& b, float s) {
     return {a.x + s * b.x, a.y + s * b.y};
 }
@@ -178,7 +156,7 @@ void bindApplication(lua_State* L) {
 }  // namespace
 
 void bindEngineModule(lua_State* L) {
-    bindBytes(L);
+    installBytes(L);
     bindValues(L);
     bindScene(L);
     bindApplication(L);

@@ -223,7 +223,7 @@ TEST_F(BindingTest, BytesComeInThreeFormsAndGoOutAsObjects) {
         local b = Test.Sample.New():bytesOut()
         return type(b), #b, b.Length, b[1], b[2], b[3], b[4], tostring(b), b:ToString(),
                Test.Sample.New():look(b))");
-    EXPECT_EQ(r[0].asString(), "userdata");
+    EXPECT_EQ(r[0].asString(), lua_test::kBytesType);
     EXPECT_EQ(r[1].asInt(), 3);
     EXPECT_EQ(r[2].asInt(), 3);
     EXPECT_EQ(r[3].asInt(), 'a');
@@ -234,6 +234,51 @@ TEST_F(BindingTest, BytesComeInThreeFormsAndGoOutAsObjects) {
     EXPECT_EQ(r[8].asString(), std::string("a\0b", 3));
     EXPECT_EQ(r[9].asString(), std::string("3@0:a\0b", 7));
     EXPECT_EQ(error("local b = engine.Bytes.New('x') b[2] = 1"), "byte index 2 out of range 1..1");
+}
+
+// The byte-array object answers the same under either interpreter (an FFI value under LuaJIT).
+TEST_F(BindingTest, ByteArrayObjectMembersAndTheirErrors) {
+    run("b = engine.Bytes.New('xy')");
+    struct Case {
+        const char* expr;
+        const char* value;
+    } values[] = {
+        {"b.foo", "nil"},
+        {"b[1.5]", "120"},
+        {"b['1']", "nil"},
+        {"b[0]", "nil"},
+        {"b[-1]", "nil"},
+        {"#engine.Bytes.New()", "0"},
+        {"engine.Bytes.New(5):ToString()", "5"},
+        {"b == nil", "false"},
+        {"b == engine.Bytes.New('xy')", "false"},
+        {"(function() b[2] = 2.9 return b[2] end)()", "2"},
+    };
+    for (const auto& c : values)
+        EXPECT_EQ(eval("tostring(" + std::string(c.expr) + ")").asString(), c.value) << c.expr;
+    struct Failure {
+        const char* code;
+        const char* text;
+    } failures[] = {
+        {"b.foo = 1", "cannot assign engine.Bytes.foo: no such property"},
+        {"b.Length = 3", "cannot assign engine.Bytes.Length: the property is read-only"},
+        {"b[1] = 300", "a byte is 0..255"},
+        {"b[1] = -1", "a byte is 0..255"},
+        {"b[3] = 1", "byte index 3 out of range 1..2"},
+        {"b[1] = 'x'",
+         "bad argument #3 to 'engine.Bytes.[newindex]' (number expected, got string)"},
+        {"local _ = b[1e12]",
+         "bad argument #2 to 'engine.Bytes.[index]' (number out of range for an integer)"},
+        {"engine.Bytes.New('a', 'b')", "invalid arguments to ctor method: engine.Bytes.New"},
+        {"engine.Bytes.New({})",
+         "bad argument #1 to 'engine.Bytes.New' (string expected, got table)"},
+        {"b.ToString()", "invalid arguments to method: engine.Bytes.ToString"},
+        {"b:ToString(1)", "invalid arguments to method: engine.Bytes.ToString"},
+        {"b.ToString(5)",
+         "bad argument #1 to 'engine.Bytes.ToString' (engine.Bytes expected, got number)"},
+    };
+    for (const auto& f : failures) EXPECT_EQ(error(f.code), f.text) << f.code;
+    EXPECT_EQ(eval("b:ToString()").asString(), "x\2");
 }
 
 TEST_F(BindingTest, ScriptFunctionsBecomeCallbacksAndListeners) {

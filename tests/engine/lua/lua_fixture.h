@@ -18,6 +18,9 @@ namespace lua_test {
 using engine::lua::ScriptError;
 using engine::lua::Value;
 
+// What type() says of a byte-array object: an FFI value under LuaJIT, a bound object otherwise.
+inline const std::string kBytesType = engine::lua::kLuaJit ? "cdata" : "userdata";
+
 class LuaTest : public ::testing::Test {
   protected:
     testing_support::LogCapture log;

@@ -88,10 +88,12 @@ TEST_F(CodecLuaTest, ManyDifferentPacketsInOneLoop) {
 
 TEST_F(CodecLuaTest, PlainCallsAreCompiledUnderLuaJit) {
     if (!engine::lua::kLuaJit) GTEST_SKIP() << "no FFI in this interpreter";
-    // The readers and writers are script functions over the FFI, the rest are bound functions.
+    // The readers, the writers and getSendBytes are script functions over the FFI, the rest are
+    // bound functions.
     EXPECT_EQ(str("debug.getinfo(ByteArray.New().writeShort, 'S').what"), "Lua");
     EXPECT_EQ(str("debug.getinfo(ByteArray.readString, 'S').what"), "Lua");
-    EXPECT_EQ(str("debug.getinfo(ByteArray.getSendBytes, 'S').what"), "C");
+    EXPECT_EQ(str("debug.getinfo(ByteArray.getSendBytes, 'S').what"), "Lua");
+    EXPECT_EQ(str("debug.getinfo(ByteArray.reSet, 'S').what"), "C");
 }
 
 TEST_F(CodecLuaTest, LoadBytesTakesNilStringsAndByteArrayObjects) {
@@ -134,7 +136,7 @@ TEST_F(CodecLuaTest, SendBytesArriveAsAByteArrayObject) {
         a:setPosition(0)
         b = a:getSendBytes()
     )");
-    EXPECT_EQ(str("type(b)"), "userdata");
+    EXPECT_EQ(str("type(b)"), lua_test::kBytesType);
     EXPECT_EQ(eval("#b").asInt(), 4);
     EXPECT_EQ(eval("b.Length").asInt(), 4);
     EXPECT_EQ(eval("b[1]").asInt(), 4);
@@ -147,14 +149,19 @@ TEST_F(CodecLuaTest, SendBytesArriveAsAByteArrayObject) {
     EXPECT_EQ(eval("c:readInt()").asInt(), 0x01020309);
 }
 
-TEST_F(CodecLuaTest, AByteArrayObjectStaysOneValueThroughCxx) {
-    // A fresh result is owned by its Lua value alone; once C++ holds it, handing it back to the
-    // script gives the very same value.
-    run("b = ByteArray.New():getSendBytes() function same(x) return rawequal(x, b) end");
+TEST_F(CodecLuaTest, AByteArrayObjectCrossesCxxAsItsBytes) {
+    // C++ keeps the bytes as they were when it took them; handed back, they arrive as a new
+    // byte-array object with those bytes.
+    run(R"(a = ByteArray.New() a:writeShort(0x0201) b = a:getSendBytes()
+           function back(x) return rawequal(x, b), type(x), hex(x) end)");
     Value held = eval("b");
-    auto r = state.callFunction("same", {held});
+    run("b[1] = 9");
+    EXPECT_EQ(held.asBytes(), (std::vector<std::uint8_t>{1, 2}));
+    auto r = state.callFunction("back", {held});
     ASSERT_TRUE(r);
-    EXPECT_TRUE((*r)[0].asBool());
+    EXPECT_FALSE((*r)[0].asBool());
+    EXPECT_EQ((*r)[1].asString(), lua_test::kBytesType);
+    EXPECT_EQ((*r)[2].asString(), "01 02");
 }
 
 TEST_F(CodecLuaTest, ErrorsReachTheScript) {

@@ -37,10 +37,10 @@ TEST_F(EncryptLuaTest, RestoresMarkedResources) {
     )");
     EXPECT_TRUE(eval("e:CheckNeedEncryptRes(m)").asBool());
     EXPECT_TRUE(eval("e:CheckNeedEncryptRes(tostring(m))").asBool());
-    EXPECT_EQ(str("type(out)"), "userdata");
+    EXPECT_EQ(str("type(out)"), lua_test::kBytesType);
     EXPECT_EQ(str("tostring(out)"), "payload-tail");
     EXPECT_EQ(str("tostring(fromString)"), "payload-tail");
-    EXPECT_EQ(str("type(fromString)"), "userdata");
+    EXPECT_EQ(str("type(fromString)"), lua_test::kBytesType);
 }
 
 TEST_F(EncryptLuaTest, UnmarkedInputComesBackAsItIs) {
@@ -51,7 +51,7 @@ TEST_F(EncryptLuaTest, UnmarkedInputComesBackAsItIs) {
         copy = e:EncryptRes("not scrambled")
     )");
     EXPECT_TRUE(eval("rawequal(same, plain)").asBool());
-    EXPECT_EQ(str("type(copy)"), "userdata");
+    EXPECT_EQ(str("type(copy)"), lua_test::kBytesType);
     EXPECT_EQ(str("tostring(copy)"), "not scrambled");
     EXPECT_TRUE(eval("e:EncryptRes(nil) == nil").asBool());
     EXPECT_FALSE(eval("e:CheckNeedEncryptRes(plain)").asBool());

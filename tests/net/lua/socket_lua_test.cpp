@@ -120,7 +120,7 @@ TEST_F(SocketLuaTest, EchoThroughTheTestServer) {
         b:loadBytes(packets[1])
         r = {type(packets[1]), b:readShort(), b:readString(), b:readNumber(), #packets[2]}
     )");
-    EXPECT_EQ(str("r[1]"), "userdata");
+    EXPECT_EQ(str("r[1]"), lua_test::kBytesType);
     EXPECT_EQ(eval("r[2]").asInt(), 1001);
     EXPECT_EQ(str("r[3]"), "héllo");
     EXPECT_EQ(eval("r[4]").asNumber(), -9876543210.0);
