@@ -165,6 +165,23 @@ TEST(ByteArray, WritesFollowTheBufferRules) {
     EXPECT_EQ(a.getLength(), 5);
 }
 
+TEST(ByteArray, InitStartsEmptyWhateverTheBuilderHeldBefore) {
+    // A reused builder keeps its storage: none of the old bytes may show through a gap.
+    for (std::size_t before : {5u, 64u, 65u, 5000u}) {
+        ByteArray a;
+        for (std::size_t i = 0; i < before; ++i) a.writeByte(0xAA);
+        a.init();
+        EXPECT_EQ(a.getLength(), 0) << before;
+        a.setPosition(3);
+        a.writeByte(7);
+        EXPECT_EQ(hex(a.getSendBytes()), "00 00 00 07") << before;
+        a.writeInt(0x04030201);
+        a.setPosition(0);
+        a.writeShort(0x0909);
+        EXPECT_EQ(hex(a.getSendBytes()), "09 09 00 07 01 02 03 04") << before;
+    }
+}
+
 TEST(ByteArray, LoadBytesWritesAtTheCursorAndRewinds) {
     ByteArray a;
     a.loadBytes(unhex("01 02 03 04 05"), 2);

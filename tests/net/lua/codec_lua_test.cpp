@@ -137,6 +137,7 @@ TEST_F(CodecLuaTest, SendBytesArriveAsAByteArrayObject) {
         b = a:getSendBytes()
     )");
     EXPECT_EQ(str("type(b)"), lua_test::kBytesType);
+    EXPECT_EQ(eval("#ByteArray.New():getSendBytes()").asInt(), 0);
     EXPECT_EQ(eval("#b").asInt(), 4);
     EXPECT_EQ(eval("b.Length").asInt(), 4);
     EXPECT_EQ(eval("b[1]").asInt(), 4);
@@ -188,6 +189,15 @@ TEST_F(CodecLuaTest, ErrorsReachTheScript) {
          "ByteArray.readString: negative string length -32768"},
         {"local a = ByteArray.New() a:reSet() a:writeInt(1)",
          "ByteArray.write: the byte array has been reset; call init first"},
+        {"local a = ByteArray.New() a:reSet() a:getSendBytes()",
+         "ByteArray.getSendBytes: the byte array has been reset; call init first"},
+        {"ByteArray.New():getSendBytes(1)",
+         "invalid arguments to method: Korvane.socket.ByteArray.getSendBytes"},
+        {"ByteArray.getSendBytes({})",
+         "bad argument #1 to 'Korvane.socket.ByteArray.getSendBytes' (Korvane.socket.ByteArray "
+         "expected, got table)"},
+        {"ByteArray.New():loadBytes(engine.Bytes.New('abc'), 4)",
+         "ByteArray.loadBytes: startPosition 4 lies outside 0 to 3"},
         {"ByteArray.New():setPosition(-1)", "ByteArray.setPosition: negative position -1"},
         {"ByteArray.New():writeShort(65536)",
          "ByteArray.writeShort: 65536 does not fit in 16 bits"},
