@@ -1,8 +1,10 @@
-// Arbitrary sequences of ByteArray operations, checked against a model of its length, cursor
+// Arbitrary sequences of ByteArray operations, checked against a model of its content, cursor
 // and state: every failure must be one of the codec's errors, and nothing else may change
 // what the model predicts.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -21,14 +23,24 @@ namespace {
 struct Model {
     bool buffer = true;
     bool reader = false;
-    std::uint64_t length = 0;
+    Bytes content;
     std::uint64_t pos = 0;
-    void write(std::uint64_t n) {
-        if (pos + n > length) length = pos + n;
-        pos += n;
+    // Written at the cursor; a gap before it reads as zeros.
+    void write(const Bytes& b) {
+        if (pos + b.size() > content.size()) content.resize(pos + b.size());
+        std::copy(b.begin(), b.end(), content.begin() + std::ptrdiff_t(pos));
+        pos += b.size();
     }
-    bool canRead(std::uint64_t n) const { return reader && pos <= length && length - pos >= n; }
+    bool canRead(std::uint64_t n) const {
+        return reader && pos <= content.size() && content.size() - pos >= n;
+    }
 };
+
+Bytes le(std::uint64_t v, int n) {
+    Bytes b;
+    for (int i = 0; i < n; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    return b;
+}
 
 }  // namespace
 
@@ -47,32 +59,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     int start = in.ConsumeIntegralInRange(-2, 70);
                     a.loadBytes(b, start);
                     if (!b.empty()) {
-                        m.write(b.size() - std::size_t(start));
+                        m.write(Bytes(b.begin() + start, b.end()));
                         m.pos = 0;
                         m.reader = true;
                     }
                     break;
                 }
-                case 1:
-                    a.writeByte(in.ConsumeIntegral<std::uint8_t>());
-                    m.write(1);
+                case 1: {
+                    auto v = in.ConsumeIntegral<std::uint8_t>();
+                    a.writeByte(v);
+                    m.write({v});
                     break;
-                case 2:
-                    a.writeShort(in.ConsumeIntegral<std::int16_t>());
-                    m.write(2);
+                }
+                case 2: {
+                    auto v = in.ConsumeIntegral<std::int16_t>();
+                    a.writeShort(v);
+                    m.write(le(std::uint16_t(v), 2));
                     break;
-                case 3:
-                    a.writeInt(in.ConsumeIntegral<std::int32_t>());
-                    m.write(4);
+                }
+                case 3: {
+                    auto v = in.ConsumeIntegral<std::int32_t>();
+                    a.writeInt(v);
+                    m.write(le(std::uint32_t(v), 4));
                     break;
-                case 4:
-                    a.writeNumber(in.ConsumeFloatingPoint<double>());
-                    m.write(8);
+                }
+                case 4: {
+                    double v = in.ConsumeFloatingPoint<double>();
+                    a.writeNumber(v);
+                    m.write(le(std::uint64_t(std::int64_t(std::trunc(v))), 8));
                     break;
+                }
                 case 5: {
                     std::string s = in.ConsumeRandomLengthString(80);
                     a.writeString(s);
-                    m.write(2 + Korvane::socket::utf8::sanitize(s).size());
+                    std::string text = Korvane::socket::utf8::sanitize(s);
+                    Bytes b = le(text.size(), 2);
+                    b.insert(b.end(), text.begin(), text.end());
+                    m.write(b);
                     break;
                 }
                 case 6:
@@ -116,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     m.buffer = false;
                     break;
                 case 15:
-                    CHECK(a.getSendBytes().size() == m.length);
+                    CHECK(a.getSendBytes() == m.content);
                     break;
                 case 16:
                     CHECK(a.getPosition() == std::uint32_t(m.pos));
@@ -134,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CHECK(a.getLength() == 0);
             continue;
         }
-        CHECK(a.getLength() == std::int64_t(m.length));
+        CHECK(a.getLength() == std::int64_t(m.content.size()));
         CHECK(a.getPosition() == std::uint32_t(m.pos));
         // Reads fail exactly when the model says they must.
         if (threw && op >= 6 && op <= 9) {
