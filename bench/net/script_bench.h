@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -33,6 +34,13 @@ inline void record(const std::string& name, double seconds, double items) {
     auto& best = results()[name];
     double perItem = seconds / items;
     if (best == 0 || perItem < best) best = perItem;  // the fastest run of each side
+}
+
+// Ratios of our time to the peer's, one per pair of runs taken back to back: noise on a shared
+// machine comes in spells of seconds, and a pair sees the same spell on both sides.
+inline std::map<std::string, std::vector<double>>& pairedRatios() {
+    static std::map<std::string, std::vector<double>> r;
+    return r;
 }
 
 // The state the script side runs in: the network classes bound, `code` run once.

@@ -42,6 +42,17 @@ void report() {
         {"receive, maxBachNum 1000, frames/s vs LuaSocket", "receive.script.batch1000",
          "receive.luasocket", false, 1.0},
     };
+    std::printf("\nGoals, paired runs (median of our time / LÖVE's over back-to-back pairs):\n");
+    for (const auto& [name, limit] :
+         {std::pair<const char*, double>{"encode", 0.6}, {"decode", 1.0}}) {
+        auto v = pairedRatios()[name];
+        if (v.empty()) continue;
+        std::sort(v.begin(), v.end());
+        double median = v[v.size() / 2];
+        std::printf("  %-8s %zu pairs: median %.2fx (range %.2f-%.2f), goal <= %.1fx %s\n", name,
+                    v.size(), median, v.front(), v.back(), limit,
+                    median <= limit ? "met" : "MISSED");
+    }
     auto& r = results();
     std::printf("\nGoals (fastest run of each side):\n");
     for (const auto& g : goals) {

@@ -135,20 +135,53 @@ void loveSide(benchmark::State& st, const std::string& mode, const std::string& 
     st.SetItemsProcessed(st.iterations() * kPackets);
 }
 
-void scriptSide(benchmark::State& st, const std::string& fn, const std::string& name) {
+// Seconds for kPackets packets through the script function fn; 0 when its result is wrong.
+double timeScript(const std::string& fn) {
     auto f = scriptFunction(fn);
     auto packet = scriptFunction("bench_encodeNew").call({1})[0];
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = f.call({kPackets, packet});
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (r.empty() || r[0].isNil() ||
+        (r[0].kind() == engine::lua::Value::Kind::Boolean && !r[0].asBool()))
+        return 0;
+    return s;
+}
+
+void scriptSide(benchmark::State& st, const std::string& fn, const std::string& name) {
     for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
-        auto r = f.call({kPackets, packet});
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (r.empty() || r[0].isNil() ||
-            (r[0].kind() == engine::lua::Value::Kind::Boolean && !r[0].asBool())) {
+        double s = timeScript(fn);
+        if (s == 0) {
             st.SkipWithError("wrong result");
             break;
         }
         st.SetIterationTime(s);
         record(name, s, kPackets);
+    }
+    st.SetItemsProcessed(st.iterations() * kPackets);
+}
+
+// LÖVE and the script side back to back, in alternating order; the time is the script side's.
+void pairedSides(benchmark::State& st, const std::string& mode, const std::string& fn,
+                 const std::string& name) {
+    bool loveFirst = true;
+    for (auto _ : st) {
+        double ours = 0, theirs = 0;
+        try {
+            if (loveFirst) theirs = runLove(mode).seconds;
+            ours = timeScript(fn);
+            if (!loveFirst) theirs = runLove(mode).seconds;
+        } catch (const std::exception& e) {
+            st.SkipWithError(e.what());
+            break;
+        }
+        if (ours == 0 || theirs == 0) {
+            st.SkipWithError("wrong result");
+            break;
+        }
+        loveFirst = !loveFirst;
+        st.SetIterationTime(ours);
+        pairedRatios()[name].push_back(ours / theirs);
     }
     st.SetItemsProcessed(st.iterations() * kPackets);
 }
@@ -174,6 +207,12 @@ void ScriptDecodeReused(benchmark::State& st) {
 void ScriptDecodeNew(benchmark::State& st) {
     scriptSide(st, "bench_decodeNew", "decode.script.new");
 }
+void PairedEncode(benchmark::State& st) {
+    pairedSides(st, "pack", "bench_encodeReused", "encode");
+}
+void PairedDecode(benchmark::State& st) {
+    pairedSides(st, "unpack", "bench_decodeReused", "decode");
+}
 
 #define CODEC_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
 CODEC_BENCH(LovePack);
@@ -183,6 +222,8 @@ CODEC_BENCH(ScriptEncodeNew);
 CODEC_BENCH(LoveUnpack);
 CODEC_BENCH(ScriptDecodeReused);
 CODEC_BENCH(ScriptDecodeNew);
+BENCHMARK(PairedEncode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(PairedDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
 }  // namespace net_script_bench
