@@ -13,15 +13,20 @@ using Korvane::socket::Bytes;
 
 const std::string kText = "0123456789abcdef";  // 16 bytes
 
+// The benchmark packet: a new ByteArray, five writes, getSendBytes.
+Bytes packet() {
+    ByteArray a;
+    a.writeShort(1001);
+    a.writeInt(123456);
+    a.writeString(kText);
+    a.writeNumber(9876543210.0);
+    a.writeBoolean(true);
+    return a.getSendBytes();
+}
+
 void BM_ByteArrayEncode(benchmark::State& state) {
     for (auto _ : state) {
-        ByteArray a;
-        a.writeShort(1001);
-        a.writeInt(123456);
-        a.writeString(kText);
-        a.writeNumber(9876543210.0);
-        a.writeBoolean(true);
-        Bytes out = a.getSendBytes();
+        Bytes out = packet();
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -45,16 +50,6 @@ void BM_HandPackedEncode(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HandPackedEncode);
-
-Bytes packet() {
-    ByteArray a;
-    a.writeShort(1001);
-    a.writeInt(123456);
-    a.writeString(kText);
-    a.writeNumber(9876543210.0);
-    a.writeBoolean(true);
-    return a.getSendBytes();
-}
 
 void BM_ByteArrayDecode(benchmark::State& state) {
     const Bytes body = packet();

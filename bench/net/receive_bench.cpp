@@ -9,9 +9,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <stdexcept>
-#include <thread>
 
+#include "bench/support/flood_server.h"
 #include "engine/core/log.h"
 #include "src/net/socket_native.h"
 
@@ -23,59 +22,13 @@ using Korvane::socket::SocketNative;
 constexpr std::size_t kFrames = 1000000;
 constexpr std::size_t kBody = 20;
 
-// Accepts one client and writes the whole stream to it, then waits for the client to go.
-class FloodServer {
-  public:
-    FloodServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 4) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("cannot listen");
-        port_ = ntohs(a.sin_port);
-        stream_.resize(kFrames * (2 + kBody));
-        for (std::size_t i = 0; i < kFrames; ++i) {
-            std::uint8_t* f = stream_.data() + i * (2 + kBody);
-            f[0] = kBody;
-            f[1] = 0;
-            for (std::size_t j = 0; j < kBody; ++j) f[2 + j] = std::uint8_t(i + j);
-        }
-        thread_ = std::thread([this] {
-            int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) return;
-            std::size_t sent = 0;
-            while (sent < stream_.size()) {
-                long r = ::send(c, stream_.data() + sent, stream_.size() - sent, MSG_NOSIGNAL);
-                if (r <= 0) break;
-                sent += std::size_t(r);
-            }
-            char b;
-            while (::recv(c, &b, 1, 0) > 0) {
-            }
-            ::close(c);
-        });
-    }
-    ~FloodServer() {
-        ::shutdown(listen_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(listen_);
-    }
-    int port() const { return port_; }
-
-  private:
-    int listen_ = -1, port_ = 0;
-    Bytes stream_;
-    std::thread thread_;
-};
+using bench_support::FloodServer;
 
 void BM_SocketNativePump(benchmark::State& state) {
     engine::messageLog::setStderrSink(false);
     for (auto _ : state) {
         state.PauseTiming();
-        FloodServer server;
+        FloodServer server(kFrames, kBody);
         SocketNative s;
         s.maxBachNum = int(state.range(0));
         std::size_t got = 0, bytes = 0;
@@ -117,7 +70,7 @@ bool readExactly(int fd, std::uint8_t* p, std::size_t n) {
 void BM_BlockingRecvClient(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        FloodServer server;
+        FloodServer server(kFrames, kBody);
         state.ResumeTiming();
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;

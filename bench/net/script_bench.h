@@ -4,9 +4,7 @@
 // the record of every side's time per item so the run ends with the ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +14,9 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/support/flood_server.h"
 #include "engine/lua/state.h"
 
 extern char** environ;
@@ -78,59 +76,6 @@ inline std::string runChild(const std::vector<std::string>& args) {
     return text;
 }
 
-// Accepts one client on loopback and writes it `frames` frames of a `body`-byte body, then
-// waits for the client to go. Gives up on its own when no client comes within a minute.
-class FloodServer {
-  public:
-    FloodServer(std::size_t frames, std::size_t body) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 4) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("cannot listen");
-        port_ = ntohs(a.sin_port);
-        timeval tv{60, 0};
-        setsockopt(listen_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        stream_.resize(frames * (2 + body));
-        for (std::size_t i = 0; i < frames; ++i) {
-            std::uint8_t* f = stream_.data() + i * (2 + body);
-            f[0] = std::uint8_t(body);
-            f[1] = std::uint8_t(body >> 8);
-            for (std::size_t j = 0; j < body; ++j) f[2 + j] = std::uint8_t(i + j);
-        }
-        thread_ = std::thread([this] {
-            int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) return;
-            std::size_t sent = 0;
-            while (sent < stream_.size()) {
-                long r = ::send(c, stream_.data() + sent, stream_.size() - sent, MSG_NOSIGNAL);
-                if (r <= 0) break;
-                sent += std::size_t(r);
-            }
-            timeval wait{60, 0};
-            setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-            char b;
-            while (::recv(c, &b, 1, 0) > 0) {
-            }
-            ::close(c);
-        });
-    }
-    ~FloodServer() {
-        ::shutdown(listen_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(listen_);
-    }
-    FloodServer(const FloodServer&) = delete;
-    FloodServer& operator=(const FloodServer&) = delete;
-    int port() const { return port_; }
-
-  private:
-    int listen_ = -1, port_ = 0;
-    std::vector<std::uint8_t> stream_;
-    std::thread thread_;
-};
+using bench_support::FloodServer;
 
 }  // namespace net_script_bench

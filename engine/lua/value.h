@@ -47,7 +47,6 @@ class Value {
     Value(std::string s) : v_(std::move(s)) {}
     Value(std::string_view s) : v_(std::string(s)) {}
     Value(std::vector<std::uint8_t> bytes) : v_(std::make_shared<Bytes>(std::move(bytes))) {}
-    Value(std::shared_ptr<Bytes> bytes) : v_(std::move(bytes)) {}
     Value(ScriptFunction f) : v_(std::move(f)) {}
     Value(ObjectRef o) : v_(std::move(o)) {}
 

@@ -20,4 +20,14 @@ std::string format(std::string_view templ, std::string_view arg0) {
     return out;
 }
 
+std::string errorText(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 }  // namespace Korvane::socket::messages

@@ -1,5 +1,6 @@
 #pragma once
 // The fixed texts the connection writes to the engine's message log, and their one placeholder.
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,8 @@ inline constexpr std::string_view kPacketListenerError = "协议包回调出错{
 
 // Fills {0}; doubled braces stand for single ones.
 std::string format(std::string_view templ, std::string_view arg0);
+
+// What a caught exception says, for {0}: its what(), or "unknown error".
+std::string errorText(std::exception_ptr e);
 
 }  // namespace Korvane::socket::messages

@@ -156,14 +156,7 @@ void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
             last = conn;
             if (!pass(st, *conn, chunk, bodies)) break;
         } catch (...) {
-            std::string text = "unknown error";
-            try {
-                throw;
-            } catch (const std::exception& e) {
-                text = e.what();
-            } catch (...) {
-            }
-            receiveError(text);
+            receiveError(messages::errorText(std::current_exception()));
         }
     }
     if (last) reportClosedMidBody(st, *last);
@@ -227,14 +220,8 @@ void SocketNative::handlerRecivePack() {
             auto listener = recivePackListener_;
             if (listener && *listener) (*listener)(std::move(packet));
         } catch (...) {
-            std::string text = "unknown error";
-            try {
-                throw;
-            } catch (const std::exception& e) {
-                text = e.what();
-            } catch (...) {
-            }
-            engine::messageLog::plain(messages::format(messages::kPacketListenerError, text));
+            engine::messageLog::plain(messages::format(
+                messages::kPacketListenerError, messages::errorText(std::current_exception())));
         }
     }
 }

@@ -8,20 +8,6 @@
 #include "src/net/socket_state.h"
 
 namespace Korvane::socket {
-namespace {
-
-std::string errorText(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
-
 std::mutex& SocketNative::locker() {
     static std::mutex* m = new std::mutex;  // never destroyed: receive threads may outlive main
     return *m;
@@ -102,7 +88,7 @@ void SocketNative::connect(const std::string& host, int port_) {
             state->isSuccessCallBack = true;
         }).detach();
     } catch (...) {
-        engine::messageLog::plain(errorText(std::current_exception()));
+        engine::messageLog::plain(messages::errorText(std::current_exception()));
     }
 }
 
@@ -170,8 +156,8 @@ void SocketNative::callBackSocketStatus(SocketStatus status) {
     try {
         (*listener)(static_cast<int>(status));
     } catch (...) {
-        engine::messageLog::plain(
-            messages::format(messages::kStatusListenerError, errorText(std::current_exception())));
+        engine::messageLog::plain(messages::format(messages::kStatusListenerError,
+                                                   messages::errorText(std::current_exception())));
     }
 }
 
