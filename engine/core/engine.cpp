@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/steps.h"
+#include "engine/core/transform.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -39,6 +40,7 @@ Engine::Engine(Clock* clock) : clock_(clock) {
         clock_ = ownClock_.get();
     }
     lastNow_ = clock_->now();
+    registerTransform(registry_);
     messageLog::setMainThread();
     std::lock_guard lock(gCurrentMutex);
     gCurrent = this;
