@@ -192,7 +192,7 @@ void Device::prepareTarget() {
     }
 }
 
-void Device::clear(bool color, bool depth, const Float4& rgba) {
+void Device::clear(bool color, bool depth, const Color& rgba) {
     prepareTarget();
     clearNow(color, depth, rgba);
     record(DeviceEvent::Kind::Clear, target_);

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/math.h"
+#include "engine/core/matrix.h"
 #include "engine/gfx/device_shared.h"
 #include "engine/gfx/global_values.h"
 #include "engine/gfx/material.h"
@@ -37,7 +39,7 @@ enum class BlendMode { Opaque, Alpha };
 
 struct DrawState {
     const Texture* texture = nullptr;  // the _Texture of the draw, over the material's
-    Float16 mvp = kIdentity;
+    Matrix4x4 mvp = Matrix4x4::identity();
     bool depthTest = false;
     BlendMode blend = BlendMode::Alpha;
 };
@@ -103,7 +105,7 @@ class Device {
     // In pixels of the current target, origin at its lower-left corner.
     void setViewport(int x, int y, int width, int height);
 
-    void clear(bool color, bool depth, const Float4& rgba = {0, 0, 0, 1});
+    void clear(bool color, bool depth, const Color& rgba = Color::black());
     // Triangles by index. An unsupported shader draws nothing.
     void draw(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
               const Material& material, const DrawState& state);
@@ -143,7 +145,7 @@ class Device {
     virtual void bindTarget(RenderTarget* t) = 0;
     virtual void invalidate(RenderTarget* t) = 0;
     virtual void applyViewport(int x, int y, int w, int h) = 0;
-    virtual void clearNow(bool color, bool depth, const Float4& rgba) = 0;
+    virtual void clearNow(bool color, bool depth, const Color& rgba) = 0;
     virtual void drawNow(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                          const Material& material, const DrawState& state) = 0;
     virtual Image readNow(RenderTarget* t) = 0;

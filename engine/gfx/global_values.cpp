@@ -1,5 +1,7 @@
 #include "engine/gfx/global_values.h"
 
+#include <algorithm>
+
 namespace engine {
 
 ShaderValue& GlobalValues::slot(PropertyId id) {
@@ -20,10 +22,10 @@ void GlobalValues::setFour(PropertyId id, const Float4& v, ShaderValueKind kind)
     for (std::size_t i = 0; i < 4; ++i) s.data[i] = v[i];
 }
 
-void GlobalValues::setMatrix(std::string_view name, const Float16& m) {
+void GlobalValues::setMatrix(std::string_view name, const Matrix4x4& m) {
     auto& s = slot(propertyId(name));
     s.kind = ShaderValueKind::Matrix;
-    s.data = m;
+    s.data = m.m;
 }
 
 void GlobalValues::setTexture(std::string_view name, std::shared_ptr<Texture> t) {
@@ -37,9 +39,16 @@ float GlobalValues::getFloat(std::string_view name) const {
     return v ? v->data[0] : 0.0f;
 }
 
-Float4 GlobalValues::getVector(std::string_view name) const {
+Vector4 GlobalValues::getVector(std::string_view name) const {
     auto* v = find(propertyId(name));
-    return v ? v->four() : Float4{};
+    if (!v) return {};
+    return {v->data[0], v->data[1], v->data[2], v->data[3]};
+}
+
+Color GlobalValues::getColor(std::string_view name) const {
+    auto* v = find(propertyId(name));
+    if (!v) return {0, 0, 0, 0};
+    return {v->data[0], v->data[1], v->data[2], v->data[3]};
 }
 
 void GlobalValues::clear() {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/math.h"
+#include "engine/core/matrix.h"
 #include "engine/gfx/property.h"
 #include "engine/gfx/shader_value.h"
 
@@ -13,18 +15,18 @@ namespace engine {
 class GlobalValues {
   public:
     void setFloat(std::string_view name, float v) { setFour(propertyId(name), {v, 0, 0, 0}, ShaderValueKind::Float); }
-    void setVector(std::string_view name, const Float4& v) {
-        setFour(propertyId(name), v, ShaderValueKind::Vector);
+    void setVector(std::string_view name, const Vector4& v) {
+        setFour(propertyId(name), {v.x, v.y, v.z, v.w}, ShaderValueKind::Vector);
     }
-    void setColor(std::string_view name, const Float4& v) {
-        setFour(propertyId(name), v, ShaderValueKind::Color);
+    void setColor(std::string_view name, const Color& c) {
+        setFour(propertyId(name), {c.r, c.g, c.b, c.a}, ShaderValueKind::Color);
     }
-    void setMatrix(std::string_view name, const Float16& m);
+    void setMatrix(std::string_view name, const Matrix4x4& m);
     void setTexture(std::string_view name, std::shared_ptr<Texture> t);
 
     float getFloat(std::string_view name) const;
-    Float4 getVector(std::string_view name) const;
-    Float4 getColor(std::string_view name) const { return getVector(name); }
+    Vector4 getVector(std::string_view name) const;
+    Color getColor(std::string_view name) const;
 
     const ShaderValue* find(PropertyId id) const {
         return id >= 0 && std::size_t(id) < set_.size() && set_[std::size_t(id)]

@@ -31,14 +31,21 @@ float Material::getFloat(std::string_view name) const {
     return v ? v->data[0] : 0.0f;
 }
 
-Float4 Material::getVector(std::string_view name) const {
+Vector4 Material::getVector(std::string_view name) const {
     auto* v = findName(name);
-    return v ? v->four() : Float4{};
+    if (!v) return {};
+    return {v->data[0], v->data[1], v->data[2], v->data[3]};
 }
 
-Float16 Material::getMatrix(std::string_view name) const {
+Color Material::getColor(std::string_view name) const {
     auto* v = findName(name);
-    return v ? v->data : Float16{};
+    if (!v) return {0, 0, 0, 0};
+    return {v->data[0], v->data[1], v->data[2], v->data[3]};
+}
+
+Matrix4x4 Material::getMatrix(std::string_view name) const {
+    auto* v = findName(name);
+    return v ? Matrix4x4{v->data} : Matrix4x4{};
 }
 
 std::shared_ptr<Texture> Material::getTexture(std::string_view name) const {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/math.h"
+#include "engine/core/matrix.h"
 #include "engine/gfx/shader.h"
 #include "engine/gfx/shader_value.h"
 
@@ -20,14 +22,14 @@ class Material {
     void setShader(std::shared_ptr<Shader> shader);
 
     void setFloat(std::string_view name, float v) { set(propertyId(name), ShaderValue::ofFloat(v)); }
-    void setVector(std::string_view name, const Float4& v) {
-        set(propertyId(name), ShaderValue::ofFour(ShaderValueKind::Vector, v));
+    void setVector(std::string_view name, const Vector4& v) {
+        set(propertyId(name), ShaderValue::ofFour(ShaderValueKind::Vector, {v.x, v.y, v.z, v.w}));
     }
-    void setColor(std::string_view name, const Float4& v) {
-        set(propertyId(name), ShaderValue::ofFour(ShaderValueKind::Color, v));
+    void setColor(std::string_view name, const Color& c) {
+        set(propertyId(name), ShaderValue::ofFour(ShaderValueKind::Color, {c.r, c.g, c.b, c.a}));
     }
-    void setMatrix(std::string_view name, const Float16& m) {
-        set(propertyId(name), ShaderValue::ofMatrix(m));
+    void setMatrix(std::string_view name, const Matrix4x4& m) {
+        set(propertyId(name), ShaderValue::ofMatrix(m.m));
     }
     void setTexture(std::string_view name, std::shared_ptr<Texture> t) {
         set(propertyId(name), ShaderValue::ofTexture(std::move(t)));
@@ -36,9 +38,9 @@ class Material {
 
     // Absent names read as zero (a texture as none).
     float getFloat(std::string_view name) const;
-    Float4 getVector(std::string_view name) const;
-    Float4 getColor(std::string_view name) const { return getVector(name); }
-    Float16 getMatrix(std::string_view name) const;
+    Vector4 getVector(std::string_view name) const;
+    Color getColor(std::string_view name) const;
+    Matrix4x4 getMatrix(std::string_view name) const;
     std::shared_ptr<Texture> getTexture(std::string_view name) const;
     bool has(std::string_view name) const;
 

@@ -49,7 +49,7 @@ Sprite::Sprite(std::shared_ptr<Texture> texture)
     : texture_(std::move(texture)),
       rect_{0, 0, float(texture_ ? texture_->width() : 0),
             float(texture_ ? texture_->height() : 0)},
-      pivot_{},
+      pivot_{0.5f, 0.5f},
       pixelsPerUnit_(100.0f) {}
 
 }  // namespace engine

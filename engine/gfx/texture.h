@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/math.h"
 #include "engine/gfx/types.h"
 #include "engine/io/image.h"
 
@@ -60,32 +61,25 @@ class Texture {
     std::uint64_t id_;
 };
 
-struct SpriteRect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
-struct SpritePivot {
-    float x = 0.5f, y = 0.5f;
-};
-
 // A region of a texture in pixels (origin at the lower-left corner) with a pivot given as a
 // fraction of the region (0,0: lower left), and how many pixels make one scene unit.
 class Sprite {
   public:
-    Sprite(std::shared_ptr<Texture> texture, SpriteRect rect, SpritePivot pivot,
+    Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot,
            float pixelsPerUnit = 100.0f)
         : texture_(std::move(texture)), rect_(rect), pivot_(pivot), pixelsPerUnit_(pixelsPerUnit) {}
     // The whole texture, pivot in the middle.
     explicit Sprite(std::shared_ptr<Texture> texture);
 
     const std::shared_ptr<Texture>& texture() const { return texture_; }
-    const SpriteRect& rect() const { return rect_; }
-    const SpritePivot& pivot() const { return pivot_; }
+    const Rect& rect() const { return rect_; }
+    const Vector2& pivot() const { return pivot_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
   private:
     std::shared_ptr<Texture> texture_;
-    SpriteRect rect_;
-    SpritePivot pivot_;
+    Rect rect_;
+    Vector2 pivot_;
     float pixelsPerUnit_;
 };
 

@@ -56,8 +56,8 @@ engine::Task Driver::loadFirstBg() {
     auto texture = picture.empty() ? nullptr : engine::device().createTexture(picture);
     auto sprite = std::make_shared<engine::Sprite>(
         texture,
-        engine::SpriteRect{0, 0, float(picture.width), float(picture.height)},
-        engine::SpritePivot{0, 0});
+        engine::Rect{0, 0, float(picture.width), float(picture.height)},
+        engine::Vector2{0, 0});
     if (auto* bg = loadBg.get()) bg->setSprite(std::move(sprite));
     if (auto* go = imgGo.get()) go->setActive(true);
     initConfig();

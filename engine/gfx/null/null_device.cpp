@@ -58,7 +58,7 @@ std::shared_ptr<Shader> NullDevice::makeShader(const std::string& name, const Sh
     return std::make_shared<NullShader>(shared_, name);
 }
 
-void NullDevice::clearNow(bool color, bool, const Float4& rgba) {
+void NullDevice::clearNow(bool color, bool, const Color& rgba) {
     if (color) cleared_[bound_] = rgba;
 }
 
@@ -66,11 +66,16 @@ Image NullDevice::readNow(RenderTarget* t) {
     Image img;
     img.width = t ? t->width() : screenWidth();
     img.height = t ? t->height() : screenHeight();
-    Float4 c{0, 0, 0, 0};
+    Color c{0, 0, 0, 0};
     if (auto it = cleared_.find(t ? t->id() : 0); it != cleared_.end()) c = it->second;
     img.rgba.resize(std::size_t(img.width) * std::size_t(img.height) * 4);
     for (std::size_t i = 0; i < img.rgba.size(); i += 4)
-        for (std::size_t k = 0; k < 4; ++k) img.rgba[i + k] = channel(c[k]);
+    {
+        img.rgba[i] = channel(c.r);
+        img.rgba[i + 1] = channel(c.g);
+        img.rgba[i + 2] = channel(c.b);
+        img.rgba[i + 3] = channel(c.a);
+    }
     return img;
 }
 

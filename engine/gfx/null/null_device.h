@@ -23,14 +23,14 @@ class NullDevice final : public Device {
     void bindTarget(RenderTarget* t) override { bound_ = t ? t->id() : 0; }
     void invalidate(RenderTarget*) override {}
     void applyViewport(int, int, int, int) override {}
-    void clearNow(bool color, bool depth, const Float4& rgba) override;
+    void clearNow(bool color, bool depth, const Color& rgba) override;
     void drawNow(std::span<const Vertex>, std::span<const std::uint32_t>, const Material&,
                  const DrawState&) override {}
     Image readNow(RenderTarget* t) override;
 
   private:
     std::uint64_t bound_ = 0;
-    std::map<std::uint64_t, Float4> cleared_;
+    std::map<std::uint64_t, Color> cleared_;
 };
 
 // The installed device, else a null device of the process made on first use: code that only

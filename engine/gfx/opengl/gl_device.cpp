@@ -92,10 +92,10 @@ void GlDevice::applyViewport(int x, int y, int w, int h) {
     glScissor(x, y, w, h);
 }
 
-void GlDevice::clearNow(bool color, bool depth, const Float4& c) {
+void GlDevice::clearNow(bool color, bool depth, const Color& c) {
     GLbitfield mask = 0;
     if (color) {
-        glClearColor(c[0], c[1], c[2], c[3]);
+        glClearColor(c.r, c.g, c.b, c.a);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }

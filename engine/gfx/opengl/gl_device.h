@@ -28,7 +28,7 @@ class GlDevice final : public Device {
     void bindTarget(RenderTarget* t) override;
     void invalidate(RenderTarget* t) override;
     void applyViewport(int x, int y, int w, int h) override;
-    void clearNow(bool color, bool depth, const Float4& rgba) override;
+    void clearNow(bool color, bool depth, const Color& rgba) override;
     void drawNow(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                  const Material& material, const DrawState& state) override;
     Image readNow(RenderTarget* t) override;

@@ -9,7 +9,6 @@
 namespace gfx_test {
 namespace {
 
-using engine::Float4;
 using engine::Material;
 using engine::TextureFilter;
 using engine::TextureWrap;

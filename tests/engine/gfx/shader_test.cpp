@@ -106,7 +106,7 @@ TEST_F(GlTest, TwelveGlobalValuesAFrameAllocateNothing) {
     for (int f = 1; f <= 100; ++f) frame(float(f));
     EXPECT_EQ(gAllocations.load() - before, 0);
     EXPECT_FLOAT_EQ(g.getFloat("_A0"), 100);
-    EXPECT_FLOAT_EQ(g.getColor("_A2")[0], 100);
+    EXPECT_FLOAT_EQ(g.getColor("_A2").r, 100);
 }
 
 }  // namespace
