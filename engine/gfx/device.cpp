@@ -67,6 +67,7 @@ Device::Device(int screenWidth, int screenHeight, bool install)
 Device::~Device() {
     pool_.clear();
     copyMaterial_.reset();
+    spriteMaterial_.reset();
     shaders_.clear();
     shared_->alive = false;
     if (gCurrent == this) gCurrent = nullptr;
@@ -81,6 +82,7 @@ void Device::registerBuiltinShaders() {
     registerShader(kSpriteShader, {kStandardVertexStage, kSpriteFragment});
     registerShader(kColorShader, {kStandardVertexStage, kColorFragment});
     copyMaterial_ = std::make_shared<Material>(findShader(kCopyShader));
+    spriteMaterial_ = std::make_shared<Material>(findShader(kSpriteShader));
 }
 
 // --- resources ----------------------------------------------------------------------------
@@ -209,10 +211,17 @@ void Device::draw(std::span<const Vertex> vertices, std::span<const std::uint32_
 }
 
 void Device::pass(const Texture& source, RenderTarget* dest, const Material* material) {
+    int w = dest ? dest->width() : screenWidth_, h = dest ? dest->height() : screenHeight_;
+    pass(source, dest, material, 0, 0, w, h);
+}
+
+void Device::pass(const Texture& source, RenderTarget* dest, const Material* material, int x,
+                  int y, int width, int height) {
     if (&source == dest) throw std::invalid_argument("a pass cannot read the target it draws into");
     if (!material) material = copyMaterial_.get();
     RenderTarget* before = target_;
     setTarget(dest);
+    applyViewport(x, y, width, height);
     // Two triangles over the whole target; v = 0 at the bottom, as every texture is stored.
     static constexpr Vertex quad[4] = {
         {-1, -1, 0, 255, 255, 255, 255, 0, 0},

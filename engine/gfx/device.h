@@ -84,6 +84,8 @@ class Device {
     int loadShaderFolder(const std::filesystem::path& folder);
 
     GlobalValues& globals() { return globals_; }
+    // The material of renderers that bring none: texture times vertex colour.
+    const std::shared_ptr<Material>& spriteMaterial() const { return spriteMaterial_; }
 
     // --- frames
     void beginFrame();
@@ -114,6 +116,9 @@ class Device {
     // source as the sampler _Texture and its size as _TextureSize; blending is off. Throws
     // std::invalid_argument when source is dest.
     void pass(const Texture& source, RenderTarget* dest, const Material* material = nullptr);
+    // The same into a part of `dest` only: (x, y, width, height) in its pixels.
+    void pass(const Texture& source, RenderTarget* dest, const Material* material, int x, int y,
+              int width, int height);
 
     // The pixels of a target (the screen when nullptr), top row first. For the screen, call it
     // before the frame is presented.
@@ -162,7 +167,7 @@ class Device {
     TargetPool pool_;
     GlobalValues globals_;
     std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders_;
-    std::shared_ptr<Material> copyMaterial_;
+    std::shared_ptr<Material> copyMaterial_, spriteMaterial_;
     RenderTarget* target_ = nullptr;
     int screenWidth_, screenHeight_;
     std::uint64_t frame_ = 0;
