@@ -39,8 +39,8 @@ class FloorLayout {
         out.clear();
         float x = 0, y = -ascent_;
         int lines = 1;
-        std::size_t lineFirst = 0;   // first vertex of the line
-        std::size_t breakVertex = 0; // first vertex after the last break opportunity
+        std::size_t lineFirst = 0;    // first vertex of the line
+        std::size_t breakVertex = 0;  // first vertex after the last break opportunity
         float breakX = 0;
         char32_t prev = 0;
         std::size_t pos = 0;

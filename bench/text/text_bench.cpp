@@ -173,7 +173,8 @@ void FloorLayoutRun(benchmark::State& st) {
         auto t0 = Clock::now();
         std::size_t lines = 0;
         for (int r = 0; r < kRounds; ++r)
-            for (const auto& b : blocks().text) lines += std::size_t(floor.layout(b, kWidth, verts));
+            for (const auto& b : blocks().text)
+                lines += std::size_t(floor.layout(b, kWidth, verts));
         double s = std::chrono::duration<double>(Clock::now() - t0).count();
         benchmark::DoNotOptimize(lines);
         st.SetIterationTime(s);
@@ -268,8 +269,9 @@ void report() {
     if (!v.empty()) {
         std::sort(v.begin(), v.end());
         double median = v[v.size() / 2];
-        std::printf("  paired with LÖVE, %zu pairs: median %.2fx (range %.2f-%.2f), goal <= 0.5x %s\n",
-                    v.size(), median, v.front(), v.back(), median <= 0.5 ? "met" : "MISSED");
+        std::printf(
+            "  paired with LÖVE, %zu pairs: median %.2fx (range %.2f-%.2f), goal <= 0.5x %s\n",
+            v.size(), median, v.front(), v.back(), median <= 0.5 ? "met" : "MISSED");
     }
 }
 

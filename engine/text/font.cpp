@@ -183,11 +183,17 @@ bool Font::loadGlyph(detail::Face& f, std::uint32_t index, int pixelSize, std::u
     return true;
 }
 
-std::uint32_t Font::glyph(char32_t c, FontStyle style, int pixelSize) {
-    pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
-    const std::uint64_t key =
-        std::uint64_t(c) | (std::uint64_t(style) << 21) | (std::uint64_t(pixelSize) << 23);
-    if (const auto* found = glyphIndex_.find(key)) return *found;
+std::uint32_t Font::glyphSlow(char32_t c, FontStyle style, int requestedSize,
+                              std::uint64_t frontKey) {
+    auto& front = glyphFront_[std::size_t(
+        (c ^ (std::uint32_t(requestedSize) << 4) ^ (std::uint32_t(style) << 9)) &
+        (kFrontSize - 1))];
+    const int pixelSize = std::clamp(requestedSize, kMinPixelSize, kMaxPixelSize);
+    const std::uint64_t key = glyphKey(c, style, pixelSize);
+    if (const auto* found = glyphIndex_.find(key)) {
+        front = {frontKey, *found};
+        return *found;
+    }
 
     // The style's own face; else the nearest styled face with the rest made synthetic.
     const bool b = wantsBold(style), i = wantsItalic(style);
@@ -228,12 +234,15 @@ std::uint32_t Font::glyph(char32_t c, FontStyle style, int pixelSize) {
     glyphs_.push_back(g);
     auto id = std::uint32_t(glyphs_.size() - 1);
     glyphIndex_.insert(key, id);
+    front = {frontKey, id};
     return id;
 }
 
-float Font::kerning(std::uint32_t left, std::uint32_t right) {
+float Font::kerningSlow(std::uint32_t left, std::uint32_t right, std::uint64_t frontKey) {
+    auto& front = kerningFront_[std::size_t((left * 31u + right) & (kFrontSize - 1))];
     const Glyph& a = glyphs_[left];
     const Glyph& b = glyphs_[right];
+    front = {frontKey, 0.f};
     if (!a.kerns || !b.kerns || a.face != b.face || a.index > 0xFFFF || b.index > 0xFFFF) return 0;
     const std::uint64_t key =
         std::uint64_t(a.face) | (std::uint64_t(a.index) << 16) | (std::uint64_t(b.index) << 32);
@@ -265,7 +274,8 @@ float Font::kerning(std::uint32_t left, std::uint32_t right) {
     }
     if (units == 0) return 0;
     const float perUnit = float(a.pixelSize) / float(faces_[a.face]->ft->units_per_EM);
-    return std::round(float(units) * perUnit);
+    front.pixels = std::round(float(units) * perUnit);
+    return front.pixels;
 }
 
 const Glyph& Font::lineMetrics(FontStyle style, int pixelSize) {

@@ -87,10 +87,22 @@ class Font {
 
     // For the layout. glyph() returns an index into the glyph records, valid until the font is
     // destroyed; record() reads it.
-    std::uint32_t glyph(char32_t c, FontStyle style, int pixelSize);
+    std::uint32_t glyph(char32_t c, FontStyle style, int pixelSize) {
+        const std::uint64_t key = glyphKey(c, style, pixelSize);
+        const auto& front = glyphFront_[std::size_t(
+            (c ^ (std::uint32_t(pixelSize) << 4) ^ (std::uint32_t(style) << 9)) &
+            (kFrontSize - 1))];
+        if (front.key == key) return front.value;
+        return glyphSlow(c, style, pixelSize, key);
+    }
     const detail::Glyph& record(std::uint32_t id) const { return glyphs_[id]; }
     // Kerning between two glyphs of the same face, size and style, in pixels.
-    float kerning(std::uint32_t left, std::uint32_t right);
+    float kerning(std::uint32_t left, std::uint32_t right) {
+        const std::uint64_t key = std::uint64_t(left) | (std::uint64_t(right) << 32);
+        const auto& front = kerningFront_[std::size_t((left * 31u + right) & (kFrontSize - 1))];
+        if (front.key == key) return front.pixels;
+        return kerningSlow(left, right, key);
+    }
     // Line metrics of the style's own face (for lines that hold no character).
     const detail::Glyph& lineMetrics(FontStyle style, int pixelSize);
     // Makes sure every glyph in `ids` has its bitmap in the atlas, in the atlas's current epoch;
@@ -101,6 +113,12 @@ class Font {
 
   private:
     Font();
+    static std::uint64_t glyphKey(char32_t c, FontStyle style, int pixelSize) {
+        return std::uint64_t(c) | (std::uint64_t(style) << 21) |
+               (std::uint64_t(std::uint32_t(pixelSize)) << 23);
+    }
+    std::uint32_t glyphSlow(char32_t c, FontStyle style, int pixelSize, std::uint64_t key);
+    float kerningSlow(std::uint32_t left, std::uint32_t right, std::uint64_t key);
     void addFaces(const FontFiles& files, bool withFallback);
     int addFace(const FontFile& f);
     void setSize(detail::Face& f, int pixelSize);
@@ -116,7 +134,19 @@ class Font {
     std::vector<detail::Glyph> glyphs_;
     detail::FlatMap glyphIndex_;
     detail::FlatMap kerningCache_;
-    detail::FlatMap lineIndex_;
+    // Direct-mapped caches in front of the maps: the layout asks for the same few glyphs and
+    // pairs over and over, and one compare is cheaper than a hash probe.
+    static constexpr std::size_t kFrontSize = 1024;
+    struct GlyphFront {
+        std::uint64_t key = ~0ull;
+        std::uint32_t value = 0;
+    };
+    struct KerningFront {
+        std::uint64_t key = ~0ull;
+        float pixels = 0;
+    };
+    std::vector<GlyphFront> glyphFront_ = std::vector<GlyphFront>(kFrontSize);
+    std::vector<KerningFront> kerningFront_ = std::vector<KerningFront>(kFrontSize);
 };
 
 }  // namespace engine::text

@@ -13,16 +13,22 @@ namespace {
 
 constexpr float kEpsilon = 0.01f;
 
-int clampPixels(float px) {
-    return std::clamp(int(std::lround(px)), kMinPixelSize, kMaxPixelSize);
+// std::round is a library call on the baseline x86-64 target; this is on every glyph's path.
+inline float roundHalfAway(float x) {
+    return float(std::int64_t(x + (x >= 0 ? 0.5f : -0.5f)));
 }
 
-// Whether a line may end between two characters that carry glyphs (markup between them aside).
-bool canBreakBetween(char32_t before, CharKind beforeKind, char32_t after, CharKind afterKind) {
-    if (isBreakingSpace(before) && !isBreakingSpace(after)) return true;
-    // Inline boxes stand like ideographs: either side of them is a place to break.
-    if (beforeKind == CharKind::QuadBox || afterKind == CharKind::QuadBox) return true;
-    return isIdeographic(before) || isIdeographic(after);
+int clampPixels(float px) {
+    return std::clamp(int(roundHalfAway(px)), kMinPixelSize, kMaxPixelSize);
+}
+
+// Classes of the characters, for line breaking.
+constexpr std::uint8_t kSpace = 1, kIdeograph = 2, kMarkup = 4, kNewline = 8;
+
+// Whether a line may end between two characters that carry glyphs (markup between them aside):
+// after spaces, and on either side of an ideograph. Inline boxes count as ideographs.
+inline bool canBreakBetween(std::uint8_t before, std::uint8_t after) {
+    return ((before & kSpace) && !(after & kSpace)) || ((before | after) & kIdeograph);
 }
 
 }  // namespace
@@ -37,6 +43,19 @@ void Layout::prepare(std::string_view text, const GenerationSettings& s) {
     base_.color = s.color;
     rich_ = s.richText && text.find('<') != std::string_view::npos;
     if (rich_) parseRichText(text_, s.fontStyle, s.color, attrs_, quads_);
+    class_.resize(text_.size());
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        const char32_t c = text_[i];
+        std::uint8_t k = 0;
+        if (c < 0x80) {
+            k = c == U' ' || c == U'\t' ? kSpace : c == U'\n' ? kNewline : 0;
+        } else {
+            k = isBreakingSpace(c) ? kSpace : isIdeographic(c) ? kIdeograph : 0;
+        }
+        if (rich_ && attrs_[i].kind == CharKind::Markup) k = kMarkup;
+        if (rich_ && attrs_[i].kind == CharKind::QuadBox) k = kIdeograph;
+        class_[i] = k;
+    }
 }
 
 Measure Layout::measure(int pixelSize, float wrapWidth) {
@@ -48,7 +67,25 @@ Measure Layout::measure(int pixelSize, float wrapWidth) {
     if (rich_) boxHeight_.assign(n, 0.f);
     Font& font = *font_;
 
+    metricSlot_.assign(n, kNoSlot);
+    slots_.clear();
+    needPlace_ = false;
+    const std::uint64_t epoch = font.atlas().epoch();
+    int lastFace = -1, lastPx = -1;
+    std::uint8_t lastSlot = kNoSlot;
+    auto slotOf = [&](const Glyph& g) {
+        if (g.face == lastFace && g.pixelSize == lastPx) return lastSlot;
+        lastFace = g.face, lastPx = g.pixelSize;
+        for (std::size_t k = 0; k < slots_.size(); ++k)
+            if (slots_[k].face == g.face && slots_[k].pixelSize == g.pixelSize)
+                return lastSlot = std::uint8_t(k);
+        if (slots_.size() == kNoSlot) return lastSlot = std::uint8_t(kNoSlot - 1);  // plenty
+        slots_.push_back({g.face, g.pixelSize, g.ascent, g.descent, g.lineHeight});
+        return lastSlot = std::uint8_t(slots_.size() - 1);
+    };
+
     std::uint32_t prev = kNone;
+    bool prevKerns = false;
     for (std::size_t i = 0; i < n; ++i) {
         const CharAttr& a = attr(i);
         if (a.kind == CharKind::Markup) continue;
@@ -59,6 +96,7 @@ Measure Layout::measure(int pixelSize, float wrapWidth) {
             boxHeight_[i] = h;
             advance_[i] = h * q.width;
             prev = kNone;
+            prevKerns = false;
             continue;
         }
         const char32_t c = text_[i];
@@ -66,71 +104,74 @@ Measure Layout::measure(int pixelSize, float wrapWidth) {
             // Control characters draw nothing; a line break and a tab take the line metrics
             // of a space, a tab four spaces' room.
             if (c == U'\n' || c == U'\t') {
-                glyph_[i] = font.glyph(U' ', a.style, px);
-                if (c == U'\t') advance_[i] = 4 * font.record(glyph_[i]).advance;
+                const std::uint32_t sp = font.glyph(U' ', a.style, px);
+                const Glyph& g = font.record(sp);
+                metricSlot_[i] = slotOf(g);
+                if (c == U'\t') advance_[i] = 4 * g.advance;
             }
             prev = kNone;
+            prevKerns = false;
             continue;
         }
-        const std::uint32_t g = font.glyph(c, a.style, px);
-        glyph_[i] = g;
-        advance_[i] = font.record(g).advance;
-        if (prev != kNone) kern_[i] = font.kerning(prev, g);
-        prev = g;
+        const std::uint32_t id = font.glyph(c, a.style, px);
+        const Glyph& g = font.record(id);
+        glyph_[i] = id;
+        advance_[i] = g.advance;
+        metricSlot_[i] = slotOf(g);
+        if (prevKerns && g.kerns) kern_[i] = font.kerning(prev, id);
+        needPlace_ = needPlace_ || !g.placed || g.epoch != epoch;
+        prev = id;
+        prevKerns = g.kerns;
     }
 
     // Greedy line breaking. A break before a character moves the markup right before it along
-    // to the next line, so opening tags stay with the text they open.
+    // to the next line, so opening tags stay with the text they open; the characters after the
+    // break are measured again on the new line.
     lines_.clear();
     Measure m;
     const bool wrap = wrapWidth > 0;
+    const float limit = wrapWidth + kEpsilon;
     std::size_t lineStart = 0, breakAt = 0, prevReal = n, markupRun = n;
-    float x = 0, right = 0;
+    float x = 0, right = 0, rightAtBreak = 0;
     auto newLine = [&](std::size_t start) {
         lineStart = start;
         breakAt = start;
         prevReal = markupRun = n;
-        x = right = 0;
+        x = right = rightAtBreak = 0;
     };
+    const std::uint8_t* cls = class_.data();
     for (std::size_t i = 0; i < n;) {
-        const CharAttr& a = attr(i);
-        const char32_t c = text_[i];
-        if (a.kind == CharKind::Markup) {
+        const std::uint8_t k = cls[i];
+        if (k & kMarkup) {
             if (markupRun == n) markupRun = i;
             ++i;
             continue;
         }
-        if (c == U'\n') {
+        if (k & kNewline) {
             endLine(lineStart, i + 1, right);
             newLine(i + 1);
             ++i;
             continue;
         }
-        const std::size_t runStart = markupRun == n ? i : markupRun;
-        const float k = prevReal == n ? 0.f : kern_[i];
-        if (wrap && prevReal != n &&
-            canBreakBetween(text_[prevReal], attr(prevReal).kind, c, a.kind))
-            breakAt = runStart;
-        const bool space = isBreakingSpace(c);
-        if (wrap && !space && x > 0 && x + k + advance_[i] > wrapWidth + kEpsilon) {
-            std::size_t next = breakAt > lineStart ? breakAt : runStart;
-            if (next == runStart && breakAt <= lineStart) m.brokeWord = true;
-            // The width up to the break: measured again from the line's start.
-            float w = 0, pen = 0;
-            std::size_t pr = n;
-            for (std::size_t j = lineStart; j < next; ++j) {
-                if (attr(j).kind == CharKind::Markup) continue;
-                pen += (pr == n ? 0.f : kern_[j]) + advance_[j];
-                if (!isBreakingSpace(text_[j])) w = pen;
-                pr = j;
+        const float step = (prevReal == n ? 0.f : kern_[i]) + advance_[i];
+        if (wrap) {
+            const std::size_t runStart = markupRun == n ? i : markupRun;
+            if (prevReal != n && canBreakBetween(cls[prevReal], k)) {
+                breakAt = runStart;
+                rightAtBreak = right;
             }
-            endLine(lineStart, next, w);
-            newLine(next);
-            i = next;
-            continue;
+            if (!(k & kSpace) && x > 0 && x + step > limit) {
+                const bool inWord = breakAt <= lineStart;
+                const std::size_t next = inWord ? runStart : breakAt;
+                m.brokeWord = m.brokeWord || inWord;
+                endLine(lineStart, next, inWord ? right : rightAtBreak);
+                newLine(next);
+                i = next;
+                continue;
+            }
         }
-        x += k + advance_[i];
-        if (!space) right = x;
+        x += step;
+        if (!(k & kSpace)) right = x;
         prevReal = i;
         markupRun = n;
         ++i;
@@ -152,11 +193,11 @@ void Layout::endLine(std::size_t start, std::size_t end, float width) {
     float ascent = 0, descent = 0, height = 0;
     bool any = false;
     for (std::size_t i = start; i < end; ++i) {
-        if (glyph_[i] != kNone) {
-            const Glyph& g = font_->record(glyph_[i]);
-            ascent = std::max(ascent, g.ascent);
-            descent = std::max(descent, g.descent);
-            height = std::max(height, g.lineHeight);
+        if (metricSlot_[i] != kNoSlot) {
+            const Slot& m = slots_[metricSlot_[i]];
+            ascent = std::max(ascent, m.ascent);
+            descent = std::max(descent, m.descent);
+            height = std::max(height, m.lineHeight);
             any = true;
         } else if (rich_ && attrs_[i].kind == CharKind::QuadBox) {
             ascent = std::max(ascent, boxHeight_[i]);
@@ -179,9 +220,7 @@ void Layout::endLine(std::size_t start, std::size_t end, float width) {
 
 void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
                   std::vector<CharInfo>& chars) {
-    verts.clear();
     lines.clear();
-    chars.clear();
     const float W = s_.generationExtents.x * s_.scaleFactor;
     const float H = s_.generationExtents.y * s_.scaleFactor;
     const float ox = -s_.pivot.x * W, oy = (1 - s_.pivot.y) * H;
@@ -198,22 +237,20 @@ void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
         block += lines_[k].pitch;
     }
     const std::size_t end = shown == 0 ? 0 : lines_[shown - 1].end;
-    if (shown == 0 || (end == 0 && text_.empty())) return;
+    if (shown == 0 || (end == 0 && text_.empty())) {
+        verts.clear();
+        chars.clear();
+        return;
+    }
 
     // Every glyph drawn needs its place in the atlas before any texture coordinate is read.
     Font& font = *font_;
-    const std::uint64_t epoch = font.atlas().epoch();
-    bool missing = false;
-    for (std::size_t i = 0; i < end && !missing; ++i)
-        if (glyph_[i] != kNone) {
-            const Glyph& g = font.record(glyph_[i]);
-            missing = !g.placed || g.epoch != epoch;
-        }
-    if (missing) {
+    if (needPlace_) {
         toPlace_.clear();
         for (std::size_t i = 0; i < end; ++i)
-            if (glyph_[i] != kNone && text_[i] >= 0x20) toPlace_.push_back(glyph_[i]);
+            if (glyph_[i] != kNone) toPlace_.push_back(glyph_[i]);
         font.place(toPlace_);
+        needPlace_ = false;
     }
     const GlyphAtlas& atlas = font.atlas();
     const float iw = 1.f / float(atlas.width()), ih = 1.f / float(atlas.height());
@@ -224,8 +261,9 @@ void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
     const int column = anchor % 3, row = anchor / 3;
     float voff = 0;
     if (row == 1) voff = std::floor((H - block) / 2);
-    if (row == 2) voff = std::round(H - block);
+    if (row == 2) voff = roundHalfAway(H - block);
 
+    // Every element is written below: resizing a kept buffer to its old size costs nothing.
     verts.resize(4 * (end + 1));
     chars.resize(end);
     Vertex* v = verts.data();
@@ -238,9 +276,9 @@ void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
         const Line& l = lines_[k];
         float xoff = 0;
         if (column == 1) xoff = std::floor((W - l.width) / 2);
-        if (column == 2) xoff = std::round(W - l.width);
+        if (column == 2) xoff = roundHalfAway(W - l.width);
         const float top = oy - voff - acc;
-        baseline = oy - std::round(voff + acc + l.ascent);
+        baseline = oy - roundHalfAway(voff + acc + l.ascent);
         lines.push_back({int(l.start), l.pitch, top});
         acc += l.pitch;
         pen = ox + xoff;
@@ -270,7 +308,8 @@ void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
                 if (!g.placed || g.epoch != nowEpoch || g.rect.width == 0) {
                     zero(pen, baseline, a.color);
                 } else {
-                    const float x0 = std::round(pen) + float(g.left), y0 = baseline + float(g.top);
+                    const float x0 = roundHalfAway(pen) + float(g.left),
+                                y0 = baseline + float(g.top);
                     const float x1 = x0 + float(g.rect.width), y1 = y0 - float(g.rect.height);
                     const float u0 = float(g.rect.x) * iw, v0 = float(g.rect.y) * ih;
                     const float u1 = float(g.rect.x + g.rect.width) * iw;

@@ -47,6 +47,7 @@ class Layout {
     CharAttr base_;
     std::vector<CharAttr> attrs_;
     std::vector<QuadBox> quads_;
+    std::vector<std::uint8_t> class_;  // per character, for line breaking
     int pixelSize_ = 0;
 
     // Per character, from measure(): the glyph (kNone for none), the pen's advance, the kerning
@@ -54,6 +55,16 @@ class Layout {
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     std::vector<std::uint32_t> glyph_;
     std::vector<float> advance_, kern_, boxHeight_;
+    // Line metrics of the faces and sizes in the text, so that line heights come from a few
+    // slots rather than from every glyph's record.
+    struct Slot {
+        int face, pixelSize;
+        float ascent, descent, lineHeight;
+    };
+    static constexpr std::uint8_t kNoSlot = 255;
+    std::vector<std::uint8_t> metricSlot_;
+    std::vector<Slot> slots_;
+    bool needPlace_ = false;
     std::vector<Line> lines_;
     std::vector<std::uint32_t> toPlace_;
 };
