@@ -101,6 +101,7 @@ void registerCanvasComponents(ComponentRegistry& registry) {
     text.field<Color>("color", &Text::color_)
         .field<bool>("raycastTarget", &Text::raycastTarget_)
         .field("text", &Text::text_)
+        .field("font", &Text::fontName_)
         .field("fontSize", &Text::fontSize_)
         .field("fontStyle", &Text::fontStyle_)
         .field("lineSpacing", &Text::lineSpacing_)

@@ -1,13 +1,14 @@
 #include "engine/canvas/text.h"
 
 #include "engine/canvas/font_texture.h"
+#include "engine/canvas/fonts.h"
 
 namespace engine::canvas {
 
 Text::~Text() = default;
 
 void Text::awake() {
-    if (!font_) font_ = text::Font::defaultFont();
+    if (!font_) font_ = fontNamed(fontName_);
     subscribe();
     Graphic::awake();
 }

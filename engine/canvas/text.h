@@ -98,6 +98,8 @@ class Text : public Graphic, public LayoutSource {
 
     std::string text_;
     std::shared_ptr<text::Font> font_;
+    // A template's font by name (fonts.h), resolved when the widget is created.
+    std::string fontName_;
     int fontSize_ = 14;
     FontStyle fontStyle_ = FontStyle::Normal;
     float lineSpacing_ = 1;
