@@ -40,6 +40,9 @@ void CanvasTest::SetUp() {
     device = std::make_unique<engine::GlDevice>(window->width(), window->height());
     world = std::make_unique<engine::Engine>(&clock);
     registerCanvasComponents(world->registry());
+    // Injected input reaches the input state through the window's event queue, as real input.
+    pumping = world->phases().join(engine::FramePhase::Events, engine::PhaseOrder::input,
+                                   "window events", [this] { window->pumpEvents(); });
     clearing = world->phases().join(engine::FramePhase::Render, engine::PhaseOrder::cameras,
                                     "clear", [this] {
                                         device->beginFrame();
@@ -50,6 +53,7 @@ void CanvasTest::SetUp() {
 
 void CanvasTest::TearDown() {
     clearing.reset();
+    pumping.reset();
     world.reset();
     device.reset();
     window.reset();

@@ -70,7 +70,7 @@ class CanvasTest : public ::testing::Test {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::GlDevice> device;
     std::unique_ptr<engine::Engine> world;
-    engine::PhaseHandle clearing;
+    engine::PhaseHandle clearing, pumping;
 
   private:
     int width_, height_;
