@@ -102,11 +102,21 @@ TEST_F(ButtonTest, PressEffectCases) {
     const Row rows[] = {
         {"centredScaleZGoesToOne", {0.5f, 0.5f}, {2, 2, 3}, {}, {}, {2 * 1.05f, 2 * 1.05f, 1}, {}},
         // Jumps back to the first recorded position at the next press and release.
-        {"uncentredJumpsBack", {0, 0}, {1, 1, 1}, Vector3{10, 10, 0}, Vector3{20, 20, 0},
-         {1.05f, 1.05f, 1}, Vector3{10, 10, 0}},
+        {"uncentredJumpsBack",
+         {0, 0},
+         {1, 1, 1},
+         Vector3{10, 10, 0},
+         Vector3{20, 20, 0},
+         {1.05f, 1.05f, 1},
+         Vector3{10, 10, 0}},
         // (-1, -1) reads as "not recorded": the second press records the new position.
-        {"minusOneIsRecordedAgain", {0, 0}, {1, 1, 1}, Vector3{-1, -1, 0}, Vector3{20, 20, 0},
-         {1.05f, 1.05f, 1}, Vector3{20, 20, 0}},
+        {"minusOneIsRecordedAgain",
+         {0, 0},
+         {1, 1, 1},
+         Vector3{-1, -1, 0},
+         Vector3{20, 20, 0},
+         {1.05f, 1.05f, 1},
+         Vector3{20, 20, 0}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
