@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/event_system.h"
 #include "engine/canvas/image.h"
 #include "engine/canvas/json_enums.h"
 #include "engine/canvas/layout.h"
 #include "engine/canvas/mask.h"
+#include "engine/canvas/scroll_view.h"
 #include "engine/canvas/text.h"
 
 namespace engine::canvas {
@@ -30,6 +32,21 @@ void registerCanvasComponents(ComponentRegistry& registry) {
     registerCanvas(registry);
     registerLayout(registry);
     registry.add<Mask>("Mask");
+
+    registry.add<EventSystem>("EventSystem")
+        .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .field("multiClickTime", &EventSystem::multiClickTime);
+    // Content and viewport are named by their paths below the scroll view's object.
+    registry.add<ScrollView>("ScrollView")
+        .field("content", &ScrollView::contentPath_)
+        .field("viewport", &ScrollView::viewportPath_)
+        .field("horizontal", &ScrollView::horizontal)
+        .field("vertical", &ScrollView::vertical)
+        .field("movementType", &ScrollView::movementType)
+        .field("elasticity", &ScrollView::elasticity)
+        .field("inertia", &ScrollView::inertia)
+        .field("decelerationRate", &ScrollView::decelerationRate)
+        .field("scrollSensitivity", &ScrollView::scrollSensitivity);
 
     auto image = registry.add<Image>("Image");
     image.field<Color>("color", &Image::color_)
