@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/error.h"
 #include "engine/io/fetch.h"
 #include "engine/io/http_stream.h"
 #include "src/provision/unpack.h"
@@ -181,9 +182,10 @@ void FileLoader::UpdateProgress(float v) {
 
 void FileLoader::UnZip(const std::string& zipFilePath, std::string unZipDir) {
     if (zipFilePath.empty()) throw std::invalid_argument("压缩文件不能为空！");
+    // The text reaches the script as it stands: a filesystem_error would wrap it in its own
+    // prefix and the path.
     if (!fs::exists(zipFilePath))
-        throw fs::filesystem_error("压缩文件不存在！", zipFilePath,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
+        throw engine::IoError(engine::IoErrorKind::NotFound, "压缩文件不存在！");
     unZipDir = unpackFolder(std::move(unZipDir), zipFilePath);
     fs::create_directories(unZipDir);
     unpackArchive(zipFilePath, unZipDir);
