@@ -13,6 +13,7 @@
 #include "src/boot/paths/app_const.h"
 #include "src/boot/paths/util.h"
 #include "src/bridge/sdk_manager.h"
+#include "src/provision/archive_paths.h"
 #include "src/provision/unpack.h"
 #include "src/script/lua_manager.h"
 
@@ -157,6 +158,12 @@ engine::Task GameManager::OnExtractResource() {
     for (const std::string& line : readLines(engine::decodeText(manifest))) {
         std::string path = line.substr(0, line.find('|'));
         if (path.empty()) continue;  // a blank line names no file
+        // The manifest is packaged data like an archive, and held to the same rule: a name
+        // that climbs out would read outside the package and write outside D.
+        if (!isSafeEntryName(path)) {
+            engine::messageLog::warning("skipped manifest entry outside the folder: " + path);
+            continue;
+        }
         std::string source = P + path, target = D + path;
         engine::messageLog::plain("正在解包文件:>" + source);
         createParent(target);
