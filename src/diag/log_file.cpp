@@ -36,6 +36,12 @@ LogFile::~LogFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::int64_t LogFile::measure() {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) length_ = st.st_size;
+    return length_;
+}
+
 void LogFile::append(std::span<const std::string_view> pieces) {
     if (fd_ < 0) fail(EBADF, "log file " + path_ + " is closed");
     constexpr std::size_t kMaxIov = IOV_MAX < 256 ? IOV_MAX : 256;

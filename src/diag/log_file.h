@@ -17,8 +17,11 @@ class LogFile {
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Bytes in the file: its size when opened plus what this object has appended since.
+    // Bytes in the file: its size when last measured plus what this object has appended since.
     std::int64_t length() const { return length_; }
+    // Measures the file again: other writers (another player on the same folder) append to it
+    // too, and only the system knows their share. Keeps the last length when it cannot.
+    std::int64_t measure();
 
     // Appends the pieces, in order, as one write. Throws std::system_error.
     void append(std::span<const std::string_view> pieces);

@@ -202,6 +202,43 @@ TEST_F(LogWriteTest, DayRollsOverOnlyWhenTheFileIsFull) {
     EXPECT_EQ(readFile(logDir / "log_20240502_1.log"), "[INFO][2024-05-02 00:00:01:000][] next\n");
 }
 
+// Two players logging into one folder share its files: each moves on when the file holds the
+// limit, whoever wrote it, and neither writes into a file the other has filled.
+TEST_F(LogWriteTest, TwoWritersOnOneFolderRotateOnTheFilesRealSize) {
+    const std::string body(1 << 20, 'r');
+    const auto record = std::int64_t(("[INFO][2024-05-01 08:30:15:042][] \n" + body).size());
+    {
+        LogWrite a(LogOutputWay::FILE, clock.fn()), b(LogOutputWay::FILE, clock.fn());
+        for (int i = 0; i < 12; ++i) (i % 2 ? b : a).write("", "INFO", body);
+    }
+    EXPECT_THAT(filesIn(logDir),
+                ElementsAre("log_20240501_1.log", "log_20240501_2.log", "log_20240501_3.log"));
+    std::int64_t total = 0;
+    for (auto& name : filesIn(logDir)) {
+        auto size = std::int64_t(fs::file_size(logDir / name));
+        EXPECT_LT(size, kLimit + record) << name;
+        total += size;
+    }
+    EXPECT_EQ(total, 12 * record);
+}
+
+// A planted file with the last number there is: the writer stays on it while the day lasts
+// (no wrap to a negative number) and starts the next day at 1.
+TEST_F(LogWriteTest, PlantedLastFileNumberNeitherWrapsNorHoldsBackTheNextDay) {
+    writeFile(logDir / "log_20240501_2147483647.log", std::string(std::size_t(kLimit), 'o'));
+    LogWrite w(LogOutputWay::FILE, clock.fn());
+    w.write("", "INFO", "one");
+    w.write("", "INFO", "two");
+    EXPECT_THAT(filesIn(logDir), ElementsAre("log_20240501_2147483647.log"));
+    EXPECT_EQ(readFile(logDir / "log_20240501_2147483647.log").substr(std::size_t(kLimit)),
+              "[INFO][2024-05-01 08:30:15:042][] one\n[INFO][2024-05-01 08:30:15:042][] two\n");
+    clock.step(24h);
+    w.write("", "INFO", "next day");
+    EXPECT_THAT(filesIn(logDir), ElementsAre("log_20240501_2147483647.log", "log_20240502_1.log"));
+    EXPECT_EQ(readFile(logDir / "log_20240502_1.log"),
+              "[INFO][2024-05-02 08:30:15:042][] next day\n");
+}
+
 TEST_F(LogWriteTest, WriterMadeConsoleOnlyNeverOpensAFile) {
     LogWrite w(LogOutputWay::CONSLE, clock.fn());
     w.outputWay = LogOutputWay::FILE;
