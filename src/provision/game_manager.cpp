@@ -130,9 +130,10 @@ engine::Task GameManager::fetchBytes(std::string source, std::vector<std::uint8_
 }
 
 engine::Task GameManager::fetchInto(std::string source, std::string target) {
-    std::vector<std::uint8_t> bytes;
-    co_await fetchBytes(source, bytes);
-    writeAll(target, bytes);
+    // Straight into the target as the bytes come: a packaged file of any size costs no more
+    // memory than a small one, and a failed fetch or write leaves no piece of it behind.
+    engine::FetchResult r = co_await engine::fetchToFile(source, target);
+    if (!r.ok()) throw std::runtime_error("fetch of " + source + " failed: " + r.error);
     co_await engine::nextFrame();
     co_await engine::endOfFrame();
 }
