@@ -1,6 +1,7 @@
 #include "engine/io/file_sink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,9 +16,27 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 }  // namespace
 
 FileSink::FileSink(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd_ < 0)
-        throw IoError(IoErrorKind::Write, "cannot create " + path_ + ": " + std::strerror(errno));
+    // Non-blocking: opening a FIFO for writing would wait for a reader. It changes nothing for
+    // a regular file.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                 0644);
+    if (fd_ < 0) {
+        const int e = errno;
+        struct stat st {};
+        if (e == ENXIO || (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+            throw IoError(IoErrorKind::Write,
+                          "is not a regular file, cannot write to it: " + path_);
+        throw IoError(IoErrorKind::Write, "cannot create " + path_ + ": " + std::strerror(e));
+    }
+    // Only a regular file is written, and so only a regular file is ever removed: a failed
+    // fetch into a device's name must not take the device node with it.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        finished_ = true;
+        throw IoError(IoErrorKind::Write, "is not a regular file, cannot write to it: " + path_);
+    }
     buffer_.resize(kBufferSize);
 }
 

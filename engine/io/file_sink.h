@@ -13,7 +13,9 @@ namespace engine {
 
 class FileSink {
   public:
-    // Creates the file, or empties an existing one. Throws IoError(Write) naming it.
+    // Creates the file, or empties an existing one. Throws IoError(Write) naming it, also when
+    // the name is a device, FIFO or directory (which is left alone): every failure of the
+    // target side has that kind, so a caller tells it from a failure of the source.
     explicit FileSink(std::string path);
     ~FileSink();
     FileSink(const FileSink&) = delete;
