@@ -112,9 +112,17 @@ bool FetchRequest::take(const char* p, std::size_t n) {
                                 " bytes a fetch into memory may hold: " + result.url);
         return false;
     }
-    if (result.bytes.empty() && declared && *declared > 0)
-        result.bytes.reserve(static_cast<std::size_t>(*declared));
-    result.bytes.insert(result.bytes.end(), p, p + n);
+    auto& bytes = result.bytes;
+    if (bytes.capacity() - bytes.size() < n) {
+        // Grown by doubling as a vector would, but never past the bound: the peak of a body
+        // that reaches it is the bound and its half, not twice the bound.
+        std::uint64_t want = declared && *declared > 0
+                                 ? std::uint64_t(*declared)
+                                 : std::max<std::uint64_t>(2 * bytes.capacity(), 64 * 1024);
+        want = std::min(std::max<std::uint64_t>(want, bytes.size() + n), maxBytes);
+        bytes.reserve(static_cast<std::size_t>(want));
+    }
+    bytes.insert(bytes.end(), p, p + n);
     return true;
 }
 
