@@ -74,15 +74,21 @@ void pour(Source& source, FileSink& sink) {
     }
 }
 
-void copyLocal(const FetchSource& src, FileSink& sink) {
+// The source is opened before the file is made: a source that is missing or no file leaves an
+// existing file of that name as it was.
+std::unique_ptr<FileSink> copyLocal(const FetchSource& src, const std::string& path) {
+    std::unique_ptr<FileSink> sink;
     if (src.kind == FetchSource::Kind::File) {
         ReadableFile file(src.path);
-        pour(file, sink);
+        sink = std::make_unique<FileSink>(path);
+        pour(file, *sink);
     } else {
         auto zip = openPackage(src.path);
         ZipEntryStream stream = zip->open(zipEntryIndex(*zip, src.entry));
-        pour(stream, sink);
+        sink = std::make_unique<FileSink>(path);
+        pour(stream, *sink);
     }
+    return sink;
 }
 
 }  // namespace
@@ -169,18 +175,18 @@ Fetch detail::startFetch(const std::string& url, const FetchOptions& options,
     r->maxBytes = options.maxBytes;
     try {
         const FetchSource src = parseFetchSource(url);
-        if (path) r->sink = std::make_unique<FileSink>(*path);
         switch (src.kind) {
             case FetchSource::Kind::File:
             case FetchSource::Kind::ZipEntry:
-                if (r->sink)
-                    copyLocal(src, *r->sink);
+                if (path)
+                    r->sink = copyLocal(src, *path);
                 else if (src.kind == FetchSource::Kind::File)
                     r->result.bytes = readFile(src.path, options.maxBytes);
                 else
                     r->result.bytes = readZipEntry(src.path, src.entry, options.maxBytes);
                 break;
             case FetchSource::Kind::Http: {
+                if (path) r->sink = std::make_unique<FileSink>(*path);
                 auto* req = r.get();
                 r->transfer = std::make_unique<detail::CurlTransfer>(
                     url, options, [req](const char* p, std::size_t n) -> std::size_t {
@@ -242,6 +248,7 @@ std::uint64_t Fetch::bytesReceived() const {
 void Fetch::cancel() {
     if (!request_) return;
     if (request_->transfer) detail::FetchDriver::instance().cancel(*request_);
+    request_->sink.reset();  // a fetch into a file that will not finish leaves no piece
     request_->waiter.reset();
 }
 

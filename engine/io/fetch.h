@@ -97,10 +97,12 @@ Fetch fetch(const std::string& url, const FetchOptions& options);
 // argument's temporary wrongly when the call stands inside a co_await.
 Fetch fetch(const std::string& url);
 
-// Starts a request whose body goes into the file `path` (created, or emptied) as it arrives;
-// the result's `savedBytes` says how many. The folder must exist, and `path` must not be the
-// source. When the fetch fails or is cancelled the file is removed, so a file that is there
-// when the fetch succeeded holds the whole body.
+// Starts a request whose body goes into the file `path` as it arrives; the result's
+// `savedBytes` says how many. The folder must exist, and `path` must not be the source. The
+// file is made (or emptied) once a local source has been opened, or when an http(s) request
+// starts; when the fetch fails after that, or is cancelled, the file is removed, so a file that
+// is there when the fetch succeeded holds the whole body. A failure of the file (not a regular
+// file, a full disk) has kind Write, whatever the source.
 Fetch fetchToFile(const std::string& url, const std::string& path, const FetchOptions& options);
 Fetch fetchToFile(const std::string& url, const std::string& path);
 

@@ -136,11 +136,13 @@ TEST_F(FetchBounds, AFetchIntoAFileStreamsFromEverySourceAndLeavesNothingWhenItF
         EXPECT_EQ(r.savedBytes, size);
         EXPECT_EQ(engine::md5File(dir / "out"), want);
     }
-    for (const std::string& url : {server.url("/status/404"), dir / "missing.bin"}) {
-        auto r = fetchFileNow(url, dir / "out");
-        EXPECT_FALSE(r.ok()) << url;
-        EXPECT_FALSE(fs::exists(dir / "out")) << url;
-    }
+    // A failed request removes what it began; a local source that is not there touches nothing.
+    auto failed = fetchFileNow(server.url("/status/404"), dir / "out");
+    EXPECT_EQ(failed.errorKind, IoErrorKind::HttpStatus);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+    writeBytes("out", 3);
+    EXPECT_EQ(fetchFileNow(dir / "missing.bin", dir / "out").errorKind, IoErrorKind::NotFound);
+    EXPECT_EQ(fs::file_size(dir / "out"), 3u);
     // Cancelled half way: its task's component goes while the server holds the rest back.
     auto body = [&]() -> engine::Task {
         co_await engine::fetchToFile(server.url("/stall-body"), dir / "held");
