@@ -78,7 +78,9 @@ TEST_F(FetchRoads, EndlessBodyThroughTheTextFetchStopsAtTheBound) {
                              "the body is larger than the 67108864 bytes a fetch into memory"));
     const double grew = peak.growthMiB();
     RecordProperty("peak_growth_mib", std::to_string(grew));
-    EXPECT_LT(grew, 96) << "MiB";
+    if (reliability_test::kPeaksMeaningful) {
+        EXPECT_LT(grew, 96) << "MiB";
+    }
 }
 
 // 100 MiB through the scripts' download: it streams to disk, so the peak barely moves.
@@ -90,7 +92,9 @@ TEST_F(FetchRoads, HundredMegabyteDownloadStreamsToDisk) {
     EXPECT_THAT(waitFor(1), ElementsAre("1|d|1|" + std::to_string(kSize)));
     const double grew = peak.growthMiB();
     RecordProperty("peak_growth_mib", std::to_string(grew));
-    EXPECT_LT(grew, 16) << "MiB";
+    if (reliability_test::kPeaksMeaningful) {
+        EXPECT_LT(grew, 16) << "MiB";
+    }
     EXPECT_EQ(fs::file_size(dl / "big.bin"), std::uintmax_t(kSize));
     EXPECT_FALSE(fs::exists(dl / "big.bin_tempfile"));
 }

@@ -6,6 +6,14 @@
 
 namespace reliability_test {
 
+// Under AddressSanitizer freed blocks wait in its quarantine and stay resident, so peaks say
+// nothing about the code; the bounds are checked in the plain builds only.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPeaksMeaningful = false;
+#else
+inline constexpr bool kPeaksMeaningful = true;
+#endif
+
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 inline long statusKiB(const std::string& field) {
     std::ifstream in("/proc/self/status");
