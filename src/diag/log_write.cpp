@@ -167,7 +167,7 @@ void LogWrite::writeBatch(std::span<const std::string_view> lines,
     };
     // The file's real size, not only this writer's share: another player writing into the same
     // folder appends to the same file.
-    if (fileStream) fileStream->measure();
+    if (fileStream) fileStream->measureIfDue();
     for (std::string_view line : lines) {
         if (!fileStream) break;
         // The size is tested before the line goes in, so the line that takes a file past the

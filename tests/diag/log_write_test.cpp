@@ -203,23 +203,34 @@ TEST_F(LogWriteTest, DayRollsOverOnlyWhenTheFileIsFull) {
 }
 
 // Two players logging into one folder share its files: each moves on when the file holds the
-// limit, whoever wrote it, and neither writes into a file the other has filled.
+// limit, whoever wrote it. Big records are measured each time (a file ends one record over);
+// small ones at least every 4 KiB of a writer's own, so a file ends a few KiB over at most.
 TEST_F(LogWriteTest, TwoWritersOnOneFolderRotateOnTheFilesRealSize) {
-    const std::string body(1 << 20, 'r');
-    const auto record = std::int64_t(("[INFO][2024-05-01 08:30:15:042][] \n" + body).size());
-    {
-        LogWrite a(LogOutputWay::FILE, clock.fn()), b(LogOutputWay::FILE, clock.fn());
-        for (int i = 0; i < 12; ++i) (i % 2 ? b : a).write("", "INFO", body);
+    struct Case {
+        std::size_t body;
+        int records;
+        std::int64_t slack;  // beyond the limit
+    } cases[] = {{1 << 20, 12, 0}, {200, 60000, 16 * 1024}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        fs::remove_all(logDir);
+        const std::string body(c.body, 'r');
+        const auto record = std::int64_t(("[INFO][2024-05-01 08:30:15:042][] \n" + body).size());
+        {
+            LogWrite a(LogOutputWay::FILE, clock.fn()), b(LogOutputWay::FILE, clock.fn());
+            for (int i = 0; i < c.records; ++i) (i % 2 ? b : a).write("", "INFO", body);
+        }
+        const auto files = filesIn(logDir);
+        const std::int64_t total = c.records * record;
+        EXPECT_EQ(std::int64_t(files.size()), (total + kLimit - 1) / kLimit);
+        std::int64_t sum = 0;
+        for (auto& name : files) {
+            auto size = std::int64_t(fs::file_size(logDir / name));
+            EXPECT_LT(size, kLimit + record + c.slack) << name;
+            sum += size;
+        }
+        EXPECT_EQ(sum, total);
     }
-    EXPECT_THAT(filesIn(logDir),
-                ElementsAre("log_20240501_1.log", "log_20240501_2.log", "log_20240501_3.log"));
-    std::int64_t total = 0;
-    for (auto& name : filesIn(logDir)) {
-        auto size = std::int64_t(fs::file_size(logDir / name));
-        EXPECT_LT(size, kLimit + record) << name;
-        total += size;
-    }
-    EXPECT_EQ(total, 12 * record);
 }
 
 // A planted file with the last number there is: the writer stays on it while the day lasts
