@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -160,6 +161,11 @@ long Connection::receive(std::uint8_t* into, std::size_t n) const {
         if (r < 0 && errno == EINTR) continue;
         return r;
     }
+}
+
+std::size_t Connection::available() const {
+    int n = 0;
+    return ::ioctl(fd(), FIONREAD, &n) == 0 && n > 0 ? std::size_t(n) : 0;
 }
 
 void Connection::send(Bytes frame) {

@@ -52,6 +52,8 @@ class Connection {
     Wait waitReadable(int timeoutMs) const;
     // A non-blocking receive: >0 bytes, 0 at the end of the stream, -1 with errno set.
     long receive(std::uint8_t* into, std::size_t n) const;
+    // How many received bytes wait to be read.
+    std::size_t available() const;
 
     int fd() const { return fd_.load(std::memory_order_acquire); }
 

@@ -52,6 +52,19 @@ std::size_t SocketNative::queuedPackets() const {
     std::lock_guard lock(locker());
     return state_->receiveQueue.size();
 }
+std::size_t SocketNative::queuedBytes() const {
+    std::lock_guard lock(locker());
+    return state_->queuedBytes;
+}
+
+std::int32_t SocketNative::maxReceiveBytes() const {
+    return state_->maxReceiveBytes;
+}
+void SocketNative::setMaxReceiveBytes(std::int32_t bytes) {
+    state_->maxReceiveBytes = bytes;
+    // A larger bound may let a waiting receive thread read again.
+    state_->queueRoom.notify_all();
+}
 
 bool SocketNative::isConnect() const {
     // Only this thread replaces the connection, so reading it here needs no lock.
@@ -124,7 +137,9 @@ void SocketNative::close() {
     {
         std::lock_guard lock(locker());
         dropped.swap(state_->receiveQueue);
+        state_->queuedBytes = 0;
     }
+    state_->queueRoom.notify_all();
     dropped.clear();
     stopReceive();
     state_->receivePackTime = tickAdd(now(), closeTimeOut);

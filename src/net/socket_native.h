@@ -25,6 +25,9 @@ class SocketNative {
     using PackListener = std::function<void(Bytes)>;
 
     static constexpr int kMaxBody = 32767;  // the peer reads the frame length as signed
+    // The receive queue's bound: 1 MiB holds a full batch of the largest packets at the default
+    // maxBachNum, and about 16,000 small ones (a packet counts its body plus 64 bytes).
+    static constexpr int kDefaultMaxReceiveBytes = 1 << 20;
 
     SocketNative();
     ~SocketNative();
@@ -51,6 +54,15 @@ class SocketNative {
     std::int32_t receivePackTime() const;
     void setReceivePackTime(std::int32_t t);
 
+    // Back-pressure on the server: while the undelivered packets count more than this many
+    // bytes (each its body plus 64), the receive thread reads nothing more until the pump has
+    // taken packets out, and TCP's flow control holds the server. Nothing is dropped; the queue
+    // goes past the bound by at most what one read brought. Zero or less: the thread reads only
+    // while the queue is empty. Bytes that wait unread meanwhile count as signs of life, so
+    // holding the server back never looks like its silence.
+    std::int32_t maxReceiveBytes() const;
+    void setMaxReceiveBytes(std::int32_t bytes);
+
     // Public fields the scripts read and write.
     std::string ip;
     int port = 0;
@@ -67,6 +79,8 @@ class SocketNative {
     std::int16_t msgLen() const;
     std::int32_t readNum() const;
     std::size_t queuedPackets() const;
+    // What the queued packets count against maxReceiveBytes.
+    std::size_t queuedBytes() const;
 
     // The one lock of all connections' packet queues.
     static std::mutex& locker();
