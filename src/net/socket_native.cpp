@@ -1,5 +1,6 @@
 #include "src/net/socket_native.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -122,7 +123,15 @@ void SocketNative::send(std::span<const std::uint8_t> data) {
     frame[0] = std::uint8_t(data.size());
     frame[1] = std::uint8_t(data.size() >> 8);
     std::memcpy(frame.data() + 2, data.data(), data.size());
-    conn->send(std::move(frame));
+    const std::size_t size = frame.size();
+    const std::size_t bound = std::size_t(std::max(0, maxSendBytes));
+    if (conn->send(std::move(frame), bound) != detail::Connection::Sent::Full) return;
+    engine::messageLog::plain("SocketNative.send: " + std::to_string(conn->pendingBytes()) +
+                              " bytes still wait to be sent, and a frame of " +
+                              std::to_string(size) + " more would pass maxSendBytes (" +
+                              std::to_string(bound) +
+                              "): the server is not reading, the connection is closed");
+    close();
 }
 
 void SocketNative::close() {

@@ -28,6 +28,7 @@ class SocketNative {
     // The receive queue's bound: 1 MiB holds a full batch of the largest packets at the default
     // maxBachNum, and about 16,000 small ones (a packet counts its body plus 64 bytes).
     static constexpr int kDefaultMaxReceiveBytes = 1 << 20;
+    static constexpr int kDefaultMaxSendBytes = 8 << 20;
 
     SocketNative();
     ~SocketNative();
@@ -36,7 +37,8 @@ class SocketNative {
 
     // Starts an asynchronous connect and returns at once; nothing happens when connected.
     void connect(const std::string& host, int port);
-    // Frames `data` and sends it without blocking; frames leave whole and in call order.
+    // Frames `data` and sends it without blocking; frames leave whole and in call order. Closes
+    // the connection when the frame would pass maxSendBytes.
     void send(std::span<const std::uint8_t> data);
     // Drops undelivered packets, stops the receive loop, closes the socket, reports Closed.
     void close();
@@ -69,6 +71,11 @@ class SocketNative {
     bool isUseDns = false;
     int maxBachNum = 30;
     int closeTimeOut = 60000;
+    // The most bytes that may wait to be sent (beyond what the kernel's socket buffer took). A
+    // send while bytes wait that would bring them past it means the server has stopped reading:
+    // the connection is closed, which reports Closed, and a message says why. 8 MiB is minutes
+    // of a game's traffic on a slow link, and still small on a phone.
+    int maxSendBytes = kDefaultMaxSendBytes;
 
     // Where "now" comes from (the platform's tick count by default). Set it before connect;
     // it is called from the receive thread too.

@@ -45,11 +45,15 @@ TEST_F(SocketLuaTest, FieldsReadAndWrite) {
     EXPECT_EQ(eval("s.closeTimeOut").asInt(), 60000);
     EXPECT_EQ(eval("s.port").asInt(), 0);
     EXPECT_EQ(eval("s.receivePackTime").asInt(), 0);
+    EXPECT_EQ(eval("s.maxReceiveBytes").asInt(), 1048576);
+    EXPECT_EQ(eval("s.maxSendBytes").asInt(), 8388608);
     EXPECT_FALSE(eval("s.isUseDns").asBool());
     EXPECT_FALSE(eval("s.isConnect").asBool());
     EXPECT_EQ(str("s.ip"), "");
     run("s.maxBachNum = 5 s.closeTimeOut = 1500.9 s.port = 7 s.receivePackTime = -12 "
-        "s.isUseDns = true s.ip = 'localhost'");
+        "s.isUseDns = true s.ip = 'localhost' s.maxReceiveBytes = 4096 s.maxSendBytes = 0");
+    EXPECT_EQ(eval("s.maxReceiveBytes").asInt(), 4096);
+    EXPECT_EQ(eval("s.maxSendBytes").asInt(), 0);
     EXPECT_EQ(eval("s.maxBachNum").asInt(), 5);
     EXPECT_EQ(eval("s.closeTimeOut").asInt(), 1500);
     EXPECT_EQ(eval("s.port").asInt(), 7);
@@ -158,6 +162,24 @@ TEST_F(SocketLuaTest, ScriptErrorsInListenersAreLoggedAndTheBatchGoesOn) {
     EXPECT_NE(logged("协议包回调出错").find("packet boom"), std::string::npos);
     run("s:close()");
     EXPECT_NE(logged("连接状态回调ERROR:").find("status boom"), std::string::npos);
+}
+
+TEST_F(SocketLuaTest, AServerThatStopsReadingIsReportedClosed) {
+    net_test::PeerProcess peer;
+    recorded();
+    run("s:connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
+    ASSERT_TRUE(pumpUntil("#statuses > 0"));
+    run(R"(
+        s:send("silent")
+        s.maxSendBytes = 100000
+        local body = string.rep("x", 32767)
+        sent = 0
+        while #statuses == 1 and sent < 4000 do s:send(body) sent = sent + 1 end
+    )");
+    EXPECT_EQ(str("table.concat(statuses, ',')"), "1,4");
+    EXPECT_FALSE(eval("s.isConnect").asBool());
+    EXPECT_LT(eval("sent").asInt(), 4000);
+    EXPECT_TRUE(log.contains("the server is not reading, the connection is closed"));
 }
 
 TEST_F(SocketLuaTest, ScriptsMoveTheLastSignOfLife) {
