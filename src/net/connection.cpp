@@ -50,7 +50,8 @@ AddrInfo lookup(const std::string& host, const char* service, int family, std::s
 
 Connection::Connection(std::uint64_t id) : id_(id) {
     waker_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (waker_ < 0) throw std::system_error(errno, std::system_category(), "eventfd");
+    // The error's own text, which connect writes as it stands.
+    if (waker_ < 0) throw std::system_error(errno, std::system_category());
 }
 
 Connection::~Connection() {

@@ -245,8 +245,7 @@ void SocketNative::handlerRecivePack() {
             auto listener = recivePackListener_;
             if (listener && *listener) (*listener)(std::move(packet));
         } catch (...) {
-            engine::messageLog::plain(messages::format(
-                messages::kPacketListenerError, messages::errorText(std::current_exception())));
+            messages::logCaught(messages::kPacketListenerError, std::current_exception());
         }
     }
 }

@@ -180,8 +180,7 @@ void SocketNative::callBackSocketStatus(SocketStatus status) {
     try {
         (*listener)(static_cast<int>(status));
     } catch (...) {
-        engine::messageLog::plain(messages::format(messages::kStatusListenerError,
-                                                   messages::errorText(std::current_exception())));
+        messages::logCaught(messages::kStatusListenerError, std::current_exception());
     }
 }
 

@@ -141,7 +141,7 @@ TEST_F(SocketLuaTest, ScriptErrorsInListenersAreLoggedAndTheBatchGoesOn) {
     run(R"(
         s = SocketNative.New()
         got = {}
-        s:setStatusListener(function(st) if st == 4 then error("status boom") end end)
+        s:setStatusListener(function(st) if st == 4 then error("status boom", 0) end end)
         s:setRecivePackListener(function(b)
           got[#got + 1] = tostring(b)
           if #got == 1 then error("packet boom") end
@@ -156,12 +156,18 @@ TEST_F(SocketLuaTest, ScriptErrorsInListenersAreLoggedAndTheBatchGoesOn) {
     EXPECT_EQ(str("table.concat(got, ',')"), "one,two,three");
     auto logged = [&](const std::string& prefix) {
         for (auto& e : log.entries())
-            if (e.text.rfind(prefix, 0) == 0) return e.text;
-        return std::string();
+            if (e.text.rfind(prefix, 0) == 0) return e;
+        return testing_support::LogCapture::Entry{};
     };
-    EXPECT_NE(logged("协议包回调出错").find("packet boom"), std::string::npos);
+    // The fixed text and the script's own message, exactly; the traceback rides apart.
+    auto packet = logged("协议包回调出错");
+    EXPECT_EQ(packet.text, "协议包回调出错[string \"LuaState\"]:7: packet boom");
+    EXPECT_EQ(packet.kind, engine::LogKind::Plain);
+    EXPECT_NE(packet.stack.find("stack traceback:"), std::string::npos);
     run("s:close()");
-    EXPECT_NE(logged("连接状态回调ERROR:").find("status boom"), std::string::npos);
+    auto status = logged("连接状态回调ERROR:");
+    EXPECT_EQ(status.text, "连接状态回调ERROR:status boom");
+    EXPECT_NE(status.stack.find("in function 'close'"), std::string::npos);
 }
 
 TEST_F(SocketLuaTest, AServerThatStopsReadingIsReportedClosed) {
