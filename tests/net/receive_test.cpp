@@ -274,13 +274,17 @@ TEST_F(ReceiveTest, BroadcastsReachEveryConnection) {
     Client a(ticks), b(ticks);
     ASSERT_TRUE(a.open(server.port()));
     ASSERT_TRUE(b.open(server.port()));
+    // The server counts a client only once it has served it: an answer shows that it has.
+    b.sendCommand("echo", bytes("here"));
+    ASSERT_TRUE(b.pumpUntil([&] { return b.packets.size() == 1; }));
     a.sendCommand("broadcast", bytes("all"));
     ASSERT_TRUE(waitFor([&] {
         a.socket.handlerRecivePack();
         b.socket.handlerRecivePack();
-        return a.packets.size() == 1 && b.packets.size() == 1;
+        return a.packets.size() == 1 && b.packets.size() == 2;
     }));
-    EXPECT_EQ(b.packets[0], bytes("all"));
+    EXPECT_EQ(a.packets[0], bytes("all"));
+    EXPECT_EQ(b.packets[1], bytes("all"));
 }
 
 TEST_F(ReceiveTest, StoppingAndRestartingTheLoopLosesNothing) {
