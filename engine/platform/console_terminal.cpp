@@ -111,7 +111,8 @@ class TerminalConsole final : public ConsoleBackend {
     }
 
     bool showsStandardError() const override {
-        struct stat mine{}, err{};
+        struct stat mine {
+        }, err{};
         if (::fstat(fd_, &mine) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
         return S_ISCHR(err.st_mode) && err.st_rdev == mine.st_rdev;
     }

@@ -19,8 +19,8 @@ struct Slot {
 };
 std::array<Slot, 4> gSlots;
 
-constexpr std::array kSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT,
-                              SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr std::array kSignals{SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGABRT,
+                              SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
 std::array<struct sigaction, kSignals.size()> gPrevious{};
 
 // Colours back to the terminal's own; only async-signal-safe calls.
@@ -47,11 +47,11 @@ void installOnce() {
     std::call_once(once, [] {
         std::atexit(restoreAll);
         for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            struct sigaction current{};
+            struct sigaction current {};
             if (sigaction(kSignals[i], nullptr, &current) != 0) continue;
             // Ignored or handled by someone else: their choice stands.
             if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
-            struct sigaction mine{};
+            struct sigaction mine {};
             mine.sa_handler = onFatalSignal;
             sigemptyset(&mine.sa_mask);
             mine.sa_flags = SA_RESETHAND | SA_NODEFER;

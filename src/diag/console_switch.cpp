@@ -14,6 +14,8 @@ ConsoleSwitch::~ConsoleSwitch() {
 
 void ConsoleSwitch::Start() {
     SetDefaultOpen();
+    // Open now: a SetIshowWindow(false) before the first frame must still close it.
+    oldWindowState = ishowWindow;
     engine::messageLog::plain("Console Started");
 }
 
@@ -31,9 +33,8 @@ void ConsoleSwitch::initConsoleWindow() {
     console->SetTitle("Test command");
     input->OnInputText.Subscribe([this](const std::string& line) { OnInputText(line); });
     listener_ = engine::messageLog::addListener(
-        engine::ListenerScope::MainThread, [this](const engine::LogMessage& m) {
-            HandleLog(m.text, m.stackTrace, m.kind);
-        });
+        engine::ListenerScope::MainThread,
+        [this](const engine::LogMessage& m) { HandleLog(m.text, m.stackTrace, m.kind); });
 }
 
 void ConsoleSwitch::Update() {
