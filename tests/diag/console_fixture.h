@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,8 +204,19 @@ class ConsoleTest : public ::testing::Test {
         pressed = Key::None;
     }
     // Typing on the terminal; the console takes one key per frame.
+    // The pty hands bytes over asynchronously: wait until the terminal has them to read.
     void type(const std::string& bytes) {
+        int before = waiting();
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        if (!terminalIsRaw()) return;  // a cooked terminal holds them back until a line break
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waiting() < before + int(bytes.size()))
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the pty lost typed bytes";
+    }
+    int waiting() const {
+        int n = 0;
+        ::ioctl(slave, FIONREAD, &n);
+        return n;
     }
     void typeKeys(const std::string& bytes, int keys) {
         type(bytes);
@@ -212,15 +225,28 @@ class ConsoleTest : public ::testing::Test {
 
     // Everything the console has written so far, fed to the screen.
     Screen& screen() {
+        screen_.feed(drain());
+        return screen_;
+    }
+    // What reached the pty's other side up to now: a marker written behind it tells when it
+    // has all arrived.
+    std::string drain() {
+        static const std::string kMarker = "\x1b]99;drained\x07";
+        EXPECT_EQ(::write(slave, kMarker.data(), kMarker.size()), ssize_t(kMarker.size()));
+        std::string out;
         char buf[4096];
-        for (;;) {
+        while (out.find(kMarker) == std::string::npos) {
             pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) break;
+            if (::poll(&p, 1, 10000) <= 0) {
+                ADD_FAILURE() << "the pty holds back the console's output";
+                break;
+            }
             ssize_t n = ::read(master, buf, sizeof buf);
             if (n <= 0) break;
-            screen_.feed(std::string(buf, std::size_t(n)));
+            out.append(buf, std::size_t(n));
         }
-        return screen_;
+        if (auto at = out.find(kMarker); at != std::string::npos) out.erase(at, kMarker.size());
+        return out;
     }
 
     bool terminalIsRaw() {

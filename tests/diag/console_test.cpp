@@ -328,13 +328,7 @@ TEST_F(ConsoleTest, TheTerminalComesBackAtExitAndOnFatalSignals) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
         }
         EXPECT_TRUE(terminalAsTheUserHadIt());
-        std::string out;
-        char buf[256];
-        for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, std::size_t(n));
-        }
+        std::string out = drain();
         EXPECT_NE(out.find("\x1b[0m"), std::string::npos) << "colours put back";
     }
 }
