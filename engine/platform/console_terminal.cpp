@@ -36,6 +36,7 @@ struct Decoded {
 
 std::optional<Decoded> decodeKey(std::string_view in) {
     using Kind = ConsoleKey::Kind;
+    if (in.empty()) return std::nullopt;
     const unsigned char c = static_cast<unsigned char>(in[0]);
     if (c == '\r' || c == '\n') return Decoded{{Kind::Enter, {}}, 1};
     if (c == 0x7F || c == 0x08) return Decoded{{Kind::Backspace, {}}, 1};
@@ -77,6 +78,8 @@ class TerminalConsole final : public ConsoleBackend {
 
     ~TerminalConsole() override {
         restoreOutput();
+        // Whoever writes next, the user's shell or another console, starts on a fresh row.
+        if (column_ != 0) emit("\r\n");
         emit("\x1b[0m\x1b[23;0t");
         releaseTerminal(fd_);
         ::close(fd_);
@@ -185,12 +188,11 @@ class TerminalConsole final : public ConsoleBackend {
 
     bool keyAvailable() override {
         fill();
-        return !pending_.empty() && decodeKey(pending_).has_value();
+        return decodeKey(pending_).has_value();
     }
 
     ConsoleKey readKey() override {
         fill();
-        if (pending_.empty()) return {};
         auto d = decodeKey(pending_);
         if (!d) return {};
         pending_.erase(0, d->length);
@@ -224,16 +226,23 @@ class TerminalConsole final : public ConsoleBackend {
         }
     }
 
+    // Takes no more from the terminal than the next key: what lies behind it stays there for
+    // whoever reads the terminal next, such as the console that opens after this one.
     void fill() {
-        char buf[256];
         for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
-            ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n <= 0) return;
-            pending_.append(buf, std::size_t(n));
-            if (std::size_t(n) < sizeof buf) return;
+            const bool more = readable();
+            // A lone escape is only the Escape key when nothing follows it yet.
+            if (decodeKey(pending_) && !(pending_ == "\x1b" && more)) return;
+            if (!more) return;
+            char c;
+            if (::read(fd_, &c, 1) != 1) return;
+            pending_ += c;
         }
+    }
+
+    bool readable() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
     }
 
     void emit(std::string_view bytes) {
@@ -273,6 +282,12 @@ std::unique_ptr<ConsoleBackend> openControllingTerminal() {
     const bool foreground = ::tcgetpgrp(fd) == ::getpgrp();
     ::close(fd);
     if (!foreground) return nullptr;
+    // By its own name when a standard stream shows it, so that it can be told apart from
+    // other terminals; "/dev/tty" names whichever terminal controls the caller.
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (!::isatty(stream) || ::tcgetsid(stream) != ::getsid(0)) continue;
+        if (const char* name = ::ttyname(stream)) return openTerminal(name);
+    }
     return openTerminal("/dev/tty");
 }
 

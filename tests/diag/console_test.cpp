@@ -173,6 +173,17 @@ TEST_F(ConsoleTest, ExitClosesInTheSameFrameAndTabOpensANewConsole) {
     EXPECT_EQ(opened, 3);
 }
 
+// The console takes nothing from the terminal beyond the key it reads.
+TEST_F(ConsoleTest, KeysNotYetReadWaitForTheNextConsole) {
+    start();
+    type("ab");
+    frame();
+    frame(Key::Tab);
+    EXPECT_FALSE(sw().console);
+    frame(Key::Tab);
+    EXPECT_EQ(sw().input->inputString, "b");
+}
+
 TEST_F(ConsoleTest, SetIshowWindowClosesButNeverOpens) {
     start();
     // Before the console's first frame too.
@@ -198,6 +209,7 @@ TEST_F(ConsoleTest, TheDriversCloseKeepsTheWishAndHandsTheTerminalBack) {
     frame();
     EXPECT_TRUE(Ambrel::ConsoleSwitch::ishowWindow);
     EXPECT_TRUE(terminalAsTheUserHadIt());
+    EXPECT_EQ(screen().col(), 0);  // the user's prompt does not start behind "ab"
     engine::messageLog::plain("after");
     EXPECT_NE(screen().lines().back(), "after");
 }
