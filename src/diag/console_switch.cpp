@@ -70,6 +70,8 @@ void ConsoleSwitch::OnInputText(const std::string&) {
 }
 
 void ConsoleSwitch::HandleLog(std::string_view message, std::string_view, engine::LogKind kind) {
+    // A message already on its way when the console closed.
+    if (!console) return;
     auto& c = console->console();
     switch (kind) {
         case engine::LogKind::Warning:
