@@ -111,7 +111,7 @@ class ChainTest : public ::testing::Test {
         engine::platform() = engine::Platform::make(identity, appData, data.string());
         engine::platform().appVersion = "1.0.0";
         engine = std::make_unique<engine::Engine>(&clock);
-        engine::registerCanvasComponents(engine->registry());
+        engine::canvas::registerCanvasComponents(engine->registry());
         Ambrel::registerBootComponents(engine->registry());
         engine->setResourceRoot(package);
     }
