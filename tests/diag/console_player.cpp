@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     });
 
     engine::Engine e;
-    engine::registerCanvasComponents(e.registry());
+    engine::canvas::registerCanvasComponents(e.registry());
     Ambrel::registerBootComponents(e.registry());
     e.setResourceRoot(package);
     e.loadScene("InitScene");
