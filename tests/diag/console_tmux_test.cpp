@@ -40,6 +40,8 @@ class TmuxTest : public ::testing::Test {
         char tmpl[] = "/tmp/ambrel_console_XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        // A copy: the Windows application writes its logs beside its package.
+        fs::copy(AMBREL_SOURCE_DIR "/game", dir / "game", fs::copy_options::recursive);
         tmux("new-session -d -x 100 -y 40 \"env PS1='sh> ' bash --norc --noprofile\"");
         ASSERT_TRUE(waitForText("sh>"));
     }
@@ -99,8 +101,8 @@ class TmuxTest : public ::testing::Test {
 };
 
 TEST_F(TmuxTest, ThePlayerAsTheWindowsApplicationTakesALineAndExit) {
-    keys("-l '" AMBREL_PLAYER " --platform windows --data-dir " + (dir / "data").string() +
-         " " AMBREL_SOURCE_DIR "/game'");
+    keys("-l '" AMBREL_PLAYER " --platform windows --data-dir " + (dir / "data").string() + " " +
+         (dir / "game").string() + "'");
     keys("Enter");
     waitUntilStartedTwice();
     EXPECT_EQ(title(), "Test command\n");
@@ -117,7 +119,7 @@ TEST_F(TmuxTest, ThePlayerAsTheWindowsApplicationTakesALineAndExit) {
 
 TEST_F(TmuxTest, TheGameWindowsTabReopensAndAnInterruptStillHandsTheTerminalBack) {
     const fs::path keyFile = dir / "key";
-    keys("-l '" CONSOLE_PLAYER " " AMBREL_SOURCE_DIR "/game " + (dir / "data").string() + " " +
+    keys("-l '" CONSOLE_PLAYER " " + (dir / "game").string() + " " + (dir / "data").string() + " " +
          keyFile.string() + "'");
     keys("Enter");
     waitUntilStartedTwice();
