@@ -6,8 +6,8 @@
 #include "engine/io/fetch.h"
 #include "src/provision/file_loader.h"
 #include "tests/engine/io/io_fixture.h"
+#include "tests/net/resident_memory.h"
 #include "tests/reliability/file_size_limit.h"
-#include "tests/reliability/memory.h"
 #include "tests/support/chain_fixture.h"
 
 using namespace chain_test;
@@ -62,6 +62,12 @@ class FetchRoads : public ChainTest {
             if (e.kind == engine::LogKind::Exception) out.push_back(e.text);
         return out;
     }
+    // The resident size now, with the kernel's peak set back to it (MiB).
+    static double startPeak() {
+        net_test::resetPeakResident();
+        return double(net_test::residentKiB()) / 1024;
+    }
+    static double peakMiB() { return double(net_test::peakResidentKiB()) / 1024; }
     static std::string slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -71,14 +77,14 @@ class FetchRoads : public ChainTest {
 // A body that never ends, through the scripts' text fetch: it fails at the 64 MiB bound, the
 // script hears of it, and the player's peak stays near that bound (it once grew past 700 MB).
 TEST_F(FetchRoads, EndlessBodyThroughTheTextFetchStopsAtTheBound) {
-    reliability_test::PeakMemory peak;
+    const double start = startPeak();
     lua("m:LoadWWWText('" + url("endless") + "', record, 't')");
     EXPECT_THAT(waitFor(1), ElementsAre("1|t"));
     EXPECT_TRUE(log.contains(url("endless") +
                              "the body is larger than the 67108864 bytes a fetch into memory"));
-    const double grew = peak.growthMiB();
+    const double grew = peakMiB() - start;
     RecordProperty("peak_growth_mib", std::to_string(grew));
-    if (reliability_test::kPeaksMeaningful) {
+    if (net_test::kMemoryMeasurable) {
         EXPECT_LT(grew, 96) << "MiB";
     }
 }
@@ -86,13 +92,13 @@ TEST_F(FetchRoads, EndlessBodyThroughTheTextFetchStopsAtTheBound) {
 // 100 MiB through the scripts' download: it streams to disk, so the peak barely moves.
 TEST_F(FetchRoads, HundredMegabyteDownloadStreamsToDisk) {
     constexpr std::int64_t kSize = 100 << 20;
-    reliability_test::PeakMemory peak;
+    const double start = startPeak();
     lua("m:DownloadFile('" + url("bytes/" + std::to_string(kSize)) +
         "', 'big.bin', record, 'd', record)");
     EXPECT_THAT(waitFor(1), ElementsAre("1|d|1|" + std::to_string(kSize)));
-    const double grew = peak.growthMiB();
+    const double grew = peakMiB() - start;
     RecordProperty("peak_growth_mib", std::to_string(grew));
-    if (reliability_test::kPeaksMeaningful) {
+    if (net_test::kMemoryMeasurable) {
         EXPECT_LT(grew, 16) << "MiB";
     }
     EXPECT_EQ(fs::file_size(dl / "big.bin"), std::uintmax_t(kSize));
