@@ -300,9 +300,24 @@ std::vector<std::uint8_t> Font::render(std::uint32_t id, int& width, int& height
     return out;
 }
 
+void Font::updateQuad(Glyph& g) const {
+    g.quadVersion = atlas_.version();
+    g.qw = g.qh = 0;
+    if (g.placedEpoch != placedEpoch() || g.rect.width == 0) return;
+    const float iw = 1.f / float(atlas_.width()), ih = 1.f / float(atlas_.height());
+    g.qx = float(g.left);
+    g.qy = float(g.top);
+    g.qw = float(g.rect.width);
+    g.qh = float(g.rect.height);
+    g.u0 = float(g.rect.x) * iw;
+    g.v0 = float(g.rect.y) * ih;
+    g.u1 = float(g.rect.x + g.rect.width) * iw;
+    g.v1 = float(g.rect.y + g.rect.height) * ih;
+}
+
 bool Font::placeOne(std::uint32_t id) {
     Glyph& g = glyphs_[id];
-    if (g.placed && g.epoch == atlas_.epoch()) return true;
+    if (g.placedEpoch == placedEpoch()) return true;
     auto& face = *faces_[g.face];
     int w = 0, h = 0;
     auto bitmap = render(id, w, h);
@@ -321,8 +336,8 @@ bool Font::placeOne(std::uint32_t id) {
         atlas_.write(r, bitmap.data(), w);
     }
     g.rect = r;
-    g.placed = true;
-    g.epoch = atlas_.epoch();
+    g.placedEpoch = placedEpoch();
+    g.quadVersion = ~0ull;
     return true;
 }
 
