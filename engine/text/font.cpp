@@ -101,8 +101,11 @@ void Font::addFaces(const FontFiles& files, bool withFallback) {
     if (styleFace_[0] < 0) throw FontError("cannot open font file " + files.normal.path);
     family_ = faces_[0]->ft->family_name ? faces_[0]->ft->family_name : "";
     const FontFile* styled[4] = {nullptr, &files.bold, &files.italic, &files.boldItalic};
-    for (int s = 1; s < 4; ++s)
-        if (!styled[s]->path.empty()) styleFace_[s] = addFace(*styled[s]);
+    for (int s = 1; s < 4; ++s) {
+        if (styled[s]->path.empty()) continue;
+        styleFace_[s] = addFace(*styled[s]);
+        if (styleFace_[s] < 0) throw FontError("cannot open font file " + styled[s]->path);
+    }
     if (withFallback) {
         const auto& d = defaultMatch();
         if (d.file.path != files.normal.path || d.file.faceIndex != files.normal.faceIndex)

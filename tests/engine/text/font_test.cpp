@@ -29,6 +29,12 @@ TEST(TextFont, FindsFacesThroughFontconfigAndOpensPackageFiles) {
 
     EXPECT_THROW(Font::fromFile("/nonexistent/font.ttf"), FontError);
     EXPECT_THROW(Font::fromFile("/etc/hostname"), FontError);
+    FontFiles styled;
+    styled.normal.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    styled.bold.path = "/nonexistent/bold.ttf";
+    EXPECT_THROW(Font::fromFiles(styled), FontError) << "a named face that cannot open is an error";
+    styled.bold.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    EXPECT_TRUE(Font::fromFiles(styled)->hasFace(FontStyle::Bold));
     EXPECT_THROW(Font::fromFamily("No Such Family Anywhere"), FontError);
 }
 
