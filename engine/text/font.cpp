@@ -358,7 +358,6 @@ void Font::place(const std::vector<std::uint32_t>& ids) {
         if (all) break;
         if (attempt == 0) atlas_.clear();
     }
-    atlas_.notifyIfRebuilt();
 }
 
 }  // namespace engine::text

@@ -117,7 +117,9 @@ class Font {
     // Line metrics of the style's own face (for lines that hold no character).
     const detail::Glyph& lineMetrics(FontStyle style, int pixelSize);
     // Makes sure every glyph in `ids` has its bitmap in the atlas, in the atlas's current epoch;
-    // grows or clears the atlas as needed, then tells its listeners of a rebuild.
+    // grows or clears the atlas as needed. The caller tells the atlas's listeners of a rebuild
+    // (GlyphAtlas::notifyIfRebuilt) once its layout is complete, so that a listener may lay text
+    // out again, with any generator, the caller's included.
     void place(const std::vector<std::uint32_t>& ids);
     // Renders a glyph's coverage as the atlas holds it (the tests compare against this).
     std::vector<std::uint8_t> render(std::uint32_t id, int& width, int& height);

@@ -51,6 +51,8 @@ bool TextGenerator::populate(std::string_view text, const GenerationSettings& s)
     layout_.emit(verts_, lines_, chars_);
     populated_.keep(text, s);
     populated_.atlasVersion = s.font->atlas().version();
+    // Listeners hear of a rebuild only now: they may well lay text out with this generator.
+    s.font->atlas().notifyIfRebuilt();
     return true;
 }
 

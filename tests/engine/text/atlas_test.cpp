@@ -58,8 +58,15 @@ TEST(TextAtlas, GrowsWhenFullAnnouncesTheRebuildAndRelaidTextSamplesItsGlyphs) {
 
     const auto version = atlas.version();
     const auto before = a.verts();
+    // The generator that caused the rebuild hears of it too, and may lay out again at once.
     TextGenerator b;
+    int own = 0;
+    auto again = atlas.onRebuild([&] {
+        ++own;
+        b.populate(chineseRun(0, 60), s);
+    });
     b.populate(chineseRun(0, 60), s);
+    EXPECT_GE(own, 1);
     EXPECT_GE(rebuilds, 1);
     EXPECT_NE(atlas.version(), version);
     EXPECT_GT(atlas.width(), 64);
@@ -104,6 +111,29 @@ TEST(TextAtlas, StartsOverAtItsLimitAndListenersLayingOutAgainSeeNoStaleGlyph) {
     EXPECT_EQ(atlas.width(), 128);
     expectCurrentGlyphs(*font, other, last, 24);
     expectCurrentGlyphs(*font, widget, label, 24);
+}
+
+TEST(TextAtlas, TextsThatClearTheAtlasForEachOtherStopAfterAFewRounds) {
+    auto font = Font::defaultFont();
+    font->setAtlasLimits(64, 64);
+    auto s = settings(font);
+    s.fontSize = 24;
+    // Each text alone fits the largest atlas, the two together do not: each widget's reaction
+    // clears the other's glyphs.
+    TextGenerator a, b;
+    const std::string ta = chineseRun(0, 4), tb = chineseRun(100, 4);
+    int calls = 0;
+    auto subA = font->atlas().onRebuild([&] { ++calls, a.populate(ta, s); });
+    auto subB = font->atlas().onRebuild([&] { ++calls, b.populate(tb, s); });
+    a.populate(ta, s);
+    b.populate(tb, s);
+    EXPECT_GT(calls, 0);
+    EXPECT_LT(calls, 40);
+    // Without the reactions, a layout is current again.
+    subA.reset();
+    subB.reset();
+    a.populate(ta, s);
+    expectCurrentGlyphs(*font, a, ta, 24);
 }
 
 TEST(TextAtlas, GlyphsLargerThanTheAtlasTakeRoomAndDrawNothing) {
