@@ -14,8 +14,10 @@ namespace {
 constexpr float kEpsilon = 0.01f;
 
 // std::round is a library call on the baseline x86-64 target; this is on every glyph's path.
+// From 2^23 up every float is whole already (and a huge area must not overflow the integer).
 inline float roundHalfAway(float x) {
-    return float(std::int64_t(x + (x >= 0 ? 0.5f : -0.5f)));
+    if (!(std::fabs(x) < 8388608.f)) return x;
+    return float(std::int32_t(x + (x >= 0 ? 0.5f : -0.5f)));
 }
 
 int clampPixels(float px) {

@@ -162,6 +162,11 @@ TEST(TextVertices, SettingsChangeTheKeptResult) {
     g.populate("kept", s);
     EXPECT_EQ(g.verts()[0].color, (Color32{1, 2, 3, 4}));
     EXPECT_EQ(g.verts()[0].x, copy[0].x);
+    // Absurd areas lay out without overflowing anything.
+    s.generationExtents = {1e30f, 1e30f};
+    s.textAnchor = TextAnchor::LowerRight;
+    EXPECT_TRUE(g.populate("far", s));
+    EXPECT_EQ(g.vertexCount(), 16);
     EXPECT_FALSE(g.populate("kept", GenerationSettings{}));
     EXPECT_EQ(g.vertexCount(), 0);
 }
