@@ -7,7 +7,8 @@
 // carries Chinese glyphs.
 //
 // Each font owns its glyph atlas; glyphs of every size and style share it. Fonts are shared by
-// the widgets that use them (std::shared_ptr). Main thread only.
+// the widgets that use them (std::shared_ptr): every factory call opens a new font with an atlas
+// of its own, so whoever hands fonts to widgets keeps one per face set. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>

@@ -28,6 +28,11 @@ TEST(TextVertices, FourPerCharacterMarkupIncludedThenTheTrailingQuad) {
         EXPECT_EQ(g.characterCountVisible(), n) << text;
         EXPECT_TRUE(quad(g, n).empty()) << text << ": the trailing quad draws nothing";
     }
+    // The link widgets texture their underlines with these glyphs' quads.
+    for (const char* stroke : {"__", "\u2014"}) {
+        g.populate(stroke, settings(defaultFont()));
+        EXPECT_FALSE(quad(g, 0).empty()) << stroke;
+    }
     g.populate("", settings(defaultFont()));
     EXPECT_EQ(g.vertexCount(), 0);
     EXPECT_EQ(g.lineCount(), 0);
