@@ -54,10 +54,10 @@ namespace {
 constexpr std::uint8_t kSynthBold = 1, kSynthItalic = 2;
 
 bool wantsBold(FontStyle s) {
-    return s == FontStyle::Bold || s == FontStyle::BoldAndItalic;
+    return s == FontStyle::Bold || s == FontStyle::BoldItalic;
 }
 bool wantsItalic(FontStyle s) {
-    return s == FontStyle::Italic || s == FontStyle::BoldAndItalic;
+    return s == FontStyle::Italic || s == FontStyle::BoldItalic;
 }
 
 // Hinted vertically only: sharp horizontal stems without the uneven spacing of full hinting.

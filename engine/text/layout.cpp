@@ -33,23 +33,23 @@ inline bool canBreakBetween(std::uint8_t before, std::uint8_t after) {
     return ((before & kSpace) && !(after & kSpace)) || ((before | after) & kIdeograph);
 }
 
-inline Vertex* zeroQuad(Vertex* v, float x, float y, Color32 color, float u, float vv) {
+inline Vertex* zeroQuad(Vertex* v, float x, float y, Rgba8 color, float u, float vv) {
     for (int k = 0; k < 4; ++k) v[k] = {x, y, 0, color, u, vv};
     return v + 4;
 }
 
 }  // namespace
 
-void Layout::prepare(std::string_view text, const GenerationSettings& s) {
+void Layout::prepare(std::string_view text, const TextSettings& s) {
     s_ = s;
     font_ = s.font.get();
     text_.clear();
     utf8::decode(text, text_);
     base_ = CharAttr{};
-    base_.style = s.fontStyle;
+    base_.style = s.style;
     base_.color = s.color;
     rich_ = s.richText && text.find('<') != std::string_view::npos;
-    if (rich_) parseRichText(text_, s.fontStyle, s.color, attrs_, quads_);
+    if (rich_) parseRichText(text_, s.style, s.color, attrs_, quads_);
 }
 
 std::uint8_t Layout::slotOfNew(const Glyph& g) {
@@ -244,18 +244,18 @@ void Layout::endLine(std::size_t start, std::size_t end, float width, std::uint6
     lines_.push_back(l);
 }
 
-void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
-                  std::vector<CharInfo>& chars) {
+void Layout::emit(std::vector<Vertex>& verts, std::vector<TextLine>& lines,
+                  std::vector<TextCharacter>& chars) {
     lines.clear();
-    const float W = s_.generationExtents.x * s_.scaleFactor;
-    const float H = s_.generationExtents.y * s_.scaleFactor;
+    const float W = s_.area.x * s_.scaleFactor;
+    const float H = s_.area.y * s_.scaleFactor;
     const float ox = -s_.pivot.x * W, oy = (1 - s_.pivot.y) * H;
 
     // The lines that fit.
     std::size_t shown = lines_.size();
     float block = 0;
     for (std::size_t k = 0; k < lines_.size(); ++k) {
-        if (s_.verticalOverflow == VerticalWrapMode::Truncate &&
+        if (s_.verticalOverflow == VerticalOverflow::Truncate &&
             block + lines_[k].pitch > H + kEpsilon) {
             shown = k;
             break;
@@ -281,7 +281,7 @@ void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
     const GlyphAtlas& atlas = font.atlas();
     const float blankU = 0.5f / float(atlas.width()), blankV = 0.5f / float(atlas.height());
 
-    const int anchor = int(s_.textAnchor);
+    const int anchor = int(s_.alignment);
     const int column = anchor % 3, row = anchor / 3;
     float voff = 0;
     if (row == 1) voff = std::floor((H - block) / 2);
@@ -313,7 +313,7 @@ void Layout::emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
 
 // One line's quads; `pen` comes in at the line's start and goes out where it stopped.
 template <bool Rich>
-Vertex* Layout::emitLine(const Line& l, Vertex* v, CharInfo* chars, float& pen, float baseline,
+Vertex* Layout::emitLine(const Line& l, Vertex* v, TextCharacter* chars, float& pen, float baseline,
                          float blankU, float blankV) {
     Font& font = *font_;
     bool first = true;

@@ -27,12 +27,12 @@ struct Measure {
 class Layout {
   public:
     // Reads the text and its markup; measure() and emit() then lay it out.
-    void prepare(std::string_view text, const GenerationSettings& s);
+    void prepare(std::string_view text, const TextSettings& s);
     // Lines at a font size (in pixels) within a width (wrapping when > 0).
     Measure measure(int pixelSize, float wrapWidth);
     // Vertices, lines and characters of what measure() laid out last, placed in the area.
-    void emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
-              std::vector<CharInfo>& chars);
+    void emit(std::vector<Vertex>& verts, std::vector<TextLine>& lines,
+              std::vector<TextCharacter>& chars);
 
     std::size_t size() const { return text_.size(); }
     int basePixelSize() const { return pixelSize_; }
@@ -48,11 +48,11 @@ class Layout {
     }
     std::uint8_t slotOfNew(const Glyph& g);
     template <bool Rich>
-    Vertex* emitLine(const Line& l, Vertex* v, CharInfo* chars, float& pen, float baseline,
+    Vertex* emitLine(const Line& l, Vertex* v, TextCharacter* chars, float& pen, float baseline,
                      float blankU, float blankV);
     void endLine(std::size_t start, std::size_t end, float width, std::uint64_t faces, float box);
 
-    GenerationSettings s_;
+    TextSettings s_;
     Font* font_ = nullptr;
     std::vector<char32_t> text_;
     bool rich_ = false;

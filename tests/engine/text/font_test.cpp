@@ -52,7 +52,7 @@ TEST(TextFont, StylesUseTheirOwnFacesOrSyntheticOnes) {
         inkOf(*f, U'l', FontStyle::Normal, 32, &wNormal);
         inkOf(*f, U'l', FontStyle::Italic, 32, &wItalic);
         EXPECT_GT(inkOf(*f, U'H', FontStyle::Bold, 32), normal * 1.15) << f->familyName();
-        EXPECT_GT(inkOf(*f, U'H', FontStyle::BoldAndItalic, 32), normal * 1.15) << f->familyName();
+        EXPECT_GT(inkOf(*f, U'H', FontStyle::BoldItalic, 32), normal * 1.15) << f->familyName();
         EXPECT_GT(wItalic, wNormal) << f->familyName() << ": a slanted stem is wider";
     }
     // Synthetic bold takes more room, too.
@@ -61,7 +61,7 @@ TEST(TextFont, StylesUseTheirOwnFacesOrSyntheticOnes) {
 }
 
 TEST(TextFont, PairKerningFromTheFacesPositioningTables) {
-    TextGenerator g;
+    LayoutGenerator g;
     auto s = settings(latinFont());
     s.fontSize = 40;
     const float av = g.preferredWidth("AV", s);
