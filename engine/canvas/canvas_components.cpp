@@ -18,7 +18,7 @@ template <class T>
 void linearGroup(ComponentRegistry& registry, const std::string& name) {
     registry.add<T>(name)
         .template field<Padding>("padding", &T::padding)
-        .template field<text::TextAnchor>("childAlignment", &T::childAlignment)
+        .template field<text::Alignment>("childAlignment", &T::childAlignment)
         .template field<float>("spacing", &T::spacing)
         .template field<bool>("childForceExpandWidth", &T::childForceExpandWidth)
         .template field<bool>("childForceExpandHeight", &T::childForceExpandHeight)
@@ -64,13 +64,13 @@ void registerCanvasComponents(ComponentRegistry& registry) {
         .field("fontSize", &Text::fontSize_)
         .field("fontStyle", &Text::fontStyle_)
         .field("lineSpacing", &Text::lineSpacing_)
-        .field("supportRichText", &Text::richText_)
+        .field("richText", &Text::richText_)
         .field("alignment", &Text::alignment_)
         .field("horizontalOverflow", &Text::horizontal_)
         .field("verticalOverflow", &Text::vertical_)
-        .field("resizeTextForBestFit", &Text::bestFit_)
-        .field("resizeTextMinSize", &Text::minSize_)
-        .field("resizeTextMaxSize", &Text::maxSize_);
+        .field("bestFit", &Text::bestFit_)
+        .field("bestFitMinSize", &Text::minSize_)
+        .field("bestFitMaxSize", &Text::maxSize_);
 }
 
 void registerLayout(ComponentRegistry& registry) {
@@ -87,7 +87,7 @@ void registerLayout(ComponentRegistry& registry) {
     linearGroup<VerticalLayoutGroup>(registry, "VerticalLayoutGroup");
     registry.add<GridLayoutGroup>("GridLayoutGroup")
         .field<Padding>("padding", &GridLayoutGroup::padding)
-        .field<text::TextAnchor>("childAlignment", &GridLayoutGroup::childAlignment)
+        .field<text::Alignment>("childAlignment", &GridLayoutGroup::childAlignment)
         .field("cellSize", &GridLayoutGroup::cellSize)
         .field("spacing", &GridLayoutGroup::spacing)
         .field("startCorner", &GridLayoutGroup::startCorner)

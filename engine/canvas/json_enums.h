@@ -21,10 +21,10 @@ NLOHMANN_JSON_SERIALIZE_ENUM(ImageType,
 NLOHMANN_JSON_SERIALIZE_ENUM(FitMode, {{FitMode::Unconstrained, "Unconstrained"},
                                        {FitMode::MinSize, "MinSize"},
                                        {FitMode::PreferredSize, "PreferredSize"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(GridCorner, {{GridCorner::UpperLeft, "UpperLeft"},
-                                          {GridCorner::UpperRight, "UpperRight"},
-                                          {GridCorner::LowerLeft, "LowerLeft"},
-                                          {GridCorner::LowerRight, "LowerRight"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(GridCorner, {{GridCorner::TopLeft, "TopLeft"},
+                                          {GridCorner::TopRight, "TopRight"},
+                                          {GridCorner::BottomLeft, "BottomLeft"},
+                                          {GridCorner::BottomRight, "BottomRight"}})
 NLOHMANN_JSON_SERIALIZE_ENUM(GridAxis, {{GridAxis::Horizontal, "Horizontal"},
                                         {GridAxis::Vertical, "Vertical"}})
 NLOHMANN_JSON_SERIALIZE_ENUM(GridConstraint,
@@ -57,18 +57,18 @@ namespace engine::text {
 NLOHMANN_JSON_SERIALIZE_ENUM(FontStyle, {{FontStyle::Normal, "Normal"},
                                          {FontStyle::Bold, "Bold"},
                                          {FontStyle::Italic, "Italic"},
-                                         {FontStyle::BoldAndItalic, "BoldAndItalic"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(TextAnchor, {{TextAnchor::UpperLeft, "UpperLeft"},
-                                          {TextAnchor::UpperCenter, "UpperCenter"},
-                                          {TextAnchor::UpperRight, "UpperRight"},
-                                          {TextAnchor::MiddleLeft, "MiddleLeft"},
-                                          {TextAnchor::MiddleCenter, "MiddleCenter"},
-                                          {TextAnchor::MiddleRight, "MiddleRight"},
-                                          {TextAnchor::LowerLeft, "LowerLeft"},
-                                          {TextAnchor::LowerCenter, "LowerCenter"},
-                                          {TextAnchor::LowerRight, "LowerRight"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(HorizontalWrapMode, {{HorizontalWrapMode::Wrap, "Wrap"},
-                                                  {HorizontalWrapMode::Overflow, "Overflow"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(VerticalWrapMode, {{VerticalWrapMode::Truncate, "Truncate"},
-                                                {VerticalWrapMode::Overflow, "Overflow"}})
+                                         {FontStyle::BoldItalic, "BoldItalic"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(Alignment, {{Alignment::TopLeft, "TopLeft"},
+                                         {Alignment::TopCenter, "TopCenter"},
+                                         {Alignment::TopRight, "TopRight"},
+                                         {Alignment::MiddleLeft, "MiddleLeft"},
+                                         {Alignment::MiddleCenter, "MiddleCenter"},
+                                         {Alignment::MiddleRight, "MiddleRight"},
+                                         {Alignment::BottomLeft, "BottomLeft"},
+                                         {Alignment::BottomCenter, "BottomCenter"},
+                                         {Alignment::BottomRight, "BottomRight"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(HorizontalOverflow, {{HorizontalOverflow::Wrap, "Wrap"},
+                                                  {HorizontalOverflow::Overflow, "Overflow"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(VerticalOverflow, {{VerticalOverflow::Truncate, "Truncate"},
+                                                {VerticalOverflow::Overflow, "Overflow"}})
 }  // namespace engine::text

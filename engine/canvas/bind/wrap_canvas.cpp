@@ -97,23 +97,23 @@ void bindValues(lua_State* L) {
                          {{"Normal", FontStyle::Normal},
                           {"Bold", FontStyle::Bold},
                           {"Italic", FontStyle::Italic},
-                          {"BoldAndItalic", FontStyle::BoldAndItalic}});
-    constants<TextAnchor>(L, "engine.TextAnchor",
-                          {{"UpperLeft", TextAnchor::UpperLeft},
-                           {"UpperCenter", TextAnchor::UpperCenter},
-                           {"UpperRight", TextAnchor::UpperRight},
-                           {"MiddleLeft", TextAnchor::MiddleLeft},
-                           {"MiddleCenter", TextAnchor::MiddleCenter},
-                           {"MiddleRight", TextAnchor::MiddleRight},
-                           {"LowerLeft", TextAnchor::LowerLeft},
-                           {"LowerCenter", TextAnchor::LowerCenter},
-                           {"LowerRight", TextAnchor::LowerRight}});
-    constants<HorizontalWrapMode>(
-        L, "engine.HorizontalWrapMode",
-        {{"Wrap", HorizontalWrapMode::Wrap}, {"Overflow", HorizontalWrapMode::Overflow}});
-    constants<VerticalWrapMode>(
-        L, "engine.VerticalWrapMode",
-        {{"Truncate", VerticalWrapMode::Truncate}, {"Overflow", VerticalWrapMode::Overflow}});
+                          {"BoldItalic", FontStyle::BoldItalic}});
+    constants<Alignment>(L, "engine.Alignment",
+                         {{"TopLeft", Alignment::TopLeft},
+                          {"TopCenter", Alignment::TopCenter},
+                          {"TopRight", Alignment::TopRight},
+                          {"MiddleLeft", Alignment::MiddleLeft},
+                          {"MiddleCenter", Alignment::MiddleCenter},
+                          {"MiddleRight", Alignment::MiddleRight},
+                          {"BottomLeft", Alignment::BottomLeft},
+                          {"BottomCenter", Alignment::BottomCenter},
+                          {"BottomRight", Alignment::BottomRight}});
+    constants<HorizontalOverflow>(
+        L, "engine.HorizontalOverflow",
+        {{"Wrap", HorizontalOverflow::Wrap}, {"Overflow", HorizontalOverflow::Overflow}});
+    constants<VerticalOverflow>(
+        L, "engine.VerticalOverflow",
+        {{"Truncate", VerticalOverflow::Truncate}, {"Overflow", VerticalOverflow::Overflow}});
 }
 
 void bindRects(lua_State* L) {
@@ -227,14 +227,13 @@ void bindGraphics(lua_State* L) {
         .property("fontSize", &Text::fontSize, &Text::setFontSize)
         .property("fontStyle", &Text::fontStyle, &Text::setFontStyle)
         .property("lineSpacing", &Text::lineSpacing, &Text::setLineSpacing)
-        .property("supportRichText", &Text::supportRichText, &Text::setSupportRichText)
+        .property("richText", &Text::richText, &Text::setRichText)
         .property("alignment", &Text::alignment, &Text::setAlignment)
         .property("horizontalOverflow", &Text::horizontalOverflow, &Text::setHorizontalOverflow)
         .property("verticalOverflow", &Text::verticalOverflow, &Text::setVerticalOverflow)
-        .property("resizeTextForBestFit", &Text::resizeTextForBestFit,
-                  &Text::setResizeTextForBestFit)
-        .property("resizeTextMinSize", &Text::resizeTextMinSize, &Text::setResizeTextMinSize)
-        .property("resizeTextMaxSize", &Text::resizeTextMaxSize, &Text::setResizeTextMaxSize)
+        .property("bestFit", &Text::bestFit, &Text::setBestFit)
+        .property("bestFitMinSize", &Text::bestFitMinSize, &Text::setBestFitMinSize)
+        .property("bestFitMaxSize", &Text::bestFitMaxSize, &Text::setBestFitMaxSize)
         .property("pixelsPerUnit", &Text::pixelsPerUnit)
         .property("preferredWidth", [](Text& t) { return t.preferredWidth(); })
         .property("preferredHeight", [](Text& t) { return t.preferredHeight(); });

@@ -98,9 +98,9 @@ void bindEventClasses(lua_State* L) {
         .staticProperty("current", [] { return EventSystem::current(); })
         .property("pixelDragThreshold", &EventSystem::pixelDragThreshold)
         .property("multiClickTime", &EventSystem::multiClickTime)
-        .method("IsPointerOverGameObject",
-                [](const EventSystem& s) { return s.isPointerOverGameObject(-1); })
-        .method("IsPointerOverGameObject", &EventSystem::isPointerOverGameObject)
+        .method("IsPointerOverObject",
+                [](const EventSystem& s) { return s.isPointerOverObject(-1); })
+        .method("IsPointerOverObject", &EventSystem::isPointerOverObject)
         .staticMethod("RaycastObject",
                       [](Vector2 screen) { return raycastAll(screen).object.get(); });
 

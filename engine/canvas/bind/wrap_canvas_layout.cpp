@@ -18,7 +18,7 @@ void linearGroup(lua_State* L, const std::string& name) {
         .property("childControlHeight", &G::childControlHeight)
         .property(
             "childAlignment", [](const G& g) { return g.childAlignment; },
-            [](G& g, text::TextAnchor a) { g.childAlignment = a; })
+            [](G& g, text::Alignment a) { g.childAlignment = a; })
         .method("SetPadding", [](G& g, int left, int right, int top, int bottom) {
             g.padding = {left, right, top, bottom};
         });
@@ -55,7 +55,7 @@ void bindLayoutClasses(lua_State* L) {
         .property("constraintCount", &GridLayoutGroup::constraintCount)
         .property(
             "childAlignment", [](const GridLayoutGroup& g) { return g.childAlignment; },
-            [](GridLayoutGroup& g, text::TextAnchor a) { g.childAlignment = a; })
+            [](GridLayoutGroup& g, text::Alignment a) { g.childAlignment = a; })
         .method("SetPadding", [](GridLayoutGroup& g, int left, int right, int top, int bottom) {
             g.padding = {left, right, top, bottom};
         });
@@ -73,10 +73,10 @@ void bindLayoutClasses(lua_State* L) {
         .constant("MinSize", int(FitMode::MinSize))
         .constant("PreferredSize", int(FitMode::PreferredSize));
     lua::Module corner(L, "engine.GridCorner");
-    corner.constant("UpperLeft", 0)
-        .constant("UpperRight", 1)
-        .constant("LowerLeft", 2)
-        .constant("LowerRight", 3);
+    corner.constant("TopLeft", 0)
+        .constant("TopRight", 1)
+        .constant("BottomLeft", 2)
+        .constant("BottomRight", 3);
     lua::Module axis(L, "engine.GridAxis");
     axis.constant("Horizontal", 0).constant("Vertical", 1);
     lua::Module constraint(L, "engine.GridConstraint");

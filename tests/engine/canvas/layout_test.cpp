@@ -27,7 +27,7 @@ LayoutElement& element(engine::SceneObject& o, float prefW, float prefH, float f
 
 template <class G>
 G& linear(engine::SceneObject& p, Padding pad, float spacing, bool expandW, bool expandH,
-          TextAnchor align = TextAnchor::UpperLeft) {
+          Alignment align = Alignment::TopLeft) {
     auto& g = p.addComponent<G>();
     g.padding = pad;
     g.spacing = spacing;
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& p) {
                        threeRows(p);
                        linear<VerticalLayoutGroup>(p, {5, 5, 10, 0}, 4, false, false,
-                                                   TextAnchor::MiddleCenter);
+                                                   Alignment::MiddleCenter);
                    },
                    {{30, 59, 40, 20}, {30, 25, 40, 30}, {30, 11, 40, 10}}},
         LayoutCase{"verticalExpandedShareTheRest",
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                            rt.setSizeDelta({7, 7});
                        }
                        linear<HorizontalLayoutGroup>(p, {}, 10, false, false,
-                                                     TextAnchor::LowerRight);
+                                                     Alignment::BottomRight);
                    },
                    {{50, 0, 20, 20}, {46.5f, 46.5f, 7, 7}, {80, 0, 20, 20}}},
         LayoutCase{
@@ -134,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                     p.engine().createObject("cell", &p).template addComponent<RectTransform>();
                 auto& g = p.template addComponent<GridLayoutGroup>();
                 g.cellSize = {30, 20};
-                g.startCorner = GridCorner::LowerRight;
+                g.startCorner = GridCorner::BottomRight;
                 g.startAxis = GridAxis::Vertical;
                 g.constraint = GridConstraint::FixedRowCount;
                 g.constraintCount = 2;
-                g.childAlignment = TextAnchor::LowerRight;
+                g.childAlignment = Alignment::BottomRight;
             },
             {{70, 0, 30, 20}, {70, 20, 30, 20}, {40, 0, 30, 20}}}),
     [](const auto& p) { return std::string(p.param.name); });

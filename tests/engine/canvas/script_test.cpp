@@ -75,7 +75,7 @@ TEST_F(ScriptTest, ScreenFromATemplateFilledByAScript) {
     save("script-screen");
     auto r = run(R"(
         local content = view.content
-        return title.text, title.fontSize, title.alignment == engine.TextAnchor.MiddleCenter,
+        return title.text, title.fontSize, title.alignment == engine.Alignment.MiddleCenter,
                content.rect.height, view.vertical, view.horizontal, title.preferredWidth > 10,
                title.rectTransform.rect.width
     )");
