@@ -20,7 +20,7 @@
 #include "bench/text/floor_layout.h"
 #include "engine/text/font.h"
 #include "engine/text/font_lookup.h"
-#include "engine/text/text_generator.h"
+#include "engine/text/layout_generator.h"
 
 extern char** environ;
 
@@ -123,12 +123,12 @@ double loveRun() {
 // dropped before every layout so that each round lays everything out.
 struct Ours {
     std::shared_ptr<Font> font = Font::defaultFont();
-    std::vector<TextGenerator> generators{blocks().text.size()};
-    GenerationSettings settings;
+    std::vector<LayoutGenerator> generators{blocks().text.size()};
+    TextSettings settings;
     Ours() {
         settings.font = font;
         settings.fontSize = kSize;
-        settings.generationExtents = {kWidth, 100000};
+        settings.area = {kWidth, 100000};
         settings.pivot = {0, 1};
         round();  // glyphs into the atlas first
     }
@@ -137,7 +137,7 @@ struct Ours {
         const auto& b = blocks().text;
         for (std::size_t i = 0; i < b.size(); ++i) {
             generators[i].invalidate();
-            generators[i].populate(b[i], settings);
+            generators[i].generate(b[i], settings);
             verts += std::size_t(generators[i].vertexCount());
         }
         return verts;
@@ -226,14 +226,14 @@ void AtlasNewGlyphs(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         auto font = Font::defaultFont();
-        GenerationSettings s;
+        TextSettings s;
         s.font = font;
         s.fontSize = kSize;
-        s.generationExtents = {kWidth, 100000};
-        TextGenerator g;
+        s.area = {kWidth, 100000};
+        LayoutGenerator g;
         st.ResumeTiming();
         auto t0 = Clock::now();
-        for (const auto& b : blocks().text) g.populate(b, s);
+        for (const auto& b : blocks().text) g.generate(b, s);
         double sec = std::chrono::duration<double>(Clock::now() - t0).count();
         st.SetIterationTime(sec);
         std::vector<char32_t> cps;

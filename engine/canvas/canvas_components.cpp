@@ -3,69 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/event_system.h"
 #include "engine/canvas/image.h"
+#include "engine/canvas/json_enums.h"
 #include "engine/canvas/layout.h"
 #include "engine/canvas/mask.h"
+#include "engine/canvas/scroll_view.h"
 #include "engine/canvas/text.h"
-
-namespace engine::canvas {
-
-NLOHMANN_JSON_SERIALIZE_ENUM(RenderMode, {{RenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
-                                          {RenderMode::ScreenSpaceCamera, "ScreenSpaceCamera"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(ScaleMode, {{ScaleMode::ConstantPixelSize, "ConstantPixelSize"},
-                                         {ScaleMode::ScaleWithScreenSize, "ScaleWithScreenSize"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(ImageType,
-                             {{ImageType::Simple, "Simple"}, {ImageType::Sliced, "Sliced"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(FitMode, {{FitMode::Unconstrained, "Unconstrained"},
-                                       {FitMode::MinSize, "MinSize"},
-                                       {FitMode::PreferredSize, "PreferredSize"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(GridCorner, {{GridCorner::UpperLeft, "UpperLeft"},
-                                          {GridCorner::UpperRight, "UpperRight"},
-                                          {GridCorner::LowerLeft, "LowerLeft"},
-                                          {GridCorner::LowerRight, "LowerRight"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(GridAxis, {{GridAxis::Horizontal, "Horizontal"},
-                                        {GridAxis::Vertical, "Vertical"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(GridConstraint,
-                             {{GridConstraint::Flexible, "Flexible"},
-                              {GridConstraint::FixedColumnCount, "FixedColumnCount"},
-                              {GridConstraint::FixedRowCount, "FixedRowCount"}})
-
-void to_json(nlohmann::json& j, const Padding& p) {
-    j = {{"left", p.left}, {"right", p.right}, {"top", p.top}, {"bottom", p.bottom}};
-}
-void from_json(const nlohmann::json& j, Padding& p) {
-    if (j.is_number_integer()) {
-        p.left = p.right = p.top = p.bottom = j.get<int>();
-        return;
-    }
-    if (!j.is_object()) throw std::invalid_argument("padding: expected {left, right, top, bottom}");
-    p.left = j.value("left", p.left);
-    p.right = j.value("right", p.right);
-    p.top = j.value("top", p.top);
-    p.bottom = j.value("bottom", p.bottom);
-}
-
-}  // namespace engine::canvas
-
-namespace engine::text {
-NLOHMANN_JSON_SERIALIZE_ENUM(FontStyle, {{FontStyle::Normal, "Normal"},
-                                         {FontStyle::Bold, "Bold"},
-                                         {FontStyle::Italic, "Italic"},
-                                         {FontStyle::BoldAndItalic, "BoldAndItalic"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(TextAnchor, {{TextAnchor::UpperLeft, "UpperLeft"},
-                                          {TextAnchor::UpperCenter, "UpperCenter"},
-                                          {TextAnchor::UpperRight, "UpperRight"},
-                                          {TextAnchor::MiddleLeft, "MiddleLeft"},
-                                          {TextAnchor::MiddleCenter, "MiddleCenter"},
-                                          {TextAnchor::MiddleRight, "MiddleRight"},
-                                          {TextAnchor::LowerLeft, "LowerLeft"},
-                                          {TextAnchor::LowerCenter, "LowerCenter"},
-                                          {TextAnchor::LowerRight, "LowerRight"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(HorizontalWrapMode, {{HorizontalWrapMode::Wrap, "Wrap"},
-                                                  {HorizontalWrapMode::Overflow, "Overflow"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(VerticalWrapMode, {{VerticalWrapMode::Truncate, "Truncate"},
-                                                {VerticalWrapMode::Overflow, "Overflow"}})
-}  // namespace engine::text
 
 namespace engine::canvas {
 
@@ -74,7 +18,7 @@ template <class T>
 void linearGroup(ComponentRegistry& registry, const std::string& name) {
     registry.add<T>(name)
         .template field<Padding>("padding", &T::padding)
-        .template field<text::TextAnchor>("childAlignment", &T::childAlignment)
+        .template field<text::Alignment>("childAlignment", &T::childAlignment)
         .template field<float>("spacing", &T::spacing)
         .template field<bool>("childForceExpandWidth", &T::childForceExpandWidth)
         .template field<bool>("childForceExpandHeight", &T::childForceExpandHeight)
@@ -88,6 +32,21 @@ void registerCanvasComponents(ComponentRegistry& registry) {
     registerCanvas(registry);
     registerLayout(registry);
     registry.add<Mask>("Mask");
+
+    registry.add<EventSystem>("EventSystem")
+        .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .field("multiClickTime", &EventSystem::multiClickTime);
+    // Content and viewport are named by their paths below the scroll view's object.
+    registry.add<ScrollView>("ScrollView")
+        .field("content", &ScrollView::contentPath_)
+        .field("viewport", &ScrollView::viewportPath_)
+        .field("horizontal", &ScrollView::horizontal)
+        .field("vertical", &ScrollView::vertical)
+        .field("movementType", &ScrollView::movementType)
+        .field("elasticity", &ScrollView::elasticity)
+        .field("inertia", &ScrollView::inertia)
+        .field("decelerationRate", &ScrollView::decelerationRate)
+        .field("scrollSensitivity", &ScrollView::scrollSensitivity);
 
     auto image = registry.add<Image>("Image");
     image.field<Color>("color", &Image::color_)
@@ -105,13 +64,13 @@ void registerCanvasComponents(ComponentRegistry& registry) {
         .field("fontSize", &Text::fontSize_)
         .field("fontStyle", &Text::fontStyle_)
         .field("lineSpacing", &Text::lineSpacing_)
-        .field("supportRichText", &Text::richText_)
+        .field("richText", &Text::richText_)
         .field("alignment", &Text::alignment_)
         .field("horizontalOverflow", &Text::horizontal_)
         .field("verticalOverflow", &Text::vertical_)
-        .field("resizeTextForBestFit", &Text::bestFit_)
-        .field("resizeTextMinSize", &Text::minSize_)
-        .field("resizeTextMaxSize", &Text::maxSize_);
+        .field("bestFit", &Text::bestFit_)
+        .field("bestFitMinSize", &Text::minSize_)
+        .field("bestFitMaxSize", &Text::maxSize_);
 }
 
 void registerLayout(ComponentRegistry& registry) {
@@ -128,7 +87,7 @@ void registerLayout(ComponentRegistry& registry) {
     linearGroup<VerticalLayoutGroup>(registry, "VerticalLayoutGroup");
     registry.add<GridLayoutGroup>("GridLayoutGroup")
         .field<Padding>("padding", &GridLayoutGroup::padding)
-        .field<text::TextAnchor>("childAlignment", &GridLayoutGroup::childAlignment)
+        .field<text::Alignment>("childAlignment", &GridLayoutGroup::childAlignment)
         .field("cellSize", &GridLayoutGroup::cellSize)
         .field("spacing", &GridLayoutGroup::spacing)
         .field("startCorner", &GridLayoutGroup::startCorner)

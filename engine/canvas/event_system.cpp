@@ -96,7 +96,7 @@ const PointerEvent* EventSystem::pointer(int id) const {
     return it == pointers_.end() ? nullptr : &it->second;
 }
 
-bool EventSystem::isPointerOverGameObject(int id) const {
+bool EventSystem::isPointerOverObject(int id) const {
     auto* e = pointer(id);
     return e && e->pointerEnter.get() != nullptr;
 }

@@ -40,7 +40,7 @@ class EventSystem : public Component {
     // The state of a pointer: -1, -2, -3 for the mouse's left, right and middle buttons,
     // touches by their id. nullptr when the pointer is not known.
     const PointerEvent* pointer(int id) const;
-    bool isPointerOverGameObject(int id = -1) const;
+    bool isPointerOverObject(int id = -1) const;
 
     ~EventSystem() override;
     std::string typeName() const override { return "EventSystem"; }

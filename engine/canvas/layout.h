@@ -61,7 +61,7 @@ struct Padding {
 class LayoutGroup : public Component, public LayoutSource {
   public:
     Padding padding;
-    text::TextAnchor childAlignment = text::TextAnchor::UpperLeft;
+    text::Alignment childAlignment = text::Alignment::TopLeft;
 
     ~LayoutGroup() override;
     float layoutValue(int axis, LayoutKind kind) override;
@@ -112,7 +112,7 @@ class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
     std::string typeName() const override { return "VerticalLayoutGroup"; }
 };
 
-enum class GridCorner { UpperLeft, UpperRight, LowerLeft, LowerRight };
+enum class GridCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 enum class GridAxis { Horizontal, Vertical };
 enum class GridConstraint { Flexible, FixedColumnCount, FixedRowCount };
 
@@ -121,7 +121,7 @@ class GridLayoutGroup : public LayoutGroup {
   public:
     Vector2 cellSize{100, 100};
     Vector2 spacing{};
-    GridCorner startCorner = GridCorner::UpperLeft;
+    GridCorner startCorner = GridCorner::TopLeft;
     GridAxis startAxis = GridAxis::Horizontal;
     GridConstraint constraint = GridConstraint::Flexible;
     int constraintCount = 2;

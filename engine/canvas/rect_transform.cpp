@@ -11,6 +11,20 @@ RectTransform* RectTransform::parentRect() const {
 }
 
 void RectTransform::awake() {
+    // An object has one transform: a plain one made earlier (Transform::of on first use) gives
+    // way to this one, which takes over its place, turn and scale.
+    auto& o = sceneObject();
+    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+        auto* c = o.component(i);
+        if (c == this || !c->alive()) continue;
+        if (auto* t = dynamic_cast<Transform*>(c)) {
+            if (dynamic_cast<RectTransform*>(t)) continue;
+            localPosition = t->localPosition;
+            localRotation = t->localRotation;
+            localScale = t->localScale;
+            t->destroy();
+        }
+    }
     // Fields read from a file were set before this; place the object by them now.
     sync();
 }

@@ -62,25 +62,25 @@ void Text::setFontStyle(FontStyle v) {
 void Text::setLineSpacing(float v) {
     if (assign(lineSpacing_, v)) setChanged();
 }
-void Text::setSupportRichText(bool v) {
+void Text::setRichText(bool v) {
     if (assign(richText_, v)) setChanged();
 }
-void Text::setAlignment(TextAnchor v) {
+void Text::setAlignment(Alignment v) {
     if (assign(alignment_, v)) setChanged();
 }
-void Text::setHorizontalOverflow(HorizontalWrapMode v) {
+void Text::setHorizontalOverflow(HorizontalOverflow v) {
     if (assign(horizontal_, v)) setChanged();
 }
-void Text::setVerticalOverflow(VerticalWrapMode v) {
+void Text::setVerticalOverflow(VerticalOverflow v) {
     if (assign(vertical_, v)) setChanged();
 }
-void Text::setResizeTextForBestFit(bool v) {
+void Text::setBestFit(bool v) {
     if (assign(bestFit_, v)) setChanged();
 }
-void Text::setResizeTextMinSize(int v) {
+void Text::setBestFitMinSize(int v) {
     if (assign(minSize_, v)) setChanged();
 }
-void Text::setResizeTextMaxSize(int v) {
+void Text::setBestFitMaxSize(int v) {
     if (assign(maxSize_, v)) setChanged();
 }
 
@@ -89,22 +89,22 @@ float Text::pixelsPerUnit() const {
     return c ? c->scaleFactor() : 1.0f;
 }
 
-text::GenerationSettings Text::generationSettings(Vector2 extents) const {
-    text::GenerationSettings s;
+text::TextSettings Text::settingsFor(Vector2 extents) const {
+    text::TextSettings s;
     s.font = font_;
     s.fontSize = fontSize_;
-    s.fontStyle = fontStyle_;
+    s.style = fontStyle_;
     s.lineSpacing = lineSpacing_;
     s.richText = richText_;
-    s.textAnchor = alignment_;
+    s.alignment = alignment_;
     s.horizontalOverflow = horizontal_;
     s.verticalOverflow = vertical_;
-    s.resizeTextForBestFit = bestFit_;
-    s.resizeTextMinSize = minSize_;
-    s.resizeTextMaxSize = maxSize_;
+    s.bestFit = bestFit_;
+    s.bestFitMinSize = minSize_;
+    s.bestFitMaxSize = maxSize_;
     const Color32 c = toColor32(color_);
     s.color = {c.r, c.g, c.b, c.a};
-    s.generationExtents = {extents.x, extents.y};
+    s.area = {extents.x, extents.y};
     const Vector2 p = rectTransform().pivot();
     s.pivot = {p.x, p.y};
     s.scaleFactor = pixelsPerUnit();
@@ -112,12 +112,12 @@ text::GenerationSettings Text::generationSettings(Vector2 extents) const {
 }
 
 float Text::preferredWidth() {
-    auto s = generationSettings({});
+    auto s = settingsFor({});
     return layoutGenerator_.preferredWidth(text_, s) / pixelsPerUnit();
 }
 
 float Text::preferredHeight() {
-    auto s = generationSettings({pixelAdjustedRect().width, 0});
+    auto s = settingsFor({pixelAdjustedRect().width, 0});
     return layoutGenerator_.preferredHeight(text_, s) / pixelsPerUnit();
 }
 
@@ -128,11 +128,11 @@ std::shared_ptr<Texture> Text::mainTexture() const {
 void Text::onPopulateMesh(MeshBuilder& out) {
     if (!font_) return;
     disableFontTextureRebuiltCallback_ = true;
-    const auto settings = generationSettings(rectTransform().rect().size());
-    generator_.populate(text_, settings);
+    const auto settings = settingsFor(rectTransform().rect().size());
+    generator_.generate(text_, settings);
     disableFontTextureRebuiltCallback_ = false;
 
-    const auto& verts = generator_.verts();
+    const auto& verts = generator_.vertices();
     const int count = int(verts.size()) - 4;  // the trailing quad is not drawn
     if (count <= 0) return;
     const float unitsPerPixel = 1 / pixelsPerUnit();

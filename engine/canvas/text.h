@@ -19,15 +19,15 @@
 #include "engine/canvas/graphic.h"
 #include "engine/canvas/layout.h"
 #include "engine/text/font.h"
+#include "engine/text/layout_generator.h"
 #include "engine/text/settings.h"
-#include "engine/text/text_generator.h"
 
 namespace engine::canvas {
 
+using text::Alignment;
 using text::FontStyle;
-using text::HorizontalWrapMode;
-using text::TextAnchor;
-using text::VerticalWrapMode;
+using text::HorizontalOverflow;
+using text::VerticalOverflow;
 
 class Text : public Graphic, public LayoutSource {
   public:
@@ -45,29 +45,29 @@ class Text : public Graphic, public LayoutSource {
     void setFontStyle(FontStyle s);
     float lineSpacing() const { return lineSpacing_; }
     void setLineSpacing(float s);
-    bool supportRichText() const { return richText_; }
-    void setSupportRichText(bool on);
-    TextAnchor alignment() const { return alignment_; }
-    void setAlignment(TextAnchor a);
-    HorizontalWrapMode horizontalOverflow() const { return horizontal_; }
-    void setHorizontalOverflow(HorizontalWrapMode m);
-    VerticalWrapMode verticalOverflow() const { return vertical_; }
-    void setVerticalOverflow(VerticalWrapMode m);
-    bool resizeTextForBestFit() const { return bestFit_; }
-    void setResizeTextForBestFit(bool on);
-    int resizeTextMinSize() const { return minSize_; }
-    void setResizeTextMinSize(int s);
-    int resizeTextMaxSize() const { return maxSize_; }
-    void setResizeTextMaxSize(int s);
+    bool richText() const { return richText_; }
+    void setRichText(bool on);
+    Alignment alignment() const { return alignment_; }
+    void setAlignment(Alignment a);
+    HorizontalOverflow horizontalOverflow() const { return horizontal_; }
+    void setHorizontalOverflow(HorizontalOverflow m);
+    VerticalOverflow verticalOverflow() const { return vertical_; }
+    void setVerticalOverflow(VerticalOverflow m);
+    bool bestFit() const { return bestFit_; }
+    void setBestFit(bool on);
+    int bestFitMinSize() const { return minSize_; }
+    void setBestFitMinSize(int s);
+    int bestFitMaxSize() const { return maxSize_; }
+    void setBestFitMaxSize(int s);
 
     // Pixels of layout per canvas unit: the canvas's scale factor (1 without a canvas).
     float pixelsPerUnit() const;
     // The layout settings for an area of `extents` canvas units.
-    text::GenerationSettings generationSettings(Vector2 extents) const;
+    text::TextSettings settingsFor(Vector2 extents) const;
     // The generator the mesh comes from, and a second one for size questions, so that
     // measuring never throws away the drawn layout.
-    text::TextGenerator& cachedTextGenerator() { return generator_; }
-    text::TextGenerator& cachedTextGeneratorForLayout() { return layoutGenerator_; }
+    text::LayoutGenerator& generator() { return generator_; }
+    text::LayoutGenerator& layoutGenerator() { return layoutGenerator_; }
 
     // The size the text asks for, in canvas units: its widest line unwrapped, and its height
     // wrapped at the rectangle's width.
@@ -104,13 +104,13 @@ class Text : public Graphic, public LayoutSource {
     FontStyle fontStyle_ = FontStyle::Normal;
     float lineSpacing_ = 1;
     bool richText_ = true;
-    TextAnchor alignment_ = TextAnchor::UpperLeft;
-    HorizontalWrapMode horizontal_ = HorizontalWrapMode::Wrap;
-    VerticalWrapMode vertical_ = VerticalWrapMode::Truncate;
+    Alignment alignment_ = Alignment::TopLeft;
+    HorizontalOverflow horizontal_ = HorizontalOverflow::Wrap;
+    VerticalOverflow vertical_ = VerticalOverflow::Truncate;
     bool bestFit_ = false;
     int minSize_ = 10, maxSize_ = 40;
 
-    text::TextGenerator generator_, layoutGenerator_;
+    text::LayoutGenerator generator_, layoutGenerator_;
     text::AtlasSubscription subscription_;
     const text::Font* subscribed_ = nullptr;
 };

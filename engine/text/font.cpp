@@ -54,10 +54,10 @@ namespace {
 constexpr std::uint8_t kSynthBold = 1, kSynthItalic = 2;
 
 bool wantsBold(FontStyle s) {
-    return s == FontStyle::Bold || s == FontStyle::BoldAndItalic;
+    return s == FontStyle::Bold || s == FontStyle::BoldItalic;
 }
 bool wantsItalic(FontStyle s) {
-    return s == FontStyle::Italic || s == FontStyle::BoldAndItalic;
+    return s == FontStyle::Italic || s == FontStyle::BoldItalic;
 }
 
 // Hinted vertically only: sharp horizontal stems without the uneven spacing of full hinting.
@@ -101,8 +101,11 @@ void Font::addFaces(const FontFiles& files, bool withFallback) {
     if (styleFace_[0] < 0) throw FontError("cannot open font file " + files.normal.path);
     family_ = faces_[0]->ft->family_name ? faces_[0]->ft->family_name : "";
     const FontFile* styled[4] = {nullptr, &files.bold, &files.italic, &files.boldItalic};
-    for (int s = 1; s < 4; ++s)
-        if (!styled[s]->path.empty()) styleFace_[s] = addFace(*styled[s]);
+    for (int s = 1; s < 4; ++s) {
+        if (styled[s]->path.empty()) continue;
+        styleFace_[s] = addFace(*styled[s]);
+        if (styleFace_[s] < 0) throw FontError("cannot open font file " + styled[s]->path);
+    }
     if (withFallback) {
         const auto& d = defaultMatch();
         if (d.file.path != files.normal.path || d.file.faceIndex != files.normal.faceIndex)
@@ -300,9 +303,24 @@ std::vector<std::uint8_t> Font::render(std::uint32_t id, int& width, int& height
     return out;
 }
 
+void Font::updateQuad(Glyph& g) const {
+    g.quadVersion = atlas_.version();
+    g.qw = g.qh = 0;
+    if (g.placedEpoch != placedEpoch() || g.rect.width == 0) return;
+    const float iw = 1.f / float(atlas_.width()), ih = 1.f / float(atlas_.height());
+    g.qx = float(g.left);
+    g.qy = float(g.top);
+    g.qw = float(g.rect.width);
+    g.qh = float(g.rect.height);
+    g.u0 = float(g.rect.x) * iw;
+    g.v0 = float(g.rect.y) * ih;
+    g.u1 = float(g.rect.x + g.rect.width) * iw;
+    g.v1 = float(g.rect.y + g.rect.height) * ih;
+}
+
 bool Font::placeOne(std::uint32_t id) {
     Glyph& g = glyphs_[id];
-    if (g.placed && g.epoch == atlas_.epoch()) return true;
+    if (g.placedEpoch == placedEpoch()) return true;
     auto& face = *faces_[g.face];
     int w = 0, h = 0;
     auto bitmap = render(id, w, h);
@@ -321,8 +339,8 @@ bool Font::placeOne(std::uint32_t id) {
         atlas_.write(r, bitmap.data(), w);
     }
     g.rect = r;
-    g.placed = true;
-    g.epoch = atlas_.epoch();
+    g.placedEpoch = placedEpoch();
+    g.quadVersion = ~0ull;
     return true;
 }
 
@@ -340,7 +358,6 @@ void Font::place(const std::vector<std::uint32_t>& ids) {
         if (all) break;
         if (attempt == 0) atlas_.clear();
     }
-    atlas_.notifyIfRebuilt();
 }
 
 }  // namespace engine::text

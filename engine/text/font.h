@@ -7,7 +7,8 @@
 // carries Chinese glyphs.
 //
 // Each font owns its glyph atlas; glyphs of every size and style share it. Fonts are shared by
-// the widgets that use them (std::shared_ptr). Main thread only.
+// the widgets that use them (std::shared_ptr): every factory call opens a new font with an atlas
+// of its own, so whoever hands fonts to widgets keeps one per face set. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -53,11 +54,14 @@ struct Glyph {
     std::int16_t pixelSize = 0;
     float advance = 0;
     float ascent = 0, descent = 0, lineHeight = 0;  // of its face at its size
-    // Filled when the glyph is placed in the atlas.
-    bool placed = false;
-    std::uint64_t epoch = 0;
+    // Filled when the glyph is placed in the atlas: the atlas's epoch then, plus one (0: never).
+    std::uint64_t placedEpoch = 0;
     std::int16_t left = 0, top = 0;  // bitmap offset from the pen on the baseline, y up
     AtlasRect rect;
+    // The quad as the layout writes it, for the atlas version `quadVersion`: offsets from the
+    // pen on the baseline, size (0 wide: nothing to draw), texture coordinates.
+    std::uint64_t quadVersion = ~0ull;
+    float qx = 0, qy = 0, qw = 0, qh = 0, u0 = 0, v0 = 0, u1 = 0, v1 = 0;
 };
 }  // namespace detail
 
@@ -82,6 +86,8 @@ class Font {
 
     GlyphAtlas& atlas() { return atlas_; }
     const GlyphAtlas& atlas() const { return atlas_; }
+    // What placedEpoch holds for glyphs placed in the atlas as it is now.
+    std::uint64_t placedEpoch() const { return atlas_.epoch() + 1; }
     // Replaces the atlas by an empty one with these limits (a rebuild for its listeners).
     void setAtlasLimits(int initialSize, int maxSize);
 
@@ -96,6 +102,12 @@ class Font {
         return glyphSlow(c, style, pixelSize, key);
     }
     const detail::Glyph& record(std::uint32_t id) const { return glyphs_[id]; }
+    // The record with its quad up to date with the atlas.
+    const detail::Glyph& quad(std::uint32_t id) {
+        detail::Glyph& g = glyphs_[id];
+        if (g.quadVersion != atlas_.version()) updateQuad(g);
+        return g;
+    }
     // Kerning between two glyphs of the same face, size and style, in pixels.
     float kerning(std::uint32_t left, std::uint32_t right) {
         const std::uint64_t key = std::uint64_t(left) | (std::uint64_t(right) << 32);
@@ -106,7 +118,9 @@ class Font {
     // Line metrics of the style's own face (for lines that hold no character).
     const detail::Glyph& lineMetrics(FontStyle style, int pixelSize);
     // Makes sure every glyph in `ids` has its bitmap in the atlas, in the atlas's current epoch;
-    // grows or clears the atlas as needed, then tells its listeners of a rebuild.
+    // grows or clears the atlas as needed. The caller tells the atlas's listeners of a rebuild
+    // (GlyphAtlas::notifyIfRebuilt) once its layout is complete, so that a listener may lay text
+    // out again, with any generator, the caller's included.
     void place(const std::vector<std::uint32_t>& ids);
     // Renders a glyph's coverage as the atlas holds it (the tests compare against this).
     std::vector<std::uint8_t> render(std::uint32_t id, int& width, int& height);
@@ -119,6 +133,7 @@ class Font {
     }
     std::uint32_t glyphSlow(char32_t c, FontStyle style, int pixelSize, std::uint64_t key);
     float kerningSlow(std::uint32_t left, std::uint32_t right, std::uint64_t key);
+    void updateQuad(detail::Glyph& g) const;
     void addFaces(const FontFiles& files, bool withFallback);
     int addFace(const FontFile& f);
     void setSize(detail::Face& f, int pixelSize);

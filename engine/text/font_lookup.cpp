@@ -3,13 +3,20 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <cstdlib>
+
 namespace engine::text::detail {
 
 std::optional<FontMatch> matchFont(const std::string& family, FontStyle style, bool chinese) {
-    static const bool ready = FcInit();
+    // The configuration is freed at exit, so that leak checkers see only real leaks.
+    static const bool ready = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
     if (!ready) return std::nullopt;
-    const bool bold = style == FontStyle::Bold || style == FontStyle::BoldAndItalic;
-    const bool italic = style == FontStyle::Italic || style == FontStyle::BoldAndItalic;
+    const bool bold = style == FontStyle::Bold || style == FontStyle::BoldItalic;
+    const bool italic = style == FontStyle::Italic || style == FontStyle::BoldItalic;
 
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -176,9 +176,13 @@ void GlyphAtlas::write(const AtlasRect& r, const std::uint8_t* src, int pitch) {
 }
 
 void GlyphAtlas::notifyIfRebuilt() {
-    // A listener may lay text out again and so rebuild once more: loop until quiet, on a copy
-    // so that listeners may subscribe and unsubscribe while they are called.
-    while (notifiedVersion_ != version_) {
+    // A listener may lay text out again and so rebuild once more. Such a rebuild is announced
+    // by this loop, not by a nested call; and texts that together need more than the largest
+    // atlas would clear it for each other for ever, so the rounds are bounded. Listeners are
+    // called from a copy of the list, so they may subscribe and unsubscribe meanwhile.
+    if (notifying_) return;
+    notifying_ = true;
+    for (int round = 0; round < kMaxNotifyRounds && notifiedVersion_ != version_; ++round) {
         notifiedVersion_ = version_;
         auto keep = listeners_;
         std::vector<std::uint64_t> ids;
@@ -188,9 +192,16 @@ void GlyphAtlas::notifyIfRebuilt() {
                                    [&](const auto& e) { return e.id == id; });
             if (it == keep->entries.end()) continue;
             auto cb = it->callback;
-            cb();
+            try {
+                cb();
+            } catch (...) {
+                notifying_ = false;
+                throw;
+            }
         }
     }
+    notifiedVersion_ = version_;
+    notifying_ = false;
 }
 
 }  // namespace engine::text

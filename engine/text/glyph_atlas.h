@@ -104,6 +104,8 @@ class GlyphAtlas {
     std::vector<Shelf> shelves_;
     int shelvesBottom_ = 0;
     std::uint64_t version_ = 0, epoch_ = 0, notifiedVersion_ = 0;
+    static constexpr int kMaxNotifyRounds = 8;
+    bool notifying_ = false;
     bool whole_ = true;
     std::vector<AtlasRect> dirty_;
     std::shared_ptr<AtlasSubscription::Listeners> listeners_;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text/font.h"
 #include "engine/text/rich_text.h"
 #include "engine/text/settings.h"
 #include "engine/text/types.h"
@@ -26,21 +27,32 @@ struct Measure {
 class Layout {
   public:
     // Reads the text and its markup; measure() and emit() then lay it out.
-    void prepare(std::string_view text, const GenerationSettings& s);
+    void prepare(std::string_view text, const TextSettings& s);
     // Lines at a font size (in pixels) within a width (wrapping when > 0).
     Measure measure(int pixelSize, float wrapWidth);
     // Vertices, lines and characters of what measure() laid out last, placed in the area.
-    void emit(std::vector<Vertex>& verts, std::vector<LineInfo>& lines,
-              std::vector<CharInfo>& chars);
+    void emit(std::vector<Vertex>& verts, std::vector<TextLine>& lines,
+              std::vector<TextCharacter>& chars);
 
     std::size_t size() const { return text_.size(); }
     int basePixelSize() const { return pixelSize_; }
 
   private:
     const CharAttr& attr(std::size_t i) const { return rich_ ? attrs_[i] : base_; }
-    void endLine(std::size_t start, std::size_t end, float width);
+    template <bool Rich>
+    void measureGlyphs();
+    // The slot of a glyph's face and size; most texts have one, so the last is asked first.
+    std::uint8_t slotOf(const Glyph& g) {
+        if (g.face == lastFace_ && g.pixelSize == lastPx_) return lastSlot_;
+        return slotOfNew(g);
+    }
+    std::uint8_t slotOfNew(const Glyph& g);
+    template <bool Rich>
+    Vertex* emitLine(const Line& l, Vertex* v, TextCharacter* chars, float& pen, float baseline,
+                     float blankU, float blankV);
+    void endLine(std::size_t start, std::size_t end, float width, std::uint64_t faces, float box);
 
-    GenerationSettings s_;
+    TextSettings s_;
     Font* font_ = nullptr;
     std::vector<char32_t> text_;
     bool rich_ = false;
@@ -62,8 +74,11 @@ class Layout {
         float ascent, descent, lineHeight;
     };
     static constexpr std::uint8_t kNoSlot = 255;
+    static constexpr std::size_t kMaxSlots = 64;  // a bit each in a line's set of faces
     std::vector<std::uint8_t> metricSlot_;
     std::vector<Slot> slots_;
+    int lastFace_ = -1, lastPx_ = -1;
+    std::uint8_t lastSlot_ = kNoSlot;
     bool needPlace_ = false;
     std::vector<Line> lines_;
     std::vector<std::uint32_t> toPlace_;

@@ -18,7 +18,7 @@ struct Tag {
     bool closing = false;
     bool accepted = false;
     float size = 0;
-    Color32 color;
+    Rgba8 color;
     std::uint16_t quad = 0;
 };
 
@@ -181,7 +181,7 @@ bool parseTag(std::u32string_view body, Tag& t, std::vector<QuadBox>& quads) {
 
 }  // namespace
 
-bool parseColor(std::u32string_view v, Color32& out) {
+bool parseColor(std::u32string_view v, Rgba8& out) {
     if (!v.empty() && v.front() == U'#') {
         if (v.size() != 7 && v.size() != 9) return false;
         std::uint8_t ch[4] = {0, 0, 0, 255};
@@ -204,7 +204,7 @@ bool parseColor(std::u32string_view v, Color32& out) {
     return false;
 }
 
-void parseRichText(const std::vector<char32_t>& text, FontStyle baseStyle, Color32 baseColor,
+void parseRichText(const std::vector<char32_t>& text, FontStyle baseStyle, Rgba8 baseColor,
                    std::vector<CharAttr>& out, std::vector<QuadBox>& quads) {
     const std::size_t n = text.size();
     CharAttr base;
@@ -246,7 +246,7 @@ void parseRichText(const std::vector<char32_t>& text, FontStyle baseStyle, Color
 
     int bold = 0, italic = 0;
     std::vector<float> sizes;
-    std::vector<Color32> colors;
+    std::vector<Rgba8> colors;
     auto current = [&](CharAttr& a) {
         int s = int(baseStyle) | (bold > 0 ? 1 : 0) | (italic > 0 ? 2 : 0);
         a.style = FontStyle(s);

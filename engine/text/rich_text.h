@@ -25,7 +25,7 @@ struct CharAttr {
     FontStyle style = FontStyle::Normal;
     std::uint16_t quad = 0;  // index into the quads, for a QuadBox
     float size = 0;          // in units; 0 = the settings' size
-    Color32 color;
+    Rgba8 color;
 };
 
 struct QuadBox {
@@ -36,10 +36,10 @@ struct QuadBox {
 };
 
 // Fills one attribute per character of `text`.
-void parseRichText(const std::vector<char32_t>& text, FontStyle baseStyle, Color32 baseColor,
+void parseRichText(const std::vector<char32_t>& text, FontStyle baseStyle, Rgba8 baseColor,
                    std::vector<CharAttr>& out, std::vector<QuadBox>& quads);
 
 // A colour value of a tag: "#rrggbb", "#rrggbbaa" or a name; false when it is none of them.
-bool parseColor(std::u32string_view value, Color32& out);
+bool parseColor(std::u32string_view value, Rgba8& out);
 
 }  // namespace engine::text::detail

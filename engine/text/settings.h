@@ -10,32 +10,32 @@ namespace engine::text {
 
 class Font;
 
-struct GenerationSettings {
+struct TextSettings {
     std::shared_ptr<Font> font;
     int fontSize = 14;
-    FontStyle fontStyle = FontStyle::Normal;
+    FontStyle style = FontStyle::Normal;
     // A factor of each line's own height.
     float lineSpacing = 1;
     bool richText = true;
-    TextAnchor textAnchor = TextAnchor::UpperLeft;
+    Alignment alignment = Alignment::TopLeft;
     // Wrap breaks lines at the area's width; an area of width 0 or less wraps nowhere.
-    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
     // Truncate drops every line that does not fit the area's height entirely.
-    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    VerticalOverflow verticalOverflow = VerticalOverflow::Truncate;
     // Best fit: the largest size from min to max at which the text fits the area (in its
     // height, in its width when not wrapping, and when wrapping without breaking a word).
-    bool resizeTextForBestFit = false;
-    int resizeTextMinSize = 10;
-    int resizeTextMaxSize = 40;
+    bool bestFit = false;
+    int bestFitMinSize = 10;
+    int bestFitMaxSize = 40;
     // The colour of text outside colour tags.
-    Color32 color;
+    Rgba8 color;
     // The area, in units, and the point of it that vertex positions are relative to (0, 0 the
     // lower-left corner, 1, 1 the upper-right).
-    Point generationExtents;
+    Point area;
     Point pivot{0.5f, 0.5f};
     float scaleFactor = 1;
 
-    friend bool operator==(const GenerationSettings&, const GenerationSettings&) = default;
+    friend bool operator==(const TextSettings&, const TextSettings&) = default;
 };
 
 }  // namespace engine::text

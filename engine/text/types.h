@@ -5,9 +5,9 @@
 
 namespace engine::text {
 
-struct Color32 {
+struct Rgba8 {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
-    friend bool operator==(const Color32&, const Color32&) = default;
+    friend bool operator==(const Rgba8&, const Rgba8&) = default;
 };
 
 struct Point {
@@ -18,7 +18,7 @@ struct Point {
 // A UI vertex: what the canvas's mesh builder takes.
 struct Vertex {
     float x = 0, y = 0, z = 0;
-    Color32 color;
+    Rgba8 color;
     float u = 0, v = 0;
 };
 
@@ -36,35 +36,35 @@ inline constexpr int kVertexTopRight = 1;
 inline constexpr int kVertexBottomRight = 2;
 inline constexpr int kVertexBottomLeft = 3;
 
-enum class FontStyle : std::uint8_t { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
+enum class FontStyle : std::uint8_t { Normal = 0, Bold = 1, Italic = 2, BoldItalic = 3 };
 
-// Nine positions: vertical part (upper, middle, lower) times horizontal part (left, center, right).
-enum class TextAnchor : std::uint8_t {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
+// Nine positions: vertical part (top, middle, bottom) times horizontal part (left, center, right).
+enum class Alignment : std::uint8_t {
+    TopLeft,
+    TopCenter,
+    TopRight,
     MiddleLeft,
     MiddleCenter,
     MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight,
 };
 
-enum class HorizontalWrapMode : std::uint8_t { Wrap, Overflow };
-enum class VerticalWrapMode : std::uint8_t { Truncate, Overflow };
+enum class HorizontalOverflow : std::uint8_t { Wrap, Overflow };
+enum class VerticalOverflow : std::uint8_t { Truncate, Overflow };
 
 // One laid-out line. `top` is the y of its upper edge in vertex coordinates; `height` is its
 // pitch (the tallest face's line height on it, times the line spacing).
-struct LineInfo {
-    int startCharIdx = 0;
+struct TextLine {
+    int firstCharacter = 0;
     float height = 0;
     float top = 0;
 };
 
 // One laid-out character: where its pen stood on the baseline and how far it moved the pen.
-struct CharInfo {
-    Point cursor;
+struct TextCharacter {
+    Point pen;
     float advance = 0;
 };
 

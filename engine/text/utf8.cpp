@@ -44,17 +44,31 @@ char32_t next(std::string_view text, std::size_t& pos) {
 }
 
 void decode(std::string_view text, std::vector<char32_t>& out) {
-    out.reserve(out.size() + text.size());
+    // Never more characters than bytes: write into room made once, then cut to size.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char32_t* o = out.data() + start;
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto b = static_cast<unsigned char>(text[pos]);
         if (b < 0x80) {
-            out.push_back(b);
+            *o++ = b;
             ++pos;
-        } else {
-            out.push_back(next(text, pos));
+            continue;
         }
+        // Chinese text is three-byte sequences: checked here without the general path.
+        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && pos + 2 < text.size()) {
+            auto b1 = static_cast<unsigned char>(text[pos + 1]);
+            auto b2 = static_cast<unsigned char>(text[pos + 2]);
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                *o++ = char32_t((b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+                pos += 3;
+                continue;
+            }
+        }
+        *o++ = next(text, pos);
     }
+    out.resize(std::size_t(o - out.data()));
 }
 
 std::size_t length(std::string_view text) {

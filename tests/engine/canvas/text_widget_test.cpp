@@ -89,7 +89,7 @@ TEST_F(TextWidgetTest, MeshHasFourVerticesPerCharacterWithMarkupAsZeroSizeQuads)
     const int characters = 33;
     ASSERT_EQ(int(t.text().size()), characters);
     // The generator's trailing quad is not part of the mesh.
-    EXPECT_EQ(t.cachedTextGenerator().vertexCount(), 4 * characters + 4);
+    EXPECT_EQ(t.generator().vertexCount(), 4 * characters + 4);
     EXPECT_EQ(t.mesh().currentVertCount(), 4 * characters);
     EXPECT_EQ(t.mesh().currentIndexCount(), 6 * characters);
     auto size = [&](int i) {
@@ -112,10 +112,9 @@ TEST_F(TextWidgetTest, LayoutIsInCanvasUnitsAtTheScaleFactorAndSnapsToPixels) {
     frame();
     EXPECT_EQ(t.pixelsPerUnit(), 2);
     // Laid out at 20 pixels, measured in units.
-    auto s = t.generationSettings({});
+    auto s = t.settingsFor({});
     EXPECT_EQ(s.scaleFactor, 2);
-    EXPECT_FLOAT_EQ(t.preferredWidth(),
-                    t.cachedTextGeneratorForLayout().preferredWidth("Hi 你好", s) / 2);
+    EXPECT_FLOAT_EQ(t.preferredWidth(), t.layoutGenerator().preferredWidth("Hi 你好", s) / 2);
     EXPECT_GT(t.preferredWidth(), 20);
     EXPECT_LT(t.preferredWidth(), 40);
     auto unsnapped = t.mesh().vertices()[0];
@@ -149,8 +148,8 @@ TEST_F(TextWidgetTest, AtlasGrowthCausedByAnotherTextLeavesNoStaleGlyph) {
                         "文件资源下载更新网络连接服务器登录角色背包任务");
     second.setFont(font);
     second.setFontSize(18);
-    second.setHorizontalOverflow(HorizontalWrapMode::Overflow);
-    second.setVerticalOverflow(VerticalWrapMode::Overflow);
+    second.setHorizontalOverflow(HorizontalOverflow::Overflow);
+    second.setVerticalOverflow(VerticalOverflow::Overflow);
     frame();
     save("text-atlas-growth");
     EXPECT_GT(font->atlas().width() * font->atlas().height(), width);

@@ -7,12 +7,12 @@ namespace {
 using namespace text_test;
 
 // Every drawn glyph quad of `text` samples the atlas texels that hold the glyph's bitmap.
-void expectCurrentGlyphs(Font& font, const TextGenerator& g, const std::string& text, int px) {
+void expectCurrentGlyphs(Font& font, const LayoutGenerator& g, const std::string& text, int px) {
     std::vector<char32_t> cps;
     utf8::decode(text, cps);
     const auto& atlas = font.atlas();
     int checked = 0;
-    for (int i = 0; i < g.characterCountVisible(); ++i) {
+    for (int i = 0; i < g.visibleCharacterCount(); ++i) {
         Quad q = quad(g, i);
         if (q.empty()) continue;
         int w = 0, h = 0;
@@ -47,19 +47,26 @@ TEST(TextAtlas, GrowsWhenFullAnnouncesTheRebuildAndRelaidTextSamplesItsGlyphs) {
     atlas.takeUpdate();
 
     auto s = settings(font);
-    TextGenerator a;
-    a.populate("Ag", s);
+    LayoutGenerator a;
+    a.generate("Ag", s);
     auto update = atlas.takeUpdate();
     EXPECT_FALSE(update.whole);
     EXPECT_EQ(update.rects.size(), 2u) << "one sub-rectangle per new glyph";
     EXPECT_EQ(rebuilds, 0);
-    a.populate("Ag", s);
+    a.generate("Ag", s);
     EXPECT_TRUE(atlas.takeUpdate().rects.empty()) << "known glyphs write nothing";
 
     const auto version = atlas.version();
-    const auto before = a.verts();
-    TextGenerator b;
-    b.populate(chineseRun(0, 60), s);
+    const auto before = a.vertices();
+    // The generator that caused the rebuild hears of it too, and may lay out again at once.
+    LayoutGenerator b;
+    int own = 0;
+    auto again = atlas.onRebuild([&] {
+        ++own;
+        b.generate(chineseRun(0, 60), s);
+    });
+    b.generate(chineseRun(0, 60), s);
+    EXPECT_GE(own, 1);
     EXPECT_GE(rebuilds, 1);
     EXPECT_NE(atlas.version(), version);
     EXPECT_GT(atlas.width(), 64);
@@ -67,10 +74,10 @@ TEST(TextAtlas, GrowsWhenFullAnnouncesTheRebuildAndRelaidTextSamplesItsGlyphs) {
     expectCurrentGlyphs(*font, b, chineseRun(0, 60), 20);
 
     // The first text, laid out again, follows the new size.
-    a.populate("Ag", s);
+    a.generate("Ag", s);
     bool moved = false;
     for (std::size_t i = 0; i < before.size(); ++i)
-        moved = moved || before[i].u != a.verts()[i].u || before[i].v != a.verts()[i].v;
+        moved = moved || before[i].u != a.vertices()[i].u || before[i].v != a.vertices()[i].v;
     EXPECT_TRUE(moved);
     expectCurrentGlyphs(*font, a, "Ag", 20);
 }
@@ -83,21 +90,21 @@ TEST(TextAtlas, StartsOverAtItsLimitAndListenersLayingOutAgainSeeNoStaleGlyph) {
     s.fontSize = 24;
 
     // A widget's reaction: it lays its text out again as soon as it hears of a rebuild.
-    TextGenerator widget;
+    LayoutGenerator widget;
     const std::string label = "Loading";
-    widget.populate(label, s);
+    widget.generate(label, s);
     int rebuilds = 0;
     auto sub = atlas.onRebuild([&] {
         ++rebuilds;
-        widget.populate(label, s);
+        widget.generate(label, s);
     });
 
     const auto epoch = atlas.epoch();
-    TextGenerator other;
+    LayoutGenerator other;
     std::string last;
     for (std::size_t k = 0; k < 8 && atlas.epoch() == epoch; ++k) {
         last = chineseRun(20 * k, 12);
-        other.populate(last, s);
+        other.generate(last, s);
     }
     ASSERT_NE(atlas.epoch(), epoch) << "the atlas should have started over";
     EXPECT_GE(rebuilds, 1);
@@ -106,16 +113,39 @@ TEST(TextAtlas, StartsOverAtItsLimitAndListenersLayingOutAgainSeeNoStaleGlyph) {
     expectCurrentGlyphs(*font, widget, label, 24);
 }
 
+TEST(TextAtlas, TextsThatClearTheAtlasForEachOtherStopAfterAFewRounds) {
+    auto font = Font::defaultFont();
+    font->setAtlasLimits(64, 64);
+    auto s = settings(font);
+    s.fontSize = 24;
+    // Each text alone fits the largest atlas, the two together do not: each widget's reaction
+    // clears the other's glyphs.
+    LayoutGenerator a, b;
+    const std::string ta = chineseRun(0, 4), tb = chineseRun(100, 4);
+    int calls = 0;
+    auto subA = font->atlas().onRebuild([&] { ++calls, a.generate(ta, s); });
+    auto subB = font->atlas().onRebuild([&] { ++calls, b.generate(tb, s); });
+    a.generate(ta, s);
+    b.generate(tb, s);
+    EXPECT_GT(calls, 0);
+    EXPECT_LT(calls, 40);
+    // Without the reactions, a layout is current again.
+    subA.reset();
+    subB.reset();
+    a.generate(ta, s);
+    expectCurrentGlyphs(*font, a, ta, 24);
+}
+
 TEST(TextAtlas, GlyphsLargerThanTheAtlasTakeRoomAndDrawNothing) {
     auto font = Font::defaultFont();
     font->setAtlasLimits(16, 16);
     auto s = settings(font);
     s.fontSize = 40;
-    TextGenerator g;
-    g.populate("正在解包文件", s);
+    LayoutGenerator g;
+    g.generate("正在解包文件", s);
     EXPECT_EQ(g.vertexCount(), 4 * 6 + 4);
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(quad(g, i).empty()) << i;
-    EXPECT_GT(g.characters()[5].cursor.x, g.characters()[0].cursor.x);
+    EXPECT_GT(g.characters()[5].pen.x, g.characters()[0].pen.x);
 }
 
 TEST(TextAtlas, SubscriptionsEndWithTheirHandleAndMayOutliveTheAtlas) {

@@ -29,6 +29,12 @@ TEST(TextFont, FindsFacesThroughFontconfigAndOpensPackageFiles) {
 
     EXPECT_THROW(Font::fromFile("/nonexistent/font.ttf"), FontError);
     EXPECT_THROW(Font::fromFile("/etc/hostname"), FontError);
+    FontFiles styled;
+    styled.normal.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    styled.bold.path = "/nonexistent/bold.ttf";
+    EXPECT_THROW(Font::fromFiles(styled), FontError) << "a named face that cannot open is an error";
+    styled.bold.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    EXPECT_TRUE(Font::fromFiles(styled)->hasFace(FontStyle::Bold));
     EXPECT_THROW(Font::fromFamily("No Such Family Anywhere"), FontError);
 }
 
@@ -46,7 +52,7 @@ TEST(TextFont, StylesUseTheirOwnFacesOrSyntheticOnes) {
         inkOf(*f, U'l', FontStyle::Normal, 32, &wNormal);
         inkOf(*f, U'l', FontStyle::Italic, 32, &wItalic);
         EXPECT_GT(inkOf(*f, U'H', FontStyle::Bold, 32), normal * 1.15) << f->familyName();
-        EXPECT_GT(inkOf(*f, U'H', FontStyle::BoldAndItalic, 32), normal * 1.15) << f->familyName();
+        EXPECT_GT(inkOf(*f, U'H', FontStyle::BoldItalic, 32), normal * 1.15) << f->familyName();
         EXPECT_GT(wItalic, wNormal) << f->familyName() << ": a slanted stem is wider";
     }
     // Synthetic bold takes more room, too.
@@ -55,7 +61,7 @@ TEST(TextFont, StylesUseTheirOwnFacesOrSyntheticOnes) {
 }
 
 TEST(TextFont, PairKerningFromTheFacesPositioningTables) {
-    TextGenerator g;
+    LayoutGenerator g;
     auto s = settings(latinFont());
     s.fontSize = 40;
     const float av = g.preferredWidth("AV", s);

@@ -11,10 +11,10 @@ TEST(TextRender, UnpackingMessageDrawsEveryGlyph) {
     auto s = settings(defaultFont(), 256, 64);
     s.fontSize = 32;
     s.color = {0, 0, 0, 255};
-    s.textAnchor = TextAnchor::MiddleCenter;
-    TextGenerator g;
-    g.populate(text, s);
-    auto picture = draw(g.verts(), defaultFont()->atlas(), 256, 64);
+    s.alignment = Alignment::MiddleCenter;
+    LayoutGenerator g;
+    g.generate(text, s);
+    auto picture = draw(g.vertices(), defaultFont()->atlas(), 256, 64);
     picture.save("unpacking.png");
     for (int i = 0; i < 6; ++i) {
         Quad q = quad(g, i);
@@ -34,9 +34,9 @@ TEST(TextRender, ColourTagsColourTheirPixels) {
     auto s = settings(defaultFont(), 128, 48);
     s.fontSize = 32;
     s.color = {0, 0, 0, 255};
-    TextGenerator g;
-    g.populate(text, s);
-    auto picture = draw(g.verts(), defaultFont()->atlas(), 128, 48);
+    LayoutGenerator g;
+    g.generate(text, s);
+    auto picture = draw(g.vertices(), defaultFont()->atlas(), 128, 48);
     picture.save("colours.png");
     // The darkest pixel of each glyph has the glyph's colour.
     auto strongest = [&](int character) {
@@ -67,10 +67,10 @@ TEST(TextRender, SampleOfStylesAndWrapping) {
         auto s = settings(font == defaultFont().get() ? defaultFont() : latinFont(), 320, 200);
         s.fontSize = 18;
         s.color = {20, 20, 20, 255};
-        TextGenerator g;
-        g.populate(text, s);
+        LayoutGenerator g;
+        g.generate(text, s);
         EXPECT_GE(g.lineCount(), 4);
-        auto picture = draw(g.verts(), font->atlas(), 320, 200);
+        auto picture = draw(g.vertices(), font->atlas(), 320, 200);
         picture.save(font == defaultFont().get() ? "sample_default.png" : "sample_latin.png");
         EXPECT_GT(picture.ink(0, 0, 320, 200), 2000);
     }

@@ -70,16 +70,16 @@ TEST(RichText, NestedTagsSetStyleSizeAndColourOfTheTextTheyHold) {
         if (a.kind == CharKind::Visible) shown.push_back(a);
     ASSERT_EQ(shown.size(), 7u);
     EXPECT_EQ(shown[0].style, FontStyle::Bold);
-    EXPECT_EQ(shown[1].style, FontStyle::BoldAndItalic);
+    EXPECT_EQ(shown[1].style, FontStyle::BoldItalic);
     EXPECT_EQ(shown[2].style, FontStyle::Bold);
     EXPECT_EQ(shown[2].size, 30);
-    EXPECT_EQ(shown[3].color, (Color32{0x10, 0x20, 0x30, 255}));
-    EXPECT_EQ(shown[4].color, (Color32{255, 255, 0, 255}));
-    EXPECT_EQ(shown[5].color, (Color32{0x10, 0x20, 0x30, 255}));
+    EXPECT_EQ(shown[3].color, (Rgba8{0x10, 0x20, 0x30, 255}));
+    EXPECT_EQ(shown[4].color, (Rgba8{255, 255, 0, 255}));
+    EXPECT_EQ(shown[5].color, (Rgba8{0x10, 0x20, 0x30, 255}));
     EXPECT_EQ(shown[5].size, 30);
     EXPECT_EQ(shown[6].style, FontStyle::Normal);
     EXPECT_EQ(shown[6].size, 0);
-    EXPECT_EQ(shown[6].color, (Color32{255, 255, 255, 255}));
+    EXPECT_EQ(shown[6].color, (Rgba8{255, 255, 255, 255}));
 }
 
 TEST(RichText, QuadAttributes) {

@@ -17,22 +17,22 @@ std::shared_ptr<Font> latinFont() {
     return f;
 }
 
-std::vector<std::string> lineTexts(const TextGenerator& g, const std::string& text) {
+std::vector<std::string> lineTexts(const LayoutGenerator& g, const std::string& text) {
     std::vector<std::string> out;
     const auto& lines = g.lines();
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::size_t from = utf8::byteOffset(text, std::size_t(lines[k].startCharIdx));
+        std::size_t from = utf8::byteOffset(text, std::size_t(lines[k].firstCharacter));
         std::size_t to = k + 1 < lines.size()
-                             ? utf8::byteOffset(text, std::size_t(lines[k + 1].startCharIdx))
-                             : utf8::byteOffset(text, std::size_t(g.characterCountVisible()));
+                             ? utf8::byteOffset(text, std::size_t(lines[k + 1].firstCharacter))
+                             : utf8::byteOffset(text, std::size_t(g.visibleCharacterCount()));
         out.push_back(text.substr(from, to - from));
     }
     return out;
 }
 
-Quad quad(const TextGenerator& g, int character) {
+Quad quad(const LayoutGenerator& g, int character) {
     Quad q;
-    for (int k = 0; k < 4; ++k) q.v[k] = g.verts()[std::size_t(4 * character + k)];
+    for (int k = 0; k < 4; ++k) q.v[k] = g.vertices()[std::size_t(4 * character + k)];
     return q;
 }
 

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "engine/text/font.h"
-#include "engine/text/text_generator.h"
+#include "engine/text/layout_generator.h"
 #include "engine/text/utf8.h"
 
 namespace text_test {
@@ -22,18 +22,18 @@ using namespace engine::text;
 std::shared_ptr<Font> defaultFont();
 std::shared_ptr<Font> latinFont();  // DejaVu Sans, which has real bold and italic faces
 
-inline GenerationSettings settings(const std::shared_ptr<Font>& font, float width = 1000,
-                                   float height = 1000) {
-    GenerationSettings s;
+inline TextSettings settings(const std::shared_ptr<Font>& font, float width = 1000,
+                             float height = 1000) {
+    TextSettings s;
     s.font = font;
     s.fontSize = 20;
-    s.generationExtents = {width, height};
+    s.area = {width, height};
     s.pivot = {0, 0};
     return s;
 }
 
 // The text of each shown line, cut at the lines' start characters.
-std::vector<std::string> lineTexts(const TextGenerator& g, const std::string& text);
+std::vector<std::string> lineTexts(const LayoutGenerator& g, const std::string& text);
 
 // A quad of the output: corner positions and whether it has any area.
 struct Quad {
@@ -42,7 +42,7 @@ struct Quad {
     float width() const { return v[1].x - v[0].x; }
     float height() const { return v[0].y - v[3].y; }
 };
-Quad quad(const TextGenerator& g, int character);
+Quad quad(const LayoutGenerator& g, int character);
 
 // Draws the quads (the trailing one left out) into an RGBA picture of w x h pixels whose
 // lower-left corner is vertex position (0, 0), on white, sampling the atlas's coverage at the

@@ -21,22 +21,27 @@ TEST(TextVertices, FourPerCharacterMarkupIncludedThenTheTrailingQuad) {
         {"<b>never closed", 15},
         {"\n", 1},
     };
-    TextGenerator g;
+    LayoutGenerator g;
     for (auto [text, n] : cases) {
-        ASSERT_TRUE(g.populate(text, settings(defaultFont())));
+        ASSERT_TRUE(g.generate(text, settings(defaultFont())));
         EXPECT_EQ(g.vertexCount(), 4 * n + 4) << text;
-        EXPECT_EQ(g.characterCountVisible(), n) << text;
+        EXPECT_EQ(g.visibleCharacterCount(), n) << text;
         EXPECT_TRUE(quad(g, n).empty()) << text << ": the trailing quad draws nothing";
     }
-    g.populate("", settings(defaultFont()));
+    // The link widgets texture their underlines with these glyphs' quads.
+    for (const char* stroke : {"__", "\u2014"}) {
+        g.generate(stroke, settings(defaultFont()));
+        EXPECT_FALSE(quad(g, 0).empty()) << stroke;
+    }
+    g.generate("", settings(defaultFont()));
     EXPECT_EQ(g.vertexCount(), 0);
     EXPECT_EQ(g.lineCount(), 0);
 }
 
 TEST(TextVertices, MarkupGivesZeroSizeQuadsAtThePenAndGlyphsComeInStringOrder) {
     const std::string text = "Get <color=#00ff00>Sword</color> now";
-    TextGenerator g;
-    g.populate(text, settings(defaultFont()));
+    LayoutGenerator g;
+    g.generate(text, settings(defaultFont()));
     const auto s = utf8::length(text);
     float lastLeft = -1e9f;
     for (int i = 0; i < int(s); ++i) {
@@ -46,8 +51,8 @@ TEST(TextVertices, MarkupGivesZeroSizeQuadsAtThePenAndGlyphsComeInStringOrder) {
         if (markup || space) {
             EXPECT_TRUE(q.empty()) << i;
             // At the pen: on the baseline, where the next character starts.
-            EXPECT_EQ(q.v[0].y, g.characters()[std::size_t(i)].cursor.y) << i;
-            EXPECT_EQ(q.v[0].x, g.characters()[std::size_t(i)].cursor.x) << i;
+            EXPECT_EQ(q.v[0].y, g.characters()[std::size_t(i)].pen.y) << i;
+            EXPECT_EQ(q.v[0].x, g.characters()[std::size_t(i)].pen.x) << i;
         } else {
             EXPECT_GT(q.width(), 0) << i;
             EXPECT_GT(q.height(), 0) << i;
@@ -69,8 +74,8 @@ TEST(TextVertices, ColourTagsColourTheirCharactersVertices) {
         "a<color=#ff000080>b</color><color=lime>c<color=#0000ff>d</color>e</color>f";
     auto s = settings(defaultFont());
     s.color = {10, 20, 30, 255};
-    TextGenerator g;
-    g.populate(text, s);
+    LayoutGenerator g;
+    g.generate(text, s);
     // The letters outside the tags, in order.
     std::vector<int> letters;
     for (int i = 0, inTag = 0; i < int(text.size()); ++i) {
@@ -80,7 +85,7 @@ TEST(TextVertices, ColourTagsColourTheirCharactersVertices) {
     }
     ASSERT_EQ(letters.size(), 6u);
     auto colourOf = [&](char c) { return quad(g, letters[std::size_t(c - 'a')]); };
-    const std::pair<char, Color32> cases[] = {
+    const std::pair<char, Rgba8> cases[] = {
         {'a', {10, 20, 30, 255}}, {'b', {255, 0, 0, 128}}, {'c', {0, 255, 0, 255}},
         {'d', {0, 0, 255, 255}},  {'e', {0, 255, 0, 255}}, {'f', {10, 20, 30, 255}},
     };
@@ -88,9 +93,9 @@ TEST(TextVertices, ColourTagsColourTheirCharactersVertices) {
         for (int k = 0; k < 4; ++k) EXPECT_EQ(colourOf(c).v[k].color, colour) << c;
     // Off, the tags are text in the settings' colour.
     s.richText = false;
-    g.populate(text, s);
-    EXPECT_EQ(g.characterCountVisible(), int(text.size()));
-    for (const auto& v : g.verts()) EXPECT_EQ(v.color, s.color);
+    g.generate(text, s);
+    EXPECT_EQ(g.visibleCharacterCount(), int(text.size()));
+    for (const auto& v : g.vertices()) EXPECT_EQ(v.color, s.color);
 }
 
 TEST(TextVertices, QuadTagReservesItsBoxAsTheQuadOfItsFirstCharacter) {
@@ -107,8 +112,8 @@ TEST(TextVertices, QuadTagReservesItsBoxAsTheQuadOfItsFirstCharacter) {
     for (const auto& c : cases) {
         auto s = settings(defaultFont());
         s.scaleFactor = c.scale;
-        TextGenerator g;
-        g.populate(c.text, s);
+        LayoutGenerator g;
+        g.generate(c.text, s);
         const std::string text = c.text;
         const int box = int(text.find("<quad"));
         const int x = int(text.find("x"));
@@ -116,53 +121,58 @@ TEST(TextVertices, QuadTagReservesItsBoxAsTheQuadOfItsFirstCharacter) {
         EXPECT_FLOAT_EQ(q.width(), c.boxWidth) << c.text;
         EXPECT_FLOAT_EQ(q.height(), c.boxHeight) << c.text;
         // Vertex 3, bottom-left, stands on the baseline at the pen.
-        const auto& cursor = g.characters()[std::size_t(box)].cursor;
+        const auto& cursor = g.characters()[std::size_t(box)].pen;
         EXPECT_EQ(q.v[kVertexBottomLeft].x, cursor.x) << c.text;
         EXPECT_EQ(q.v[kVertexBottomLeft].y, cursor.y) << c.text;
         // The rest of the tag: zero-size after the box; the next character past it.
         for (int i = box + 1; i < x; ++i) EXPECT_TRUE(quad(g, i).empty()) << c.text << " " << i;
-        EXPECT_GE(g.characters()[std::size_t(x)].cursor.x, cursor.x + c.boxWidth) << c.text;
+        EXPECT_GE(g.characters()[std::size_t(x)].pen.x, cursor.x + c.boxWidth) << c.text;
         // Its texture coordinates sample the blank texel: the box itself draws nothing.
-        EXPECT_EQ(g.verts()[std::size_t(4 * box)].u, g.verts()[std::size_t(4 * box + 2)].u);
+        EXPECT_EQ(g.vertices()[std::size_t(4 * box)].u, g.vertices()[std::size_t(4 * box + 2)].u);
     }
 }
 
 TEST(TextVertices, TruncationDropsTheVerticesOfLinesThatDoNotFit) {
-    TextGenerator g;
+    LayoutGenerator g;
     auto s = settings(defaultFont());
-    g.populate("a", s);
+    g.generate("a", s);
     const float pitch = g.lines()[0].height;
     struct Case {
         float heightInLines;
-        VerticalWrapMode mode;
+        VerticalOverflow mode;
         int lines, characters;
     };
     // "a\nb\nc": three lines of two, two and one characters.
     const Case cases[] = {
-        {3.0f, VerticalWrapMode::Truncate, 3, 5}, {2.5f, VerticalWrapMode::Truncate, 2, 4},
-        {1.0f, VerticalWrapMode::Truncate, 1, 2}, {0.9f, VerticalWrapMode::Truncate, 0, 0},
-        {0.5f, VerticalWrapMode::Overflow, 3, 5},
+        {3.0f, VerticalOverflow::Truncate, 3, 5}, {2.5f, VerticalOverflow::Truncate, 2, 4},
+        {1.0f, VerticalOverflow::Truncate, 1, 2}, {0.9f, VerticalOverflow::Truncate, 0, 0},
+        {0.5f, VerticalOverflow::Overflow, 3, 5},
     };
     for (const auto& c : cases) {
-        s.generationExtents = {200, pitch * c.heightInLines};
+        s.area = {200, pitch * c.heightInLines};
         s.verticalOverflow = c.mode;
-        g.populate("a\nb\nc", s);
+        g.generate("a\nb\nc", s);
         EXPECT_EQ(g.lineCount(), c.lines) << c.heightInLines;
-        EXPECT_EQ(g.characterCountVisible(), c.characters) << c.heightInLines;
+        EXPECT_EQ(g.visibleCharacterCount(), c.characters) << c.heightInLines;
         EXPECT_EQ(g.vertexCount(), c.characters == 0 ? 0 : 4 * c.characters + 4) << c.heightInLines;
     }
 }
 
 TEST(TextVertices, SettingsChangeTheKeptResult) {
-    TextGenerator g;
+    LayoutGenerator g;
     auto s = settings(defaultFont());
-    g.populate("kept", s);
-    auto copy = g.verts();
+    g.generate("kept", s);
+    auto copy = g.vertices();
     s.color = {1, 2, 3, 4};
-    g.populate("kept", s);
-    EXPECT_EQ(g.verts()[0].color, (Color32{1, 2, 3, 4}));
-    EXPECT_EQ(g.verts()[0].x, copy[0].x);
-    EXPECT_FALSE(g.populate("kept", GenerationSettings{}));
+    g.generate("kept", s);
+    EXPECT_EQ(g.vertices()[0].color, (Rgba8{1, 2, 3, 4}));
+    EXPECT_EQ(g.vertices()[0].x, copy[0].x);
+    // Absurd areas lay out without overflowing anything.
+    s.area = {1e30f, 1e30f};
+    s.alignment = Alignment::BottomRight;
+    EXPECT_TRUE(g.generate("far", s));
+    EXPECT_EQ(g.vertexCount(), 16);
+    EXPECT_FALSE(g.generate("kept", TextSettings{}));
     EXPECT_EQ(g.vertexCount(), 0);
 }
 

@@ -32,39 +32,39 @@ TEST(TextWrap, BreaksLatinAtSpacesChineseAnywhereAndAlwaysAtLineBreaks) {
          "world",
          {"<color=red>hello</color> ", "world"}},
     };
-    TextGenerator g;
+    LayoutGenerator g;
     for (const auto& c : cases) {
         auto s = settings(defaultFont());
         const float width = g.preferredWidth(c.widthOf, s);
-        s.generationExtents = {width, 1000};
-        g.populate(c.text, s);
+        s.area = {width, 1000};
+        g.generate(c.text, s);
         EXPECT_EQ(lineTexts(g, c.text), c.lines) << c.name;
     }
 }
 
 TEST(TextWrap, OverflowKeepsOneLineUntilALineBreak) {
     auto s = settings(defaultFont(), 10, 1000);
-    s.horizontalOverflow = HorizontalWrapMode::Overflow;
-    TextGenerator g;
-    g.populate("hello world 正在解包\nnext", s);
+    s.horizontalOverflow = HorizontalOverflow::Overflow;
+    LayoutGenerator g;
+    g.generate("hello world 正在解包\nnext", s);
     EXPECT_EQ(lineTexts(g, "hello world 正在解包\nnext"),
               (std::vector<std::string>{"hello world 正在解包\n", "next"}));
 }
 
 TEST(TextWrap, LinesStackDownwardsByTheirHeightTimesTheLineSpacing) {
-    TextGenerator g;
+    LayoutGenerator g;
     auto s = settings(defaultFont(), 500, 500);
     float single = 0;
     for (float spacing : {1.0f, 1.5f}) {
         s.lineSpacing = spacing;
-        g.populate("a\nb\n<size=40>c</size>", s);
+        g.generate("a\nb\n<size=40>c</size>", s);
         ASSERT_EQ(g.lineCount(), 3);
         const auto l = g.lines();
         EXPECT_FLOAT_EQ(l[0].top, 500);
         EXPECT_FLOAT_EQ(l[1].top, l[0].top - l[0].height);
         EXPECT_FLOAT_EQ(l[2].top, l[1].top - l[1].height);
-        EXPECT_EQ(l[1].startCharIdx, 2);
-        EXPECT_EQ(l[2].startCharIdx, 4);
+        EXPECT_EQ(l[1].firstCharacter, 2);
+        EXPECT_EQ(l[2].firstCharacter, 4);
         EXPECT_GT(l[2].height, 1.8f * l[1].height) << "the line of the larger size is higher";
         if (spacing == 1) single = l[0].height;
         EXPECT_FLOAT_EQ(l[0].height, single * spacing);
@@ -73,42 +73,41 @@ TEST(TextWrap, LinesStackDownwardsByTheirHeightTimesTheLineSpacing) {
 
 TEST(TextWrap, AlignmentPlacesEachLineAndTheBlockInTheArea) {
     // Area 200 x 100 with its pivot at the lower-left, so positions are area coordinates.
-    TextGenerator g;
+    LayoutGenerator g;
     auto s = settings(defaultFont(), 200, 100);
     const std::string text = "ab\nabcd";
     const float wide = g.preferredWidth("abcd", s), narrow = g.preferredWidth("ab", s);
-    g.populate(text, s);
+    g.generate(text, s);
     const float block = g.lines()[0].height * 2;
     struct Case {
-        TextAnchor anchor;
+        Alignment alignment;
         float firstX, secondX, top;  // pen at each line's start; the first line's top
     };
     const Case cases[] = {
-        {TextAnchor::UpperLeft, 0, 0, 100},
-        {TextAnchor::UpperCenter, std::floor((200 - narrow) / 2), std::floor((200 - wide) / 2),
-         100},
-        {TextAnchor::UpperRight, 200 - narrow, 200 - wide, 100},
-        {TextAnchor::MiddleLeft, 0, 0, 100 - std::floor((100 - block) / 2)},
-        {TextAnchor::MiddleCenter, std::floor((200 - narrow) / 2), std::floor((200 - wide) / 2),
+        {Alignment::TopLeft, 0, 0, 100},
+        {Alignment::TopCenter, std::floor((200 - narrow) / 2), std::floor((200 - wide) / 2), 100},
+        {Alignment::TopRight, 200 - narrow, 200 - wide, 100},
+        {Alignment::MiddleLeft, 0, 0, 100 - std::floor((100 - block) / 2)},
+        {Alignment::MiddleCenter, std::floor((200 - narrow) / 2), std::floor((200 - wide) / 2),
          100 - std::floor((100 - block) / 2)},
-        {TextAnchor::MiddleRight, 200 - narrow, 200 - wide, 100 - std::floor((100 - block) / 2)},
-        {TextAnchor::LowerLeft, 0, 0, block},
-        {TextAnchor::LowerCenter, std::floor((200 - narrow) / 2), std::floor((200 - wide) / 2),
+        {Alignment::MiddleRight, 200 - narrow, 200 - wide, 100 - std::floor((100 - block) / 2)},
+        {Alignment::BottomLeft, 0, 0, block},
+        {Alignment::BottomCenter, std::floor((200 - narrow) / 2), std::floor((200 - wide) / 2),
          block},
-        {TextAnchor::LowerRight, 200 - narrow, 200 - wide, block},
+        {Alignment::BottomRight, 200 - narrow, 200 - wide, block},
     };
     for (const auto& c : cases) {
-        s.textAnchor = c.anchor;
-        g.populate(text, s);
-        EXPECT_FLOAT_EQ(g.characters()[0].cursor.x, c.firstX) << int(c.anchor);
-        EXPECT_FLOAT_EQ(g.characters()[3].cursor.x, c.secondX) << int(c.anchor);
-        EXPECT_NEAR(g.lines()[0].top, c.top, 0.5f) << int(c.anchor);
+        s.alignment = c.alignment;
+        g.generate(text, s);
+        EXPECT_FLOAT_EQ(g.characters()[0].pen.x, c.firstX) << int(c.alignment);
+        EXPECT_FLOAT_EQ(g.characters()[3].pen.x, c.secondX) << int(c.alignment);
+        EXPECT_NEAR(g.lines()[0].top, c.top, 0.5f) << int(c.alignment);
     }
     // The pivot moves the origin: centre pivot, centred text straddles x = 0.
-    s.textAnchor = TextAnchor::MiddleCenter;
+    s.alignment = Alignment::MiddleCenter;
     s.pivot = {0.5f, 0.5f};
-    g.populate("abcd", s);
-    EXPECT_FLOAT_EQ(g.characters()[0].cursor.x, -100 + std::floor((200 - wide) / 2));
+    g.generate("abcd", s);
+    EXPECT_FLOAT_EQ(g.characters()[0].pen.x, -100 + std::floor((200 - wide) / 2));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/text/text_generator.h"
+#include "engine/text/layout_generator.h"
 
 #include <cmath>
 
@@ -12,22 +12,22 @@ int pixels(int units, float scale) {
 }
 }  // namespace
 
-float TextGenerator::wrapWidth(const GenerationSettings& s) const {
-    if (s.horizontalOverflow != HorizontalWrapMode::Wrap) return 0;
-    return s.generationExtents.x * s.scaleFactor;
+float LayoutGenerator::wrapWidth(const TextSettings& s) const {
+    if (s.horizontalOverflow != HorizontalOverflow::Wrap) return 0;
+    return s.area.x * s.scaleFactor;
 }
 
-int TextGenerator::fitSize(const GenerationSettings& s) {
+int LayoutGenerator::fitSize(const TextSettings& s) {
     // The largest size that fits, by bisection: fitting only gets harder as the size grows.
-    const float H = s.generationExtents.y * s.scaleFactor;
-    const float W = s.generationExtents.x * s.scaleFactor;
+    const float H = s.area.y * s.scaleFactor;
+    const float W = s.area.x * s.scaleFactor;
     const float wrap = wrapWidth(s);
     auto fits = [&](int size) {
         auto m = layout_.measure(pixels(size, s.scaleFactor), wrap);
         if (m.height > H + 0.01f) return false;
         return wrap > 0 ? !m.brokeWord : m.width <= W + 0.01f;
     };
-    int lo = s.resizeTextMinSize, hi = std::max(s.resizeTextMaxSize, lo);
+    int lo = s.bestFitMinSize, hi = std::max(s.bestFitMaxSize, lo);
     if (fits(hi)) return hi;
     // Invariant: hi does not fit; lo fits unless it is the minimum.
     while (hi - lo > 1) {
@@ -37,24 +37,26 @@ int TextGenerator::fitSize(const GenerationSettings& s) {
     return lo;
 }
 
-bool TextGenerator::populate(std::string_view text, const GenerationSettings& s) {
+bool LayoutGenerator::generate(std::string_view text, const TextSettings& s) {
     if (!s.font) {
         invalidate();
-        verts_.clear(), lines_.clear(), chars_.clear();
+        vertices_.clear(), lines_.clear(), chars_.clear();
         return false;
     }
-    if (populated_.same(text, s) && populated_.atlasVersion == s.font->atlas().version())
+    if (generated_.same(text, s) && generated_.atlasVersion == s.font->atlas().version())
         return true;
     layout_.prepare(text, s);
-    fontSizeUsed_ = s.resizeTextForBestFit ? fitSize(s) : s.fontSize;
+    fontSizeUsed_ = s.bestFit ? fitSize(s) : s.fontSize;
     layout_.measure(pixels(fontSizeUsed_, s.scaleFactor), wrapWidth(s));
-    layout_.emit(verts_, lines_, chars_);
-    populated_.keep(text, s);
-    populated_.atlasVersion = s.font->atlas().version();
+    layout_.emit(vertices_, lines_, chars_);
+    generated_.keep(text, s);
+    generated_.atlasVersion = s.font->atlas().version();
+    // Listeners hear of a rebuild only now: they may well lay text out with this generator.
+    s.font->atlas().notifyIfRebuilt();
     return true;
 }
 
-float TextGenerator::preferredWidth(std::string_view text, const GenerationSettings& s) {
+float LayoutGenerator::preferredWidth(std::string_view text, const TextSettings& s) {
     if (!s.font) return 0;
     if (width_.same(text, s)) return width_.value;
     layout_.prepare(text, s);
@@ -63,7 +65,7 @@ float TextGenerator::preferredWidth(std::string_view text, const GenerationSetti
     return width_.value;
 }
 
-float TextGenerator::preferredHeight(std::string_view text, const GenerationSettings& s) {
+float LayoutGenerator::preferredHeight(std::string_view text, const TextSettings& s) {
     if (!s.font) return 0;
     if (height_.same(text, s)) return height_.value;
     layout_.prepare(text, s);
@@ -72,21 +74,20 @@ float TextGenerator::preferredHeight(std::string_view text, const GenerationSett
     return height_.value;
 }
 
-GenerationSettings TextGenerator::settingsForArea(std::string_view text,
-                                                  const GenerationSettings& settings,
-                                                  Point extents) {
-    GenerationSettings s = settings;
-    s.generationExtents = extents;
-    if (s.resizeTextForBestFit && s.font) {
+TextSettings LayoutGenerator::fittedSettings(std::string_view text, const TextSettings& settings,
+                                             Point area) {
+    TextSettings s = settings;
+    s.area = area;
+    if (s.bestFit && s.font) {
         layout_.prepare(text, s);
         s.fontSize = fitSize(s);
-        s.resizeTextForBestFit = false;
+        s.bestFit = false;
     }
     return s;
 }
 
-void TextGenerator::invalidate() {
-    populated_.valid = width_.valid = height_.valid = false;
+void LayoutGenerator::invalidate() {
+    generated_.valid = width_.valid = height_.valid = false;
 }
 
 }  // namespace engine::text

@@ -18,7 +18,7 @@
 //
 // Texture coordinates address the font's atlas bitmap with (0, 0) at its first texel of its
 // first row; the atlas's version at the time of the layout is kept, and a later rebuild makes
-// the next populate() lay the text out again.
+// the next generate() lay the text out again.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,63 +30,62 @@
 
 namespace engine::text {
 
-class TextGenerator {
+class LayoutGenerator {
   public:
     // Lays `text` out unless the last call had the same text and settings and the atlas has
     // not been rebuilt since. False (and no vertices) when the settings have no font.
-    bool populate(std::string_view text, const GenerationSettings& settings);
+    bool generate(std::string_view text, const TextSettings& settings);
 
-    const std::vector<Vertex>& verts() const { return verts_; }
-    int vertexCount() const { return int(verts_.size()); }
+    const std::vector<Vertex>& vertices() const { return vertices_; }
+    int vertexCount() const { return int(vertices_.size()); }
     // The lines shown, top to bottom.
-    const std::vector<LineInfo>& lines() const { return lines_; }
+    const std::vector<TextLine>& lines() const { return lines_; }
     int lineCount() const { return int(lines_.size()); }
     // One per character shown, in string order.
-    const std::vector<CharInfo>& characters() const { return chars_; }
-    int characterCountVisible() const { return int(chars_.size()); }
-    // The size the last populate() laid out at (in units): the settings' size, or the one best
+    const std::vector<TextCharacter>& characters() const { return chars_; }
+    int visibleCharacterCount() const { return int(chars_.size()); }
+    // The size the last generate() laid out at (in units): the settings' size, or the one best
     // fit chose.
-    int fontSizeUsedForBestFit() const { return fontSizeUsed_; }
+    int fontSizeUsed() const { return fontSizeUsed_; }
 
     // The widest line with no wrapping, and the height of all lines wrapped as the settings
     // say; both in pixels, neither truncated nor fitted. Kept for repeated questions.
-    float preferredWidth(std::string_view text, const GenerationSettings& settings);
-    float preferredHeight(std::string_view text, const GenerationSettings& settings);
+    float preferredWidth(std::string_view text, const TextSettings& settings);
+    float preferredHeight(std::string_view text, const TextSettings& settings);
 
     // The settings for an area: `settings` with the area set and, when best fit is on, the
     // size it picks for `text` there as the font size (best fit then off).
-    GenerationSettings settingsForArea(std::string_view text, const GenerationSettings& settings,
-                                       Point extents);
+    TextSettings fittedSettings(std::string_view text, const TextSettings& settings, Point area);
 
     // Forgets the kept results.
     void invalidate();
 
   private:
-    int fitSize(const GenerationSettings& s);
-    float wrapWidth(const GenerationSettings& s) const;
+    int fitSize(const TextSettings& s);
+    float wrapWidth(const TextSettings& s) const;
 
     detail::Layout layout_;
-    std::vector<Vertex> verts_;
-    std::vector<LineInfo> lines_;
-    std::vector<CharInfo> chars_;
+    std::vector<Vertex> vertices_;
+    std::vector<TextLine> lines_;
+    std::vector<TextCharacter> chars_;
     int fontSizeUsed_ = 0;
 
     struct Kept {
         bool valid = false;
         std::string text;
-        GenerationSettings settings;
+        TextSettings settings;
         std::uint64_t atlasVersion = 0;
         float value = 0;
-        bool same(std::string_view t, const GenerationSettings& s) const {
+        bool same(std::string_view t, const TextSettings& s) const {
             return valid && text == t && settings == s;
         }
-        void keep(std::string_view t, const GenerationSettings& s) {
+        void keep(std::string_view t, const TextSettings& s) {
             valid = true;
             text.assign(t);
             settings = s;
         }
     };
-    Kept populated_, width_, height_;
+    Kept generated_, width_, height_;
 };
 
 }  // namespace engine::text
