@@ -83,7 +83,7 @@ std::string LinkImageText::GetOutputText(const std::string& outputText) {
 
 void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
     Deafen deaf(disableFontTextureRebuiltCallback_);
-    const layout::Settings settings = generationSettings(rectTransform().rect().size());
+    const layout::Settings settings = settingsFor(rectTransform().rect().size());
     fillTextMesh(*this, m_OutputText, settings, out, m_TempVerts, nullptr);
     const int count = out.currentVertCount();
 
@@ -139,16 +139,16 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
 }
 
 float LinkImageText::preferredWidth() {
-    const auto s = generationSettings({pixelAdjustedRect().width, 0});
+    const auto s = settingsFor({pixelAdjustedRect().width, 0});
     const float w =
-        cachedTextGeneratorForLayout().preferredWidth(m_OutputText, s) / pixelsPerUnit();
+        layoutGenerator().preferredWidth(m_OutputText, s) / pixelsPerUnit();
     const float rw = rectTransform().rect().width;
     return rw < w ? rw : w;
 }
 
 float LinkImageText::preferredHeight() {
-    const auto s = generationSettings({pixelAdjustedRect().width, 0});
-    return cachedTextGeneratorForLayout().preferredHeight(m_OutputText, s) / pixelsPerUnit();
+    const auto s = settingsFor({pixelAdjustedRect().width, 0});
+    return layoutGenerator().preferredHeight(m_OutputText, s) / pixelsPerUnit();
 }
 
 void LinkImageText::onPointerClick(engine::canvas::PointerEvent& e) {

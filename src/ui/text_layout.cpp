@@ -11,7 +11,7 @@ void fillTextMesh(engine::canvas::Text& w, std::string_view text, const layout::
     out.clear();
     if (positions) positions->clear();
     if (!w.font()) return;
-    const auto& verts = layout::generate(w.cachedTextGenerator(), text, settings);
+    const auto& verts = layout::generate(w.generator(), text, settings);
     if (verts.empty()) return;
 
     const float unitsPerPixel = 1 / w.pixelsPerUnit();

@@ -6,18 +6,18 @@
 #include "engine/canvas/mesh_builder.h"
 #include "engine/core/math.h"
 #include "engine/text/settings.h"
-#include "engine/text/text_generator.h"
+#include "engine/text/layout_generator.h"
 
 namespace Korvane::ui::layout {
 
-using Settings = engine::text::GenerationSettings;
-using Generator = engine::text::TextGenerator;
+using Settings = engine::text::TextSettings;
+using Generator = engine::text::LayoutGenerator;
 using Vertex = engine::text::Vertex;
 
 // Lays `text` out (or keeps the last layout of it) and returns its vertices.
 inline const std::vector<Vertex>& generate(Generator& g, std::string_view text, const Settings& s) {
-    g.populate(text, s);
-    return g.verts();
+    g.generate(text, s);
+    return g.vertices();
 }
 
 }  // namespace Korvane::ui::layout

@@ -91,7 +91,7 @@ void UIText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
         return;
     }
     Deafen deaf(disableFontTextureRebuiltCallback_);
-    const layout::Settings settings = generationSettings(rectTransform().rect().size());
+    const layout::Settings settings = settingsFor(rectTransform().rect().size());
     const std::string output = GetOutputText();
     fillTextMesh(*this, output, settings, out, m_TempVerts, &positions_);
     if (positions_.empty()) return;
@@ -132,13 +132,13 @@ void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
 }
 
 float UIText::preferredWidth() {
-    const auto s = generationSettings({pixelAdjustedRect().width, 0});
-    return cachedTextGeneratorForLayout().preferredWidth(withoutLinks(), s) / pixelsPerUnit();
+    const auto s = settingsFor({pixelAdjustedRect().width, 0});
+    return layoutGenerator().preferredWidth(withoutLinks(), s) / pixelsPerUnit();
 }
 
 float UIText::preferredHeight() {
-    const auto s = generationSettings({pixelAdjustedRect().width, 0});
-    return cachedTextGeneratorForLayout().preferredHeight(withoutLinks(), s) / pixelsPerUnit();
+    const auto s = settingsFor({pixelAdjustedRect().width, 0});
+    return layoutGenerator().preferredHeight(withoutLinks(), s) / pixelsPerUnit();
 }
 
 void UIText::onPointerClick(engine::canvas::PointerEvent& e) {

@@ -20,7 +20,7 @@ class LinkImageTextTest : public UiTest {
         frame();
         return t;
     }
-    int textVertices(LinkImageText& t) { return t.cachedTextGenerator().vertexCount() - 4; }
+    int textVertices(LinkImageText& t) { return t.generator().vertexCount() - 4; }
     std::vector<int> clicks;
 };
 
@@ -87,7 +87,7 @@ TEST_F(LinkImageTextTest, SecondLineStartingBelowTheFirstIsABoxOfItsOwn) {
 TEST_F(LinkImageTextTest, LeadingImageTagRecordsItsBoxCornerAndDrawsNothing) {
     auto& t = make({0, 20, 160, 40}, "<quad name=gold size=24 width=1/> gold");
     ASSERT_EQ(t.imagesVertexIndex(), (std::vector<int>{3}));
-    const auto& g = t.cachedTextGenerator().verts();
+    const auto& g = t.generator().vertices();
     const float upp = 1 / t.pixelsPerUnit();
     ASSERT_EQ(t.m_positionList.size(), 1u);
     EXPECT_EQ(t.m_positionList[0], (Vector2{g[3].x * upp, g[3].y * upp}));

@@ -197,7 +197,7 @@ TEST_F(LinkTextTest, CutOffLinksGetBoxesOnlyForWhatIsDrawn) {
     EXPECT_EQ(t.linkInfos()[0].boxes.size(), 1u);
     EXPECT_TRUE(t.linkInfos()[1].boxes.empty());
     // One underline, after the drawn text: the drawn part of the first link's, in its colour.
-    const int textVerts = t.cachedTextGenerator().vertexCount() - 4;
+    const int textVerts = t.generator().vertexCount() - 4;
     ASSERT_EQ(t.mesh().currentVertCount(), textVerts + 4);
     const auto u = t.mesh().populateUIVertex(textVerts);
     EXPECT_EQ((engine::Color32{u.r, u.g, u.b, u.a}), kRed);
