@@ -140,8 +140,7 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
 
 float LinkImageText::preferredWidth() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    const float w =
-        layoutGenerator().preferredWidth(m_OutputText, s) / pixelsPerUnit();
+    const float w = layoutGenerator().preferredWidth(m_OutputText, s) / pixelsPerUnit();
     const float rw = rectTransform().rect().width;
     return rw < w ? rw : w;
 }

@@ -5,8 +5,8 @@
 
 #include "engine/canvas/mesh_builder.h"
 #include "engine/core/math.h"
-#include "engine/text/settings.h"
 #include "engine/text/layout_generator.h"
+#include "engine/text/settings.h"
 
 namespace Korvane::ui::layout {
 
