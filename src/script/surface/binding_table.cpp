@@ -6,6 +6,7 @@
 #include "src/net/wrap_net.h"
 #include "src/provision/wrap_downloads.h"
 #include "src/script/wrap_lua_manager.h"
+#include "src/ui/wrap_ui.h"
 
 namespace Ambrel {
 
@@ -19,6 +20,7 @@ void installBindingTable(lua_State* L) {
     bindLuaManager(L);
     bindSDKManager(L);
     Korvane::bindNetwork(L);
+    Korvane::ui::bindUI(L);
 }
 
 }  // namespace Ambrel
