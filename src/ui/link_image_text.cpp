@@ -124,7 +124,7 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
                 {x - e, y - 2}, {x + w + e, y - 2}, {x + w + e, y + 3}, {x - e, y + 3}};
             for (int j = 0; j < 4; ++j) {
                 auto& v = m_TempVerts[j];
-                v = toUIVertex(t[std::size_t(j)], unitsPerPixel, {});
+                toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
                 v.r = info.color.r;
                 v.g = info.color.g;
                 v.b = info.color.b;

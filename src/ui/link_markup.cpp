@@ -57,22 +57,6 @@ std::optional<engine::Color> parseHexColor(std::string_view hex) {
         engine::Color32{std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b), 255});
 }
 
-engine::canvas::UIVertex toUIVertex(const engine::text::Vertex& g, float unitsPerPixel,
-                                    engine::Vector2 offset) {
-    engine::canvas::UIVertex v;
-    v.x = g.x * unitsPerPixel + offset.x;
-    v.y = g.y * unitsPerPixel + offset.y;
-    v.z = g.z;
-    v.r = g.color.r;
-    v.g = g.color.g;
-    v.b = g.color.b;
-    v.a = g.color.a;
-    // The atlas counts rows from the top, the device from the bottom.
-    v.u = g.u;
-    v.v = 1 - g.v;
-    return v;
-}
-
 void collectBoxes(const std::vector<engine::Vector2>& positions, int startIndex, int endIndex,
                   BoxRule rule, std::vector<engine::Rect>& boxes) {
     boxes.clear();

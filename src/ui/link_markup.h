@@ -19,8 +19,20 @@ std::optional<engine::Color> parseHexColor(const char* hex);
 std::optional<engine::Color> parseHexColor(std::string_view hex);
 
 // A generated vertex as a mesh vertex: its position times `unitsPerPixel` moved by `offset`.
-engine::canvas::UIVertex toUIVertex(const engine::text::Vertex& g, float unitsPerPixel,
-                                    engine::Vector2 offset);
+// Written in place field by field: it runs for every vertex of every rebuild.
+inline void toUIVertex(engine::canvas::UIVertex& v, const engine::text::Vertex& g,
+                       float unitsPerPixel, engine::Vector2 offset) {
+    v.x = g.x * unitsPerPixel + offset.x;
+    v.y = g.y * unitsPerPixel + offset.y;
+    v.z = g.z;
+    v.r = g.color.r;
+    v.g = g.color.g;
+    v.b = g.color.b;
+    v.a = g.color.a;
+    // The atlas counts rows from the top, the device from the bottom.
+    v.u = g.u;
+    v.v = 1 - g.v;
+}
 
 // How a link's vertices are walked into one box per line.
 struct BoxRule {

@@ -23,9 +23,9 @@ void fillTextMesh(engine::canvas::Text& w, std::string_view text, const layout::
     if (positions) positions->reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         auto& v = scratch[i & 3];
-        v = toUIVertex(verts[std::size_t(i)], unitsPerPixel, offset);
-        if ((i & 3) == 3) out.addUIVertexQuad(scratch);
+        toUIVertex(v, verts[std::size_t(i)], unitsPerPixel, offset);
         if (positions) positions->push_back({v.x, v.y});
+        if ((i & 3) == 3) out.addUIVertexQuad(scratch);
     }
 }
 

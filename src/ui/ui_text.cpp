@@ -117,7 +117,7 @@ void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
                                                {x - 0.02f * w, y + 5.0f}};
             for (int j = 0; j < 4; ++j) {
                 auto& v = m_TempVerts[j];
-                v = toUIVertex(t[std::size_t(j)], unitsPerPixel, {});
+                toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
                 v.r = c.r;
                 v.g = c.g;
                 v.b = c.b;
