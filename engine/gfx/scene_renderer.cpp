@@ -52,8 +52,7 @@ SceneRenderer& SceneRenderer::instance() {
     return r;
 }
 
-void SceneRenderer::renderFrame(Device& device) {
-    device.beginFrame();
+void SceneRenderer::renderCameras(Device& device) {
     auto cameras = Camera::active();
     if (cameras.empty()) {
         device.setTarget(nullptr);
@@ -62,8 +61,6 @@ void SceneRenderer::renderFrame(Device& device) {
     for (auto* c : cameras) renderCamera(device, *c);
     device.setTarget(nullptr);
     updateVisibility();
-    for (auto& f : afterRender) f();
-    device.endFrame();
 }
 
 void SceneRenderer::renderCamera(Device& device, Camera& camera) {

@@ -39,6 +39,10 @@ void push(SDL_Event& e) {
     if (SDL_PushEvent(&e) < 0) throw sdlError("cannot queue an event");
 }
 
+// Where injected presses happen: the last injected move, as a real press reports the pointer's
+// place at the time.
+float gInjectedX = 0, gInjectedY = 0;
+
 Uint32 windowId() {
     auto* w = SDL_GL_GetCurrentWindow();
     return w ? SDL_GetWindowID(w) : 0;
@@ -235,6 +239,8 @@ void mouseMove(float x, float y) {
     e.motion.x = int(x);
     e.motion.y = int(float(w.height()) - y);
     push(e);
+    gInjectedX = x;
+    gInjectedY = y;
 }
 
 void mouseButton(int button, bool down) {
@@ -244,9 +250,8 @@ void mouseButton(int button, bool down) {
     e.button.button = sdlButton(button);
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
-    // Where the pointer is now, as a real press reports it.
-    e.button.x = int(input().mouseX());
-    e.button.y = int(float(open().height()) - input().mouseY());
+    e.button.x = int(gInjectedX);
+    e.button.y = int(float(open().height()) - gInjectedY);
     push(e);
 }
 

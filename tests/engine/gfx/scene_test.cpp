@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/post_process.h"
+#include "engine/gfx/render_loop.h"
 #include "engine/gfx/renderer.h"
 #include "engine/gfx/scene_renderer.h"
 #include "tests/engine/gfx/gl_fixture.h"
@@ -23,8 +24,10 @@ class RenderTest : public GlTest {
     void SetUp() override {
         GlTest::SetUp();
         white = device->createTexture(solid(4, 4, {255, 255, 255, 255}));
+        loop = std::make_unique<engine::RenderLoop>(*world, *device);
     }
     void TearDown() override {
+        loop.reset();
         world.reset();
         GlTest::TearDown();
     }
@@ -49,11 +52,11 @@ class RenderTest : public GlTest {
     void frame() {
         clock.step(0.1);
         world->runFrame();
-        engine::SceneRenderer::instance().renderFrame(*device);
     }
 
     engine::ManualClock clock;
     std::unique_ptr<engine::Engine> world = std::make_unique<engine::Engine>(&clock);
+    std::unique_ptr<engine::RenderLoop> loop;
     std::shared_ptr<engine::Texture> white;
 };
 
