@@ -78,6 +78,12 @@ std::shared_ptr<Shader> GlDevice::makeShader(const std::string& name, const Shad
     return s;
 }
 
+void GlDevice::resetStateCache() {
+    program_ = 0;
+    blend_ = depth_ = -1;
+    bindTarget(target());
+}
+
 void GlDevice::bindTarget(RenderTarget* t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t ? static_cast<GlTarget*>(t)->framebuffer() : 0);
 }
@@ -190,6 +196,7 @@ void GlDevice::drawNow(std::span<const Vertex> vertices, std::span<const std::ui
     // Buffers grow to the largest draw and are orphaned on every upload, so a draw never waits
     // for the previous one to be read.
     std::size_t vbytes = vertices.size_bytes(), ibytes = indices.size_bytes();
+    glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     if (vbytes > vboSize_) vboSize_ = vbytes;
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboSize_), nullptr, GL_STREAM_DRAW);
