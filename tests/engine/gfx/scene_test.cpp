@@ -227,5 +227,34 @@ TEST_F(RenderTest, VisibilityReachesADisabledComponentAsTheObjectLeavesAndEnters
     EXPECT_THAT(trace, testing::ElementsAre("visible", "invisible", "visible", "invisible"));
 }
 
+
+TEST_F(RenderTest, AMeshDrawsItsTrianglesWithItsMaterialUnderAPerspectiveCamera) {
+    auto& cam = camera("cam");
+    cam.orthographic = false;
+    cam.fieldOfView = 90;  // at distance 10 the view spans 20 units up and down
+    cam.backgroundColor = {0, 0, 0, 1};
+    auto& o = world->createObject("mesh");
+    auto& mesh = o.addComponent<engine::MeshRenderer>();
+    // One triangle over the left half of the view, and one with an index past the vertices.
+    mesh.vertices = {{-10, -10, 0, 255, 255, 0, 255, 0, 0},
+                     {0, -10, 0, 255, 255, 0, 255, 1, 0},
+                     {0, 10, 0, 255, 255, 0, 255, 1, 1},
+                     {-10, 10, 0, 255, 255, 0, 255, 0, 1}};
+    mesh.indices = {0, 1, 2, 0, 2, 3, 1, 2, 9};
+    mesh.material = std::make_shared<engine::Material>(device->findShader(engine::Device::kColorShader));
+    frame();
+    save("scene-mesh");
+    auto img = device->readPixels();
+    EXPECT_TRUE(near(pixel(img, 16, 32), {255, 255, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, 48, 32), {0, 0, 0, 255}));
+    EXPECT_EQ(device->stats().drawCalls, 1);
+    // Farther away, it covers less of the view.
+    Transform::of(cam.sceneObject()).localPosition = {0, 0, 20};
+    frame();
+    img = device->readPixels();
+    EXPECT_TRUE(near(pixel(img, 20, 32), {255, 255, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, 8, 32), {0, 0, 0, 255}));
+}
+
 }  // namespace
 }  // namespace gfx_test
