@@ -4,7 +4,8 @@
 //   sprites/*  1,000 sprites of one texture: the engine's whole frame (goal: <= 1.5x the
 //              single-draw-call floor) and its draw calls (goal: <= 10).
 // The ratios are printed at the end, of medians when run with repetitions:
-//   bench_gfx --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true llvmpipe scales with cores: run it also with
+//   bench_gfx --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true llvmpipe scales
+//   with cores: run it also with
 // LP_NUM_THREADS=2, as CI machines may have two.
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "bench/gfx/raw_gles.h"
 #include "engine/core/engine.h"
@@ -67,11 +68,10 @@ Context& ctx() {
     return c;
 }
 
-
 void passDevice(benchmark::State& state) {
     auto& c = ctx();
-    auto shader = c.device->registerShader("Bench/NineTap", engine::parseShaderFile(
-                                                                std::string("#pragma fragment\n") + kNineTap));
+    auto shader = c.device->registerShader(
+        "Bench/NineTap", engine::parseShaderFile(std::string("#pragma fragment\n") + kNineTap));
     engine::Material m(shader);
     auto target = c.device->createRenderTarget({kW, kH});
     c.device->resetStateCache();
@@ -185,10 +185,22 @@ void spritesRaw(benchmark::State& state) {
     c.device->resetStateCache();
 }
 
-BENCHMARK(passDevice)->Name("pass/device")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(passDevice)
+    ->Name("pass/device")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(passRaw)->Name("pass/raw")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(spritesDevice)->Name("sprites/device")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(spritesRaw)->Name("sprites/raw")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(spritesDevice)
+    ->Name("sprites/device")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK(spritesRaw)
+    ->Name("sprites/raw")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 // Prints the table as usual and keeps each row's time for the ratios.
 class Ratios : public benchmark::ConsoleReporter {
@@ -222,7 +234,8 @@ int main(int argc, char** argv) {
         std::printf("%-32s %.3f  (goal %s)\n", (std::string(a) + " / " + b).c_str(),
                     x->second / y->second, goal);
     };
-    std::printf("\nratios (LP_NUM_THREADS=%s)\n", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset");
+    std::printf("\nratios (LP_NUM_THREADS=%s)\n",
+                std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset");
     ratio("pass/device", "pass/raw", "<= 1.1");
     ratio("sprites/device", "sprites/raw", "<= 1.5");
     benchmark::Shutdown();

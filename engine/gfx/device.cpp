@@ -215,8 +215,8 @@ void Device::pass(const Texture& source, RenderTarget* dest, const Material* mat
     pass(source, dest, material, 0, 0, w, h);
 }
 
-void Device::pass(const Texture& source, RenderTarget* dest, const Material* material, int x,
-                  int y, int width, int height) {
+void Device::pass(const Texture& source, RenderTarget* dest, const Material* material, int x, int y,
+                  int width, int height) {
     if (&source == dest) throw std::invalid_argument("a pass cannot read the target it draws into");
     if (!material) material = copyMaterial_.get();
     RenderTarget* before = target_;

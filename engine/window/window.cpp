@@ -17,10 +17,14 @@ std::runtime_error sdlError(const std::string& what) {
 
 int engineButton(Uint8 sdl) {
     switch (sdl) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -64,10 +68,14 @@ bool displayAvailable() {
 
 std::string_view windowModeName(WindowMode m) {
     switch (m) {
-        case WindowMode::Auto: return "auto";
-        case WindowMode::Visible: return "window";
-        case WindowMode::Offscreen: return "offscreen";
-        case WindowMode::Headless: return "headless";
+        case WindowMode::Auto:
+            return "auto";
+        case WindowMode::Visible:
+            return "window";
+        case WindowMode::Offscreen:
+            return "offscreen";
+        case WindowMode::Headless:
+            return "headless";
     }
     return "?";
 }
@@ -90,8 +98,8 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
     } else {
         if (!displayAvailable()) throw std::runtime_error("no display to open a window on");
         const char* env = std::getenv("SDL_VIDEODRIVER");
-        bool chosen = env && *env && std::strcmp(env, "offscreen") != 0 &&
-                      std::strcmp(env, "dummy") != 0;
+        bool chosen =
+            env && *env && std::strcmp(env, "offscreen") != 0 && std::strcmp(env, "dummy") != 0;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen ? env : "x11,wayland");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -172,16 +180,25 @@ void Window::handle(const SDL_Event& e) {
                     closeRequested_ = true;
                     if (onClose) onClose();
                     break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-                case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused_ = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimized_ = true;
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimized_ = false;
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (window_) SDL_GL_GetDrawableSize(window_, &width_, &height_);
                     if (onResize) onResize(width_, height_);
                     break;
-                default: break;
+                default:
+                    break;
             }
             setPaused(!focused_ || minimized_);
             break;
@@ -189,7 +206,9 @@ void Window::handle(const SDL_Event& e) {
         case SDL_KEYUP:
             in.onKey(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
-        case SDL_TEXTINPUT: in.onText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            in.onText(e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a touch, reported as one
             in.onMouseMove(float(e.motion.x), h - float(e.motion.y));
@@ -200,18 +219,21 @@ void Window::handle(const SDL_Event& e) {
             in.onMouseMove(float(e.button.x), h - float(e.button.y));
             in.onMouseButton(engineButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
             break;
-        case SDL_MOUSEWHEEL: in.onScroll(e.wheel.preciseX, e.wheel.preciseY); break;
+        case SDL_MOUSEWHEEL:
+            in.onScroll(e.wheel.preciseX, e.wheel.preciseY);
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            TouchPhase p = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
-                           : e.type == SDL_FINGERUP   ? TouchPhase::Ended
-                                                      : TouchPhase::Moved;
+            TouchPhase p = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                           : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                    : TouchPhase::Moved;
             in.onTouch(std::int64_t(e.tfinger.fingerId), p, e.tfinger.x * float(width_),
                        h - e.tfinger.y * h);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

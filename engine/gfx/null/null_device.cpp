@@ -28,7 +28,8 @@ class NullTarget final : public RenderTarget {
 
 class NullShader final : public Shader {
   public:
-    NullShader(std::shared_ptr<DeviceShared> d, std::string name) : Shader(std::move(d), std::move(name)) {
+    NullShader(std::shared_ptr<DeviceShared> d, std::string name)
+        : Shader(std::move(d), std::move(name)) {
         compiled_ = true;
     }
 };
@@ -45,8 +46,8 @@ NullDevice::NullDevice(int screenWidth, int screenHeight, bool install)
     registerBuiltinShaders();
 }
 
-std::shared_ptr<Texture> NullDevice::makeTexture(int w, int h, const std::uint8_t*,
-                                                 TextureFilter f, TextureWrap wr) {
+std::shared_ptr<Texture> NullDevice::makeTexture(int w, int h, const std::uint8_t*, TextureFilter f,
+                                                 TextureWrap wr) {
     return std::make_shared<NullTexture>(w, h, f, wr);
 }
 
@@ -69,8 +70,7 @@ Image NullDevice::readNow(RenderTarget* t) {
     Color c{0, 0, 0, 0};
     if (auto it = cleared_.find(t ? t->id() : 0); it != cleared_.end()) c = it->second;
     img.rgba.resize(std::size_t(img.width) * std::size_t(img.height) * 4);
-    for (std::size_t i = 0; i < img.rgba.size(); i += 4)
-    {
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
         img.rgba[i] = channel(c.r);
         img.rgba[i + 1] = channel(c.g);
         img.rgba[i + 2] = channel(c.b);

@@ -115,8 +115,10 @@ void GlDevice::clearNow(bool color, bool depth, const Color& c) {
 
 unsigned GlDevice::textureName(const Texture* t) const {
     if (!t || t->released()) return white_;
-    if (auto* g = dynamic_cast<const GlTexture*>(t)) return g->owner() == shared_.get() ? g->name() : white_;
-    if (auto* g = dynamic_cast<const GlTarget*>(t)) return g->owner() == shared_.get() ? g->name() : white_;
+    if (auto* g = dynamic_cast<const GlTexture*>(t))
+        return g->owner() == shared_.get() ? g->name() : white_;
+    if (auto* g = dynamic_cast<const GlTarget*>(t))
+        return g->owner() == shared_.get() ? g->name() : white_;
     return white_;  // made by another device
 }
 
@@ -152,14 +154,27 @@ void GlDevice::uploadUniforms(const GlShader& shader, const Material& material,
             d = g->data.data();
         }
         switch (u.type) {
-            case GL_FLOAT: glUniform1fv(u.location, 1, d); break;
-            case GL_FLOAT_VEC2: glUniform2fv(u.location, 1, d); break;
-            case GL_FLOAT_VEC3: glUniform3fv(u.location, 1, d); break;
-            case GL_FLOAT_VEC4: glUniform4fv(u.location, 1, d); break;
-            case GL_FLOAT_MAT4: glUniformMatrix4fv(u.location, 1, GL_FALSE, d); break;
+            case GL_FLOAT:
+                glUniform1fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_VEC2:
+                glUniform2fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_VEC3:
+                glUniform3fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_VEC4:
+                glUniform4fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_MAT4:
+                glUniformMatrix4fv(u.location, 1, GL_FALSE, d);
+                break;
             case GL_INT:
-            case GL_BOOL: glUniform1i(u.location, GLint(d[0])); break;
-            default: break;  // shapes no value of ours has
+            case GL_BOOL:
+                glUniform1i(u.location, GLint(d[0]));
+                break;
+            default:
+                break;  // shapes no value of ours has
         }
     }
 }

@@ -130,7 +130,8 @@ TEST_F(RenderTest, SpritesOfOneTextureAndMaterialShareOneDrawCall) {
     EXPECT_EQ(device->stats().drawCalls, 1);
     // Another texture in the middle of the order splits the run.
     auto& other = sprite("other", 0, 1, {1, 1, 1, 1});
-    other.sprite = std::make_shared<engine::Sprite>(device->createTexture(solid(4, 4, {9, 9, 9, 255})));
+    other.sprite =
+        std::make_shared<engine::Sprite>(device->createTexture(solid(4, 4, {9, 9, 9, 255})));
     other.sortingOrder = 0;
     auto& last = sprite("last", 0, -1, {1, 1, 1, 1});
     last.sortingOrder = 1;
@@ -148,8 +149,8 @@ class Tint : public engine::Component, public engine::PostProcess {
         trace_.push_back(tag_ + " " + std::to_string(src.width()) + "x" +
                          std::to_string(src.height()) + (dest ? " to image" : " to screen"));
         if (!material) {
-            material = std::make_shared<engine::Material>(d.registerShader(
-                "Test/Multiply", engine::parseShaderFile(R"(
+            material = std::make_shared<engine::Material>(
+                d.registerShader("Test/Multiply", engine::parseShaderFile(R"(
 #pragma fragment
 uniform sampler2D _Texture;
 uniform vec4 _Color;
@@ -215,7 +216,7 @@ TEST_F(RenderTest, VisibilityReachesADisabledComponentAsTheObjectLeavesAndEnters
     auto& t = Transform::of(r.sceneObject());
     frame();
     EXPECT_THAT(trace, testing::ElementsAre("visible"));
-    frame();  // still seen: no new notice
+    frame();                         // still seen: no new notice
     t.localPosition = {2.6f, 0, 0};  // the view ends at 2; the sprite's left edge is at 2.1
     frame();
     EXPECT_THAT(trace, testing::ElementsAre("visible", "invisible"));
@@ -226,7 +227,6 @@ TEST_F(RenderTest, VisibilityReachesADisabledComponentAsTheObjectLeavesAndEnters
     frame();
     EXPECT_THAT(trace, testing::ElementsAre("visible", "invisible", "visible", "invisible"));
 }
-
 
 TEST_F(RenderTest, AMeshDrawsItsTrianglesWithItsMaterialUnderAPerspectiveCamera) {
     auto& cam = camera("cam");
@@ -241,7 +241,8 @@ TEST_F(RenderTest, AMeshDrawsItsTrianglesWithItsMaterialUnderAPerspectiveCamera)
                      {0, 10, 0, 255, 255, 0, 255, 1, 1},
                      {-10, 10, 0, 255, 255, 0, 255, 0, 1}};
     mesh.indices = {0, 1, 2, 0, 2, 3, 1, 2, 9};
-    mesh.material = std::make_shared<engine::Material>(device->findShader(engine::Device::kColorShader));
+    mesh.material =
+        std::make_shared<engine::Material>(device->findShader(engine::Device::kColorShader));
     frame();
     save("scene-mesh");
     auto img = device->readPixels();

@@ -42,8 +42,8 @@ TEST(ShaderFile, StagesSplitAtTheirPragmas) {
 
 TEST_F(GlTest, ABrokenShaderIsRegisteredUnsupportedWithItsLogAsAWarning) {
     testing_support::LogCapture logs;
-    auto s = device->registerShader("Test/Broken",
-                                    engine::parseShaderFile("#pragma fragment\nvoid main() { oops; }\n"));
+    auto s = device->registerShader(
+        "Test/Broken", engine::parseShaderFile("#pragma fragment\nvoid main() { oops; }\n"));
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->supported());
     EXPECT_FALSE(s->compiled());
@@ -92,7 +92,7 @@ TEST_F(GlTest, APackageFolderRegistersShadersByTheirPaths) {
 
 TEST_F(GlTest, TwelveGlobalValuesAFrameAllocateNothing) {
     auto& g = device->globals();
-    const char* names[12] = {"_A0", "_A1", "_A2", "_A3", "_A4", "_A5",
+    const char* names[12] = {"_A0", "_A1", "_A2", "_A3", "_A4",  "_A5",
                              "_A6", "_A7", "_A8", "_A9", "_A10", "_A11"};
     auto frame = [&](float k) {
         for (int i = 0; i < 12; ++i) {
