@@ -10,6 +10,8 @@ namespace engine {
 namespace {
 
 Window* gCurrent = nullptr;
+// SDL's video, once up, stays up for the process (see ~Window); the mode it was started for.
+std::optional<WindowMode> gVideoMode;
 
 std::runtime_error sdlError(const std::string& what) {
     return std::runtime_error(what + ": " + SDL_GetError());
@@ -102,8 +104,14 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
             env && *env && std::strcmp(env, "offscreen") != 0 && std::strcmp(env, "dummy") != 0;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen ? env : "x11,wayland");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw sdlError("cannot start SDL's video");
+    if (gVideoMode && *gVideoMode != mode_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);  // another driver is needed now
+        gVideoMode.reset();
+    }
+    if (!gVideoMode) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdlError("cannot start SDL's video");
+        gVideoMode = mode_;
+    }
     driver_ = SDL_GetCurrentVideoDriver();
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -120,15 +128,12 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                o.width, o.height, flags);
     if (!window_) {
-        auto e = sdlError("cannot open a " + std::string(windowModeName(mode_)) + " window");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw e;
+        throw sdlError("cannot open a " + std::string(windowModeName(mode_)) + " window");
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         auto e = sdlError("cannot make an OpenGL ES 3.0 context");
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw e;
     }
     // The frame loop paces itself; a swap that waits for the display would pace it twice.
@@ -140,8 +145,11 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(mode_ == WindowMode::Headless ? SDL_INIT_EVENTS
-                                                    : SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Video is left running: its GL library and Mesa's driver stay loaded, so the next window of
+    // the process opens quickly, and leak checkers can still name what those libraries keep
+    // until exit instead of seeing memory of unloaded code. The events of this window go.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (mode_ == WindowMode::Headless) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     gCurrent = nullptr;
 }
 

@@ -18,12 +18,14 @@ class NullTexture final : public Texture {
 
 class NullTarget final : public RenderTarget {
   public:
-    explicit NullTarget(const RenderTargetDesc& d) : RenderTarget(d) {}
+    NullTarget(std::shared_ptr<DeviceShared> d, const RenderTargetDesc& desc)
+        : RenderTarget(std::move(d), desc) {}
+    ~NullTarget() override { leaveDevice(); }
 
   protected:
     void applySampling() override {}
     void upload(int, int, int, int, const std::uint8_t*) override {}
-    void freeDeviceMemory() override {}
+    void freeDeviceMemory() override { leaveDevice(); }
 };
 
 class NullShader final : public Shader {
@@ -52,7 +54,7 @@ std::shared_ptr<Texture> NullDevice::makeTexture(int w, int h, const std::uint8_
 }
 
 std::shared_ptr<RenderTarget> NullDevice::makeRenderTarget(const RenderTargetDesc& d) {
-    return std::make_shared<NullTarget>(d);
+    return std::make_shared<NullTarget>(shared_, d);
 }
 
 std::shared_ptr<Shader> NullDevice::makeShader(const std::string& name, const ShaderSource&) {
