@@ -104,6 +104,24 @@ TEST_F(GlTest, DiscardHappensBeforeTheNextDrawIntoTheTarget) {
     EXPECT_TRUE(near(pixel(device->readPixels(t.get()), 3, 3), {255, 0, 0, 255}));
 }
 
+TEST_F(GlTest, ATargetThatGoesWhileCurrentLeavesTheScreenCurrent) {
+    for (bool destroy : {false, true}) {
+        auto t = device->createRenderTarget({8, 8});
+        device->setTarget(t.get());
+        if (destroy)
+            t.reset();
+        else
+            t->release();
+        EXPECT_EQ(device->target(), nullptr);
+        device->setTarget(nullptr);
+        device->clear(true, false, {1, 0, 1, 1});
+        EXPECT_TRUE(near(pixel(device->readPixels(), 40, 40), {255, 0, 255, 255}));
+        // Making another target does not bring the old one back.
+        auto other = device->createRenderTarget({4, 4});
+        EXPECT_EQ(device->target(), nullptr);
+    }
+}
+
 TEST_F(GlTest, WithoutRenderTargetSupportNoneAreMade) {
     device->capabilities().renderTargets = false;
     EXPECT_FALSE(device->supportsRenderTargets());
