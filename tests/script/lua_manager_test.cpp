@@ -125,8 +125,14 @@ TEST_F(HostTest, ScriptsCallFunctionsThroughTheHostWithAListOfArguments) {
         local r = h:CallFunction("pair", {5, "five"})
         a, b = r[1], r[2]
         none = h:CallFunction("nothing", {})
+        -- Tables and coroutines in the list go through as themselves, both ways.
+        local t, co = {}, coroutine.create(function() end)
+        function check(x, y) return rawequal(x, t) and rawequal(y, co), x, y end
+        r = h:CallFunction("check", {t, co})
+        same = r[1] and rawequal(r[2], t) and rawequal(r[3], co)
     )");
     EXPECT_EQ(global("a").asInt(), 5);
     EXPECT_EQ(global("b").asString(), "five");
     EXPECT_TRUE(global("none").isNil());
+    EXPECT_TRUE(global("same").asBool());
 }
