@@ -82,6 +82,7 @@ Core& Core::of(lua_State* L) {
 
 void Core::attach(lua_State* state) {
     L = state;
+    gate.core = this;
     lua_pushlightuserdata(L, &gCoreKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -166,6 +167,30 @@ void Core::releaseDropped() {
     }
     if (!L) return;
     for (int r : refs) luaL_unref(L, LUA_REGISTRYINDEX, r);
+}
+
+void Core::close() {
+    if (!L) return;
+    if (gate.depth > 0) {
+        gate.closing = true;
+        return;
+    }
+    lua_State* state = L;
+    tasks->stopAll();
+    releaseDropped();
+    // Handles see the state closed from here on, also while finalizers run.
+    L = nullptr;
+    gate.closing = false;
+    lua_close(state);
+    releaseDropped();
+}
+
+void closeWhenIdle(CallGate& gate) {
+    gate.core->close();
+}
+
+void nestedTooDeeply() {
+    throw std::runtime_error(errors::nestedTooDeeply(CallGate::kMaxDepth));
 }
 
 std::size_t Core::droppedCount() const {

@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/lua/bind/object.h"
+#include "engine/lua/call_gate.h"
 #include "engine/lua/lua_api.h"
 
 namespace engine::lua {
@@ -33,6 +34,14 @@ class Core : public std::enable_shared_from_this<Core> {
     void attach(lua_State* L);
 
     lua_State* L = nullptr;  // the main thread; nullptr once closed
+
+    // The calls from C++ in progress (call_gate.h).
+    CallGate gate;
+    // Open and not waiting to close: new calls may start.
+    bool open() const { return L && !gate.closing; }
+    // Closes the Lua state now, or, when a call into it is running, once the outermost one has
+    // ended. Waiting script tasks are stopped first. A second close does nothing.
+    void close();
 
     // --- classes
     ClassInfo* find(const std::type_info& t) const;

@@ -43,6 +43,10 @@ std::string unknownMember(std::string_view fullClassName, std::string_view membe
     return "cannot assign " + std::string(fullClassName) + "." + std::string(member) +
            ": no such property";
 }
+std::string nestedTooDeeply(int maxDepth) {
+    return "script calls nested too deeply: more than " + std::to_string(maxDepth) +
+           " levels of script -> shell -> script calls";
+}
 std::string badArgument(int index, std::string_view fullMethodName, std::string_view expected,
                         std::string_view got) {
     return "bad argument #" + std::to_string(index) + " to '" + std::string(fullMethodName) +

@@ -41,6 +41,7 @@ std::string invalidCtorArguments(std::string_view fullClassName);
 std::string nilReceiver(std::string_view member);
 std::string readOnly(std::string_view fullClassName, std::string_view property);
 std::string unknownMember(std::string_view fullClassName, std::string_view member);
+std::string nestedTooDeeply(int maxDepth);
 std::string badArgument(int index, std::string_view fullMethodName, std::string_view expected,
                         std::string_view got);
 }  // namespace errors

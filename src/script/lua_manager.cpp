@@ -38,6 +38,8 @@ void LuaManager::InitStart() {
     InitLuaBundle();
     state().start();
     StartMain();
+    // The game may have closed its host already (from Start): then there is nothing to pump.
+    if (!lua || !lua->isOpen()) return settleClose();
     StartLooper();
 }
 
@@ -75,17 +77,24 @@ void LuaManager::StartLooper() {
 
 void LuaManager::DoFile(const std::string& filename) {
     state().doFile(filename);
+    settleClose();
 }
 
 void LuaManager::LuaDoString(const std::string& luStr) {
     state().doString(luStr);
+    settleClose();
 }
 
 std::optional<std::vector<engine::lua::Value>> LuaManager::CallFunction(
     const std::string& funcName, std::span<const engine::lua::Value> args) {
     // A closed host has nothing left to call (the scripts may close it themselves).
-    if (!lua || !lua->isOpen()) return std::nullopt;
-    return lua->callFunction(funcName, args);
+    if (!lua || !lua->isOpen()) {
+        settleClose();
+        return std::nullopt;
+    }
+    auto results = lua->callFunction(funcName, args);
+    settleClose();
+    return results;
 }
 
 void LuaManager::LuaGC() {
@@ -96,6 +105,14 @@ void LuaManager::Close() {
     if (auto* pump = loop.get()) pump->stop();
     loop = nullptr;
     if (lua) lua->close();
+    settleClose();
+}
+
+void LuaManager::settleClose() {
+    // Called from inside a call into the state, Close() leaves the state to close itself when
+    // that call is over, and the state object (whose search list the running scripts still
+    // read) stays until then; it goes at the next call the host is asked for, or with the host.
+    if (lua && lua->L()) return;
     lua.reset();
     loader.reset();
 }

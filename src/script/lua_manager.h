@@ -51,6 +51,7 @@ class LuaManager : public engine::Component {
     void InitLuaBundle();
     void StartMain();
     void StartLooper();
+    void settleClose();
     engine::lua::State& state();
     static inline BindingTable bindingTable_ = nullptr;
 };

@@ -136,3 +136,65 @@ TEST_F(HostTest, ScriptsCallFunctionsThroughTheHostWithAListOfArguments) {
     EXPECT_TRUE(global("none").isNil());
     EXPECT_TRUE(global("same").asBool());
 }
+
+// A script closes its own host from every road a call into the state takes. The call goes on
+// to its end (or its error), the state closes after it, and everything later finds the host
+// closed; frames go on, and the host can still be destroyed.
+TEST_F(HostTest, ScriptsCloseTheirOwnHostSafely) {
+    const auto file = (root / "close.txt").string();
+    writeFile(file, "text");
+    struct Case {
+        const char* name;
+        std::string arrange;
+        bool raises = false;
+    };
+    const std::string close = "Ambrel.LuaManager.instance:Close(); Ambrel.Util.Log('went on')";
+    const Case cases[] = {
+        {"frame event", "function cshapeCallLua(code) if code == 1 then " + close + " end end"},
+        {"error after closing",
+         "function cshapeCallLua(code) if code == 1 then " + close +
+             "; error('raised after Close') end end",
+         true},
+        {"fetch callback", "FileLoaderManager.New('" + root.string() + "'):LoadWWWText('file://" +
+                               file + "', function() " + close + " end)"},
+        {"unzip callback inside a frame event",
+         "function cshapeCallLua(code) if code == 1 then FileLoaderManager.New('x'):UnZipResource("
+         "'a.zip', '', '', function() " +
+             close + " end) end end"},
+        {"script task", "coroutine.start(function() coroutine.step() " + close +
+                            "; coroutine.step(); Ambrel.Util.Log('resumed after Close') end)"},
+        {"frame handler", "UpdateBeat:Add(function() " + close + " end)"},
+        {"nested host call",
+         "function cshapeCallLua(code) if code == 1 then local h = Ambrel.LuaManager.instance; "
+         "h:LuaDoString(\"" +
+             close +
+             "\"); local ok, e = pcall(h.LuaDoString, h, 'x = 1'); Ambrel.Util.Log('then: ' .. "
+             "tostring(e)) end end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!host()) {
+            engine->createObject("restarter").addComponent<Ambrel::Restart>();
+            engine->step(0.01);
+            ASSERT_TRUE(runUntilStarted());
+        }
+        log.clear();
+        host()->LuaDoString(c.arrange);
+        for (int i = 0; i < 5; ++i) engine->step(0.01);
+        EXPECT_TRUE(log.contains("went on"));
+        EXPECT_FALSE(log.contains("resumed after Close"));
+        EXPECT_EQ(log.contains("raised after Close"), c.raises);
+        ASSERT_TRUE(host());
+        EXPECT_FALSE(host()->lua && host()->lua->isOpen());
+        EXPECT_FALSE(host()->loop);
+        EXPECT_EQ(host()->CallFunction("callCount"), std::nullopt);
+        EXPECT_FALSE(host()->lua);  // the closed state is gone once nothing runs in it
+        EXPECT_THROW(host()->LuaDoString("x = 1"), std::runtime_error);
+        if (std::string(c.name) == "nested host call") {
+            EXPECT_TRUE(log.contains("then: the script host's Lua state is closed"));
+        }
+        host()->destroy();
+        engine->step(0.01);
+        EXPECT_EQ(host(), nullptr);
+    }
+}
