@@ -79,7 +79,8 @@ int guarded(lua_State* L, F&& f) {
 }
 
 // The message handler of protected calls: the error text (through tostring when it is not a
-// string) followed by the traceback where the error happened. Upvalues: tostring and
+// string) followed by the traceback where the error happened; a text that has one already (an
+// error passing out of a nested call) is left as it is. Upvalues: tostring and
 // debug.traceback as the state began, so a script replacing them changes nothing.
 int tracebackHandler(lua_State* L);
 

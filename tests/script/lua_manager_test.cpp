@@ -198,3 +198,21 @@ TEST_F(HostTest, ScriptsCloseTheirOwnHostSafely) {
         EXPECT_EQ(host(), nullptr);
     }
 }
+
+TEST_F(HostTest, NestedHostCallsStopAtTheLimitWithAScriptError) {
+    host()->LuaDoString(R"(
+        local h = Ambrel.LuaManager.instance
+        function down(n)
+          reached = n
+          if n % 2 == 0 then h:LuaDoString("down(" .. n + 1 .. ")")
+          else h:CallFunction("down", { n + 1 }) end
+        end
+        ok, err = pcall(down, 1)
+    )");
+    EXPECT_FALSE(global("ok").asBool());
+    EXPECT_THAT(global("err").asString(), ::testing::HasSubstr("script calls nested too deeply"));
+    EXPECT_LE(global("reached").asInt(), engine::lua::CallGate::kMaxDepth);
+    EXPECT_GT(global("reached").asInt(), engine::lua::CallGate::kMaxDepth / 2);
+    host()->LuaDoString("after = 1");  // the host works on
+    EXPECT_EQ(global("after").asInt(), 1);
+}
