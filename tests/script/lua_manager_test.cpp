@@ -200,7 +200,7 @@ TEST_F(HostTest, ScriptsCloseTheirOwnHostSafely) {
 }
 
 TEST_F(HostTest, NestedHostCallsStopAtTheLimitWithAScriptError) {
-    host()->LuaDoString(R"(
+    host()->LuaDoString(R"lua(
         local h = Ambrel.LuaManager.instance
         function down(n)
           reached = n
@@ -208,7 +208,7 @@ TEST_F(HostTest, NestedHostCallsStopAtTheLimitWithAScriptError) {
           else h:CallFunction("down", { n + 1 }) end
         end
         ok, err = pcall(down, 1)
-    )");
+    )lua");
     EXPECT_FALSE(global("ok").asBool());
     EXPECT_THAT(global("err").asString(), ::testing::HasSubstr("script calls nested too deeply"));
     EXPECT_LE(global("reached").asInt(), engine::lua::CallGate::kMaxDepth);
