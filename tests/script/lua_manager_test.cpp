@@ -92,7 +92,14 @@ TEST_F(HostTest, BindingsOfTheAmbrelModule) {
         A.Version = "9.9"; version = A.Version
         readOnly = select(2, pcall(function() A.AppName = "x" end))
         childErr = select(2, pcall(U.Child, 1, 2))
-        intRandom = U.Random(3, 4)
+        randoms = { lo = math.huge, hi = -math.huge, fractions = 0 }
+        for i = 1, 200 do
+          local r = U.Random(0, 1)
+          randoms.lo, randoms.hi = math.min(randoms.lo, r), math.max(randoms.hi, r)
+          if r > 0 and r < 1 then randoms.fractions = randoms.fractions + 1 end
+        end
+        randomSame = U.Random(2, 2)
+        randomErr = select(2, pcall(U.Random, 1))
         half = U.Int(2.5) .. "," .. U.Int(3.5) .. "," .. U.Float(0.125)
         uid = U.Uid("role_1001_77")
         md5 = U.md5("abc")
@@ -109,7 +116,14 @@ TEST_F(HostTest, BindingsOfTheAmbrelModule) {
     EXPECT_THAT(global("readOnly").asString(), ::testing::HasSubstr("read-only"));
     EXPECT_THAT(global("childErr").asString(),
                 ::testing::HasSubstr("invalid arguments to method: Ambrel.Util.Child"));
-    EXPECT_EQ(global("intRandom").asInt(), 3);
+    // Two whole numbers take the float form: not always min, never outside [min, max].
+    host()->LuaDoString("lo, hi, fractions = randoms.lo, randoms.hi, randoms.fractions");
+    EXPECT_GE(global("lo").asNumber(), 0.0);
+    EXPECT_LE(global("hi").asNumber(), 1.0);
+    EXPECT_GT(global("fractions").asInt(), 150);
+    EXPECT_EQ(global("randomSame").asNumber(), 2.0);
+    EXPECT_THAT(global("randomErr").asString(),
+                ::testing::HasSubstr("invalid arguments to method: Ambrel.Util.Random"));
     EXPECT_EQ(global("half").asString(), "2,4,0.11999999731779");
     EXPECT_EQ(global("uid").asString(), "77");
     EXPECT_EQ(global("md5").asString(), "900150983cd24fb0d6963f7d28e17f72");
