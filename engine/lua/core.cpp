@@ -43,8 +43,10 @@ function glue.instance(methods, getters, setters, extras, fail)
   return index, newindex
 end
 
-function glue.static(getters, setters, base, fail)
+function glue.static(constants, getters, setters, base, fail)
   local function index(t, k)
+    local c = constants[k]
+    if c ~= nil then return c end
     local g = getters[k]
     if g ~= nil then return g() end
     if base ~= nil then return base[k] end

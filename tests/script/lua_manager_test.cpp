@@ -91,6 +91,12 @@ TEST_F(HostTest, BindingsOfTheAmbrelModule) {
         names = A.AppName .. "|" .. A.LuaTempDir .. "|" .. A.AssetDir
         A.Version = "9.9"; version = A.Version
         readOnly = select(2, pcall(function() A.AppName = "x" end))
+        constErrs = {}
+        for _, k in ipairs({"DebugMode", "PlayerMode", "LuaByteMode", "LuaBundleMode",
+                            "GameFrameRate"}) do
+          constErrs[#constErrs + 1] = select(2, pcall(function() A[k] = 7 end))
+        end
+        constErrs = table.concat(constErrs, "\n")
         childErr = select(2, pcall(U.Child, 1, 2))
         randoms = { lo = math.huge, hi = -math.huge, fractions = 0 }
         for i = 1, 200 do
@@ -114,6 +120,12 @@ TEST_F(HostTest, BindingsOfTheAmbrelModule) {
     EXPECT_EQ(global("version").asString(), "9.9");
     EXPECT_EQ(Ambrel::AppConst::Version, "9.9");
     EXPECT_THAT(global("readOnly").asString(), ::testing::HasSubstr("read-only"));
+    std::string constErrs;
+    for (const char* k :
+         {"DebugMode", "PlayerMode", "LuaByteMode", "LuaBundleMode", "GameFrameRate"})
+        constErrs += std::string(constErrs.empty() ? "" : "\n") + "cannot assign Ambrel.AppConst." +
+                     k + ": the property is read-only";
+    EXPECT_EQ(global("constErrs").asString(), constErrs);
     EXPECT_THAT(global("childErr").asString(),
                 ::testing::HasSubstr("invalid arguments to method: Ambrel.Util.Child"));
     // Two whole numbers take the float form: not always min, never outside [min, max].

@@ -106,7 +106,7 @@ int failStatic(lua_State* L) {
     return guarded(L, [&]() -> int {
         auto key = keyText(L, 1);
         for (const ClassInfo* c = info; c; c = c->base)
-            if (hasMember(L, c->staticGetters, 1))
+            if (hasMember(L, c->staticGetters, 1) || hasMember(L, c->constants, 1))
                 throw BindingError(errors::readOnly(info->fullName, key));
         throw BindingError(errors::unknownMember(info->fullName, key));
     });
@@ -135,6 +135,7 @@ void buildStatic(lua_State* L, ClassInfo* info) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, info->classTable);
     lua_newtable(L);
     pushGlue(L, "static");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info->constants);
     lua_rawgeti(L, LUA_REGISTRYINDEX, info->staticGetters);
     lua_rawgeti(L, LUA_REGISTRYINDEX, info->staticSetters);
     if (info->base)
@@ -143,7 +144,7 @@ void buildStatic(lua_State* L, ClassInfo* info) {
         lua_pushnil(L);
     lua_pushlightuserdata(L, info);
     lua_pushcclosure(L, &failStatic, 1);
-    lua_call(L, 4, 2);
+    lua_call(L, 5, 2);
     lua_setfield(L, -3, "__newindex");
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
@@ -175,6 +176,7 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
     info_->extras = newRef(L);
     info_->staticGetters = newRef(L);
     info_->staticSetters = newRef(L);
+    info_->constants = newRef(L);
     info_->classTable = newRef(L);
 
     lua_newtable(L);
@@ -282,6 +284,13 @@ void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool 
     rawSetField(L_, a->name);
     lua_pop(L_, 1);
     info_->accessors.push_back(std::move(a));
+}
+
+void ClassBuilder::setConstant(const std::string& name) {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->constants);
+    lua_insert(L_, -2);
+    rawSetField(L_, name);
+    lua_pop(L_, 1);
 }
 
 void ClassBuilder::setClassField(const std::string& name) {

@@ -128,6 +128,12 @@ TEST_F(BindingTest, PropertiesConstantsAndStatics) {
     EXPECT_EQ(r[5].asInt(), 42);
     EXPECT_EQ(r[6].asString(), "Sample(10)");
     Sample::shared = 5;
+    // A constant is read through the class table (and a derived one) and cannot be assigned.
+    EXPECT_EQ(error("Test.Sample.Limit = 1"),
+              "cannot assign Test.Sample.Limit: the property is read-only");
+    EXPECT_EQ(error("Test.sub.Derived.Limit = 1"),
+              "cannot assign Test.sub.Derived.Limit: the property is read-only");
+    EXPECT_EQ(eval("Test.Sample.Limit + Test.sub.Derived.Limit").asInt(), 84);
 }
 
 TEST_F(BindingTest, DerivedClassSeesItsBase) {
