@@ -143,6 +143,7 @@ ClassInfo& Core::add(std::string fullName, const std::type_info& t, Lifetime lif
     auto* raw = info.get();
     byType_[std::type_index(t)] = raw;
     byName_[std::move(fullName)] = std::move(info);
+    order_.push_back(raw);
     return *raw;
 }
 

@@ -49,6 +49,8 @@ class Core : public std::enable_shared_from_this<Core> {
     ClassInfo& add(std::string fullName, const std::type_info& t, Lifetime lifetime);
     // The class of T (registered or not: then a logic error naming the type).
     const ClassInfo& require(const std::type_info& t) const;
+    // Every class, in the order it was registered.
+    const std::vector<const ClassInfo*>& classes() const { return order_; }
 
     // The live boxes of this state (bind/object.h).
     BoxSet boxes;
@@ -85,6 +87,7 @@ class Core : public std::enable_shared_from_this<Core> {
     // object asks for its class, and hashing the type's name each time showed in profiles.
     mutable std::unordered_map<const std::type_info*, ClassInfo*> byAddress_;
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
+    std::vector<const ClassInfo*> order_;
     mutable std::mutex droppedMutex_;
     std::vector<int> dropped_;
     std::vector<std::unique_ptr<OverloadSet>> loose_;

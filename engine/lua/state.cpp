@@ -60,7 +60,7 @@ State::State(StateOptions options) : core_(std::make_shared<Core>()) {
     lua_pushcfunction(L, &printToLog);
     lua_setglobal(L, "print");
     core_->tasks->install(L);
-    bindEngineModule(L);
+    if (options.engineModule) bindEngineModule(L);
     lua_settop(L, 0);
     // Calls from C++ outside any bound function find the traceback handler here instead of
     // pushing and popping it each time (ScriptFunction).

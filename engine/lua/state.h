@@ -40,6 +40,10 @@ struct StateOptions {
     std::filesystem::path nativeModuleDir;
     // The openers to run; empty: the standard ones.
     std::span<const NativeModule> modules;
+    // Whether the state installs the engine's own classes (bindEngineModule) itself. A host
+    // whose binding table puts classes of its own before them says false and calls
+    // bindEngineModule at their place in its table.
+    bool engineModule = true;
 };
 
 class State {

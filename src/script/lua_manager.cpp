@@ -27,8 +27,11 @@ void LuaManager::awake() {
 
 void LuaManager::OpenLibs() {
     // The state opens the native modules in the host's order, cjson and cjson.safe stored
-    // into the table of loaded modules, and leaves the stack empty.
-    lua = std::make_unique<engine::lua::State>();
+    // into the table of loaded modules, and leaves the stack empty. The engine's own classes
+    // come from the binding table, after its global module.
+    engine::lua::StateOptions options;
+    options.engineModule = false;
+    lua = std::make_unique<engine::lua::State>(options);
     loader->use(&lua->searchList());
 }
 

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
+#include "engine/lua/core.h"
 #include "engine/lua/script_function.h"
 #include "tests/support/chain_fixture.h"
 
@@ -241,4 +244,29 @@ TEST_F(HostTest, NestedHostCallsStopAtTheLimitWithAScriptError) {
     EXPECT_GT(global("reached").asInt(), engine::lua::CallGate::kMaxDepth / 2);
     host()->LuaDoString("after = 1");  // the host works on
     EXPECT_EQ(global("after").asInt(), 1);
+}
+
+// The classes go in by module: the global one, the engine's, "Ambrel", "Korvane" (socket,
+// encrypt, ui), "Game.Scene".
+TEST_F(HostTest, ModulesAreRegisteredInTheirOrder) {
+    const std::pair<const char*, int> ranks[] = {{"engine.", 1},         {"Ambrel.", 2},
+                                                 {"Korvane.socket.", 3}, {"Korvane.encrypt.", 4},
+                                                 {"Korvane.ui.", 5},     {"Game.Scene.", 6}};
+    auto rankOf = [&](const std::string& name) {
+        if (name.find('.') == std::string::npos) return 0;  // the global module
+        for (auto [prefix, rank] : ranks)
+            if (name.starts_with(prefix)) return rank;
+        ADD_FAILURE() << "class in no known module: " << name;
+        return -1;
+    };
+    std::vector<std::string> order;
+    int last = 0;
+    std::set<int> seen;
+    for (const auto* c : host()->lua->core()->classes()) {
+        int rank = rankOf(c->fullName);
+        EXPECT_GE(rank, last) << c->fullName << " after a class of a later module";
+        last = std::max(last, rank);
+        seen.insert(rank);
+    }
+    for (int rank : {0, 1, 2, 3, 4}) EXPECT_TRUE(seen.count(rank)) << rank;
 }
