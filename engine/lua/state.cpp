@@ -6,6 +6,7 @@
 #include "engine/lua/classes/engine_module.h"
 #include "engine/lua/core.h"
 #include "engine/lua/errors.h"
+#include "engine/lua/finalizers.h"
 #include "engine/lua/tasks.h"
 #include "engine/platform/platform.h"
 
@@ -57,6 +58,7 @@ State::State(StateOptions options) : core_(std::make_shared<Core>()) {
     lua_settop(L, 0);
 
     installLoaders(L, search_);
+    installFinalizerGuards(L, core_->traceback);
     lua_pushcfunction(L, &printToLog);
     lua_setglobal(L, "print");
     core_->tasks->install(L);
