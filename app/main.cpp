@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void registerComponents(engine::ComponentRegistry& reg) {
-    engine::registerCanvasComponents(reg);
+    engine::canvas::registerCanvasComponents(reg);
     Ambrel::registerBootComponents(reg);
 }
 

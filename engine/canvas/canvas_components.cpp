@@ -1,11 +1,11 @@
 #include "engine/canvas/canvas_components.h"
 
-#include "engine/canvas/image_view.h"
+#include "engine/canvas/image.h"
 
-namespace engine {
+namespace engine::canvas {
 
 void registerCanvasComponents(ComponentRegistry& registry) {
-    registry.add<ImageView>("Image");
+    registry.add<Image>("Image");
 }
 
-}  // namespace engine
+}  // namespace engine::canvas

@@ -1,9 +1,9 @@
 #pragma once
 #include "engine/core/registry.h"
 
-namespace engine {
+namespace engine::canvas {
 
 // The canvas's component types, by the names scenes and templates use ("Image").
 void registerCanvasComponents(ComponentRegistry& registry);
 
-}  // namespace engine
+}  // namespace engine::canvas

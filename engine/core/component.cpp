@@ -56,7 +56,7 @@ void Component::markDying() {
     if (!alive()) return;
     markDead();
     stopAllTasks();
-    engine().cancelInvokes(*this, {}, true);
+    engine().scheduler().cancelInvokes(*this, {}, true);
 }
 
 TaskRef Component::startTask(Task task) {
@@ -72,7 +72,7 @@ TaskRef Component::startTask(Task task) {
     s->slot = tasks_.size();
     tasks_.push_back(s);
     h.promise().state = s.get();
-    engine().resumeWaiter(TaskWaiter{s, h});
+    engine().scheduler().resume(TaskWaiter{s, h});
     return TaskRef(s);
 }
 
@@ -106,23 +106,23 @@ void TaskRef::stop() {
 
 void Component::invoke(std::string name, double delay, std::function<void()> fn, double repeat) {
     if (!alive()) return;
-    engine().addInvoke(*this, std::move(name), delay, repeat, std::move(fn));
+    engine().scheduler().addInvoke(*this, std::move(name), delay, repeat, std::move(fn));
 }
 
 void Component::cancelInvoke(std::string_view name) {
-    engine().cancelInvokes(*this, name, false);
+    engine().scheduler().cancelInvokes(*this, name, false);
 }
 void Component::cancelAllInvokes() {
-    engine().cancelInvokes(*this, {}, true);
+    engine().scheduler().cancelInvokes(*this, {}, true);
 }
 bool Component::isInvoking(std::string_view name) const {
-    return engine().hasInvoke(*this, name);
+    return engine().scheduler().hasInvoke(*this, name);
 }
 
 void scheduleWait(WaitKind kind, TaskWaiter waiter, double seconds) {
     Engine* e = Engine::current();
     if (!e) throw std::logic_error("a frame task waited with no engine running");
-    e->scheduleWait(kind, std::move(waiter), seconds);
+    e->scheduler().scheduleWait(kind, std::move(waiter), seconds);
 }
 
 }  // namespace engine

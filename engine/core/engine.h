@@ -1,26 +1,29 @@
 #pragma once
 // The frame loop and the world it steps. One frame, in this order:
 //   1. time            deltaTime from the clock
-//   2. events          queued pause/resume and native messages, then the event hooks (window,
-//   input)
+//   2. events          queued pause/resume and native messages, then the Events phase (window,
+//                      input, transfers)
 //   3. start           start() of components that have not started
 //   4. fixed steps     zero or more fixedUpdate() (every fixedDeltaTime of game time), each
 //                      followed by the tasks waiting for a fixed step
 //   5. start + update  start() of components attached since, then update()
-//   6. tasks           tasks waiting for the next frame or for seconds, fetches done, due delayed
-//   calls
+//   6. tasks           tasks waiting for the next frame or for seconds, fetches done, then due
+//                      delayed calls
 //   7. late update     lateUpdate()
-//   8. canvas, render  the layout and render hooks
-//   9. end of frame    tasks waiting for the end of the frame
-//  10. destruction     onDisable/onDestroy of destroyed components, memory released; a scene
+//   8. canvas          the Canvas phase (layout, mesh rebuild)
+//   9. render          the Render phase (cameras)
+//  10. end of frame    tasks waiting for the end of the frame
+//  11. present         the Present phase (readback, showing the frame)
+//  12. destruction     onDisable/onDestroy of destroyed components, memory released; a scene
 //                      load asked for during the frame happens here
-//  11. pacing          sleep to the target frame rate (real clock only)
-// Destroying anything during any step is safe: it is only marked, and released in step 10.
-#include <cstdint>
+//  13. pacing          sleep to the target frame rate (real clock only)
+// Destroying anything during any step is safe: it is only marked, and released in step 12.
+//
+// The work is split by job: frame_loop.cpp runs the frame and its events, world.cpp holds the
+// object tree and its destruction, scene_loading.cpp reads scenes and templates, the Scheduler
+// keeps task waits and delayed calls, FramePhases the functions other subsystems run per frame.
 #include <deque>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,13 +32,13 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
+#include "engine/core/frame_phases.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/scheduler.h"
 #include "engine/core/task.h"
 
 namespace engine {
-
-enum class FrameHook { Events, Canvas, Render };
 
 class Engine {
   public:
@@ -82,30 +85,21 @@ class Engine {
     // queueMessage on the engine that runs now, from any thread; false when none runs. Safe
     // against the engine being destroyed meanwhile, which Engine::current() alone is not.
     static bool queueMessageToCurrent(std::string object, std::string method, std::string text);
-    void addHook(FrameHook where, std::function<void()> fn);
+
+    // --- the subsystems' places in the frame (see frame_phases.h)
+    FramePhases& phases() { return phases_; }
 
     // --- used by components and tasks
-    void scheduleWait(WaitKind kind, TaskWaiter waiter, double seconds);
-    void addInvoke(Component& owner, std::string name, double delay, double repeat,
-                   std::function<void()> fn);
-    void cancelInvokes(const Component& owner, std::string_view name, bool all);
-    bool hasInvoke(const Component& owner, std::string_view name) const;
-    // Reports an exception that escaped a step, a task or a delayed call; the loop goes on.
+    Scheduler& scheduler() { return scheduler_; }
+    // Reports an exception that escaped a step, a task, a delayed call or a phase function;
+    // the loop goes on.
     static void reportException(std::exception_ptr e, const std::string& where);
-    void resumeWaiter(const TaskWaiter& w);
 
   private:
     friend class SceneObject;
     friend class Component;
     friend struct Steps;
 
-    struct Invoke {
-        const Component* owner;
-        std::shared_ptr<const Liveness> life;
-        std::string name;
-        double repeat;
-        std::function<void()> fn;
-    };
     struct PendingMessage {
         std::string object, method, text;
     };
@@ -118,8 +112,6 @@ class Engine {
     void deliverEvents();
     void runStarts();
     void runFixedSteps();
-    void runDueTasks();
-    void runInvokes();
     void sweep();
     void performSceneLoad(const std::string& name);
     void destroyAllNow();
@@ -143,21 +135,12 @@ class Engine {
     std::vector<SceneObject*> dyingObjects_;
     std::vector<Component*> dyingComponents_;
 
-    struct Stamped {
-        std::uint64_t frame;
-        TaskWaiter waiter;
-    };
-    std::vector<Stamped> nextFrame_;
-    std::vector<TaskWaiter> endOfFrame_, fixedStep_;
-    std::multimap<double, TaskWaiter> timed_;
-    std::multimap<double, Invoke> invokes_;
-    Invoke* runningInvoke_ = nullptr;
-    bool runningInvokeCancelled_ = false;
+    Scheduler scheduler_{time_};
+    FramePhases phases_;
 
     std::mutex eventMutex_;
     std::deque<bool> pauses_;
     std::deque<PendingMessage> messages_;
-    std::vector<std::function<void()>> hooks_[3];
 };
 
 }  // namespace engine

@@ -37,7 +37,8 @@ std::unique_ptr<Component> ComponentRegistry::create(const ComponentDesc& desc,
             throw std::runtime_error(where + ": " + desc.type + " has no field '" + name + "'");
         try {
             f->second(*c, value);
-        } catch (const nlohmann::json::exception& e) {
+        } catch (const std::exception& e) {
+            // JSON type errors and the value types' own form errors alike.
             throw std::runtime_error(where + ": " + desc.type + "." + name + ": " + e.what());
         }
     }

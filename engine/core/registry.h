@@ -47,8 +47,10 @@ class ComponentRegistry {
         explicit Entry(std::map<std::string, Setter>& fields) : fields_(fields) {}
         template <class F>
         Entry& field(const std::string& name, F T::*member) {
+            // Read into the field, not into a fresh value: a member that the file leaves out
+            // keeps the component's default ({"y": 4} for a scale of one is (1, 4, 1)).
             fields_[name] = [member](Component& c, const nlohmann::json& v) {
-                static_cast<T&>(c).*member = v.get<F>();
+                v.get_to(static_cast<T&>(c).*member);
             };
             return *this;
         }

@@ -71,6 +71,7 @@ struct Steps {
     static void attachQuiet(SceneObject& o, std::unique_ptr<Component> c) {
         o.attach(std::move(c), false);
     }
+    static void finishTask(Component& c, TaskState& s) { c.finishTask(s); }
     // Whether the per-frame passes step this component now.
     static bool steps(const Component& c) {
         return c.started_ && c.enabled_ && c.alive() && c.owner_->activeInHierarchy();

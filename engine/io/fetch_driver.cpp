@@ -42,12 +42,11 @@ void FetchDriver::cancel(FetchRequest& r) {
 }
 
 void FetchDriver::hookIntoEngine() {
-    if (!hook_.expired()) return;
+    if (hook_.joined()) return;
     Engine* e = Engine::current();
     if (!e) return;  // picked up when a task awaits it under a running engine
-    auto token = std::make_shared<int>(0);
-    hook_ = token;
-    e->addHook(FrameHook::Events, [token] { FetchDriver::instance().poll(); });
+    hook_ = e->phases().join(FramePhase::Events, PhaseOrder::transfers, "fetch",
+                             [] { FetchDriver::instance().poll(); });
 }
 
 void FetchDriver::complete(FetchRequest& r, std::optional<IoError> error) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "engine/core/frame_phases.h"
 #include "engine/core/task.h"
 #include "engine/io/curl_transfer.h"
 #include "engine/io/fetch.h"
@@ -40,7 +41,7 @@ class FetchDriver {
 
     CURLM* multi_ = nullptr;
     std::unordered_map<CURL*, FetchRequest*> running_;
-    std::weak_ptr<int> hook_;  // expires with the engine that runs the poll
+    PhaseHandle hook_;  // leaves the frame with the engine that runs the poll
 };
 
 }  // namespace engine::detail

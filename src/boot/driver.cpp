@@ -34,7 +34,7 @@ void Driver::awake() {
         view.setPersistent();
         if (auto* bg = view.find("loadingCanvas/loadingView/bgImg")) {
             imgGo = bg;
-            loadBg = bg->getComponent<engine::ImageView>();
+            loadBg = bg->getComponent<engine::canvas::Image>();
             bg->setActive(false);
         }
     }

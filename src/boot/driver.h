@@ -4,7 +4,7 @@
 // forwards every frame, fixed step, late step and pause to the script hook "cshapeCallLua".
 #include <memory>
 
-#include "engine/canvas/image_view.h"
+#include "engine/canvas/image.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/registry.h"
@@ -18,7 +18,7 @@ class Driver : public engine::Component {
   public:
     bool useConsole = true;
     std::unique_ptr<ConsoleSwitch> _consoleSwitch;
-    engine::Ref<engine::ImageView> loadBg;
+    engine::Ref<engine::canvas::Image> loadBg;
     engine::Ref<engine::SceneObject> imgGo;
 
     engine::Task loadFirstBg();

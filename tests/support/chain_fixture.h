@@ -12,6 +12,7 @@
 
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
+#include "engine/platform/console.h"
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
 #include "src/boot/paths/app_const.h"
@@ -59,6 +60,8 @@ class ChainTest : public ::testing::Test {
     std::unique_ptr<engine::Engine> engine;
 
     void SetUp() override {
+        // The Windows desktop cases must not take over the terminal ctest runs in.
+        engine::setConsoleOpener([] { return nullptr; });
         fs::remove_all(root);
         writeFile(package / "scenes/InitScene.json",
                   R"({"objects": [{"name": "Driver", "components": [{"type": "Driver"}]}]})");
@@ -111,7 +114,7 @@ class ChainTest : public ::testing::Test {
         engine::platform() = engine::Platform::make(identity, appData, data.string());
         engine::platform().appVersion = "1.0.0";
         engine = std::make_unique<engine::Engine>(&clock);
-        engine::registerCanvasComponents(engine->registry());
+        engine::canvas::registerCanvasComponents(engine->registry());
         Ambrel::registerBootComponents(engine->registry());
         engine->setResourceRoot(package);
     }

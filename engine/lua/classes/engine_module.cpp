@@ -4,9 +4,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/transform.h"
 #include "engine/lua/bind.h"
-#include "engine/lua/classes/transform.h"
-#include "engine/lua/classes/values.h"
 #include "engine/platform/platform.h"
 
 namespace engine::lua {
@@ -23,25 +23,12 @@ Engine& running() {
     throw std::runtime_error("no engine is running");
 }
 
-Vector2 add(const Vector2& a, const Vector2& b, float s) {
-    return {a.x + s * b.x, a.y + s * b.y};
-}
-Vector3 add(const Vector3& a, const Vector3& b, float s) {
-    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
-}
-Vector2 scale(const Vector2& a, float k) {
-    return {a.x * k, a.y * k};
-}
-Vector3 scale(const Vector3& a, float k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-
 template <class V>
 void bindVectorOps(Class<V>& c) {
-    c.meta("__add", [](const V& a, const V& b) { return add(a, b, 1.0f); })
-        .meta("__sub", [](const V& a, const V& b) { return add(a, b, -1.0f); })
-        .meta("__mul", [](const V& a, float k) { return scale(a, k); })
-        .meta("__mul", [](float k, const V& a) { return scale(a, k); })
+    c.meta("__add", [](const V& a, const V& b) { return a + b; })
+        .meta("__sub", [](const V& a, const V& b) { return a - b; })
+        .meta("__mul", [](const V& a, float k) { return a * k; })
+        .meta("__mul", [](float k, const V& a) { return a * k; })
         .meta("__eq", [](const V& a, const V& b) { return a == b; })
         .property("magnitude", &V::magnitude)
         .tostring([](const V& v) { return toText(v); });

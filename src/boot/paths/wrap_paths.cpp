@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/core/transform.h"
 #include "engine/lua/bind.h"
-#include "engine/lua/classes/transform.h"
 #include "src/boot/paths/app_const.h"
 #include "src/boot/paths/util.h"
 
@@ -11,7 +11,7 @@ namespace Ambrel {
 namespace {
 
 using engine::SceneObject;
-using engine::lua::Transform;
+using engine::Transform;
 using engine::lua::Value;
 
 UtilValue toUtilValue(const Value& v) {

@@ -2,7 +2,7 @@
 // engine's classes as scripts see them.
 #include <gmock/gmock.h>
 
-#include "engine/lua/classes/transform.h"
+#include "engine/core/transform.h"
 #include "engine/lua/frame_pump.h"
 #include "engine/platform/platform.h"
 #include "tests/engine/lua/lua_fixture.h"
@@ -177,7 +177,7 @@ TEST_F(RuntimeTest, SceneObjectsThroughTheEngineModule) {
     EXPECT_FALSE(r[9].asBool());
     EXPECT_TRUE(r[10].isNil());
     EXPECT_EQ(r[11].asString(), std::string(engine::platformName(engine::platform().identity)));
-    EXPECT_EQ(engine::lua::Transform::of(child).localPosition.z, 3.0f);
+    EXPECT_EQ(engine::Transform::of(child).localPosition.z, 3.0f);
     EXPECT_THAT(error("engine.SceneObject.Find('Driver', 1)"),
                 HasSubstr("invalid arguments to method: engine.SceneObject.Find"));
     EXPECT_THAT(error("driver:AddComponent('NoSuchType')"), HasSubstr("NoSuchType"));

@@ -1,8 +1,8 @@
-#include "engine/lua/classes/transform.h"
+#include "engine/core/transform.h"
 
-#include <cstdio>
+#include "engine/core/registry.h"
 
-namespace engine::lua {
+namespace engine {
 
 Transform& Transform::of(SceneObject& o) {
     if (auto* t = o.getComponent<Transform>()) return *t;
@@ -28,22 +28,18 @@ Transform* Transform::find(const std::string& path) const {
     return o ? &of(*o) : nullptr;
 }
 
-namespace {
-std::string format(const char* f, float a, float b, float c = 0, float d = 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, f, double(a), double(b), double(c), double(d));
-    return text;
-}
-}  // namespace
-
-std::string toText(const Vector2& v) {
-    return format("(%.2f, %.2f)", v.x, v.y);
-}
-std::string toText(const Vector3& v) {
-    return format("(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
-}
-std::string toText(const Color& c) {
-    return format("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);
+Matrix4x4 Transform::localToWorldMatrix() const {
+    Matrix4x4 m = localMatrix();
+    for (auto* p = sceneObject().parent(); p; p = p->parent())
+        if (auto* t = p->getComponent<Transform>()) m = t->localMatrix() * m;
+    return m;
 }
 
-}  // namespace engine::lua
+void registerTransform(ComponentRegistry& registry) {
+    registry.add<Transform>("Transform")
+        .field("localPosition", &Transform::localPosition)
+        .field("localRotation", &Transform::localRotation)
+        .field("localScale", &Transform::localScale);
+}
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+// The engine's scenes and templates: read, checked whole, then instantiated.
+#include "engine/core/engine.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/core/steps.h"
+
+namespace engine {
+
+namespace {
+
+// Builds every component of a description once and throws away the result: a scene with an
+// unknown type or a bad field must fail before it replaces anything.
+void dryRun(const ComponentRegistry& reg, const ObjectDesc& desc, const std::string& where) {
+    for (auto& c : desc.components) reg.create(c, where + ": " + desc.name);
+    for (auto& child : desc.children) dryRun(reg, child, where);
+}
+
+nlohmann::json readJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot open " + file.string());
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+}
+}  // namespace
+
+void Engine::loadScene(const std::string& name) {
+    auto file = resourceRoot_ / "scenes" / (name + ".json");
+    if (!std::filesystem::exists(file))
+        throw std::runtime_error("scene '" + name + "' not found at " + file.string());
+    if (inFrame_)
+        pendingScene_ = name;
+    else
+        performSceneLoad(name);
+}
+
+void Engine::performSceneLoad(const std::string& name) {
+    auto file = resourceRoot_ / "scenes" / (name + ".json");
+    auto j = readJson(file);
+    std::vector<ObjectDesc> descs;
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
+        throw std::runtime_error(file.string() + ": expected {\"objects\": [...]}");
+    for (auto& o : j["objects"]) {
+        descs.push_back(ObjectDesc::parse(o, file.string()));
+        dryRun(registry_, descs.back(), file.string());
+    }
+    for (auto& r : roots_)
+        if (!r->persistent()) r->destroy();
+    sweep();
+    sceneName_ = name;
+    for (auto& s : descs) instantiate(s);
+}
+
+std::optional<ObjectDesc> Engine::loadTemplate(const std::string& path) const {
+    auto file = resourceRoot_ / "templates" / (path + ".json");
+    if (!std::filesystem::exists(file)) return std::nullopt;
+    return ObjectDesc::parse(readJson(file), file.string());
+}
+
+namespace {
+// Builds the tree with every component constructed and configured, before any creation step.
+SceneObject& build(Engine& e, const ObjectDesc& desc, SceneObject* parent,
+                   std::vector<Component*>& created, const ComponentRegistry& reg) {
+    SceneObject& o = e.createObject(desc.name, parent);
+    o.setActive(desc.active);
+    for (auto& c : desc.components) {
+        auto comp = reg.create(c, desc.name);  // checked by the dry run of a scene
+        created.push_back(comp.get());
+        Steps::attachQuiet(o, std::move(comp));
+    }
+    for (auto& child : desc.children) build(e, child, &o, created, reg);
+    return o;
+}
+}  // namespace
+
+SceneObject& Engine::instantiate(const ObjectDesc& desc, SceneObject* parent) {
+    std::vector<Component*> created;
+    SceneObject& root = build(*this, desc, parent, created, registry_);
+    for (auto* c : created) {
+        if (!c->alive()) continue;
+        Steps::awake(*c);
+        if (c->isActiveAndEnabled()) Steps::enable(*c);
+    }
+    return root;
+}
+
+}  // namespace engine
