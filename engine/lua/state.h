@@ -91,7 +91,8 @@ class State {
     void setTaskRunner(Component* runner);
     // Closes the Lua state; handles and the frame pump find it closed. Called while a call into
     // the state runs (a script closing its own host), the state closes once that call has
-    // ended. A second close does nothing.
+    // ended; the State object must live until then, since the running scripts still read its
+    // search list. A second close does nothing.
     void close();
 
     // A function of the support scripts ("Update", "LateUpdate", "FixedUpdate", "Clear").
