@@ -85,7 +85,7 @@ void State::start() {
     if (started_) return;
     if (!isOpen()) throw std::logic_error("the script state is closed");
     lua_State* L = this->L();
-    CallScope::admits(core_->gate);
+    CallScope::admits(core_->gate);  // open, so this only throws at the nesting limit
     CallScope scope(core_->gate);
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, core_->traceback);
