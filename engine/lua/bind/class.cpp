@@ -161,6 +161,16 @@ void chain(lua_State* L, int ref, int baseRef) {
     lua_pop(L, 1);
 }
 
+// The member tables and the class table, which derived classes chain to: made when a class is
+// first named, as itself or as a base.
+void makeTables(lua_State* L, ClassInfo* info) {
+    if (info->classTable != LUA_NOREF) return;
+    for (int* ref :
+         {&info->methods, &info->getters, &info->setters, &info->extras, &info->staticGetters,
+          &info->staticSetters, &info->constants, &info->classTable})
+        *ref = newRef(L);
+}
+
 }  // namespace
 
 ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::type_info& type,
@@ -170,14 +180,7 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
     info_ = &core.add(std::string(fullName), type, lifetime);
     if (info_->metatable != LUA_NOREF) return;  // reopened to add members
 
-    info_->methods = newRef(L);
-    info_->getters = newRef(L);
-    info_->setters = newRef(L);
-    info_->extras = newRef(L);
-    info_->staticGetters = newRef(L);
-    info_->staticSetters = newRef(L);
-    info_->constants = newRef(L);
-    info_->classTable = newRef(L);
+    makeTables(L, info_);
 
     lua_newtable(L);
     lua_pushlightuserdata(L, classKey());
@@ -213,11 +216,8 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
 }
 
 void ClassBuilder::setBase(const std::type_info& base, void* (*toBase)(void*)) {
-    Core& core = Core::of(L_);
-    const ClassInfo* b = core.find(base);
-    if (!b)
-        throw std::logic_error("the base class of " + info_->fullName +
-                               " must be registered before it");
+    ClassInfo* b = &Core::of(L_).forward(base, info_->lifetime);
+    makeTables(L_, b);
     if (info_->base == b) return;
     if (info_->base) throw std::logic_error(info_->fullName + " already has a base class");
     info_->base = b;
