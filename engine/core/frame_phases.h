@@ -5,10 +5,12 @@
 // by dropping (or resetting) the handle it got.
 //
 // Within a phase, functions run by ascending order; equal orders run in the order they joined.
-// The orders the engine's own subsystems use are in PhaseOrder, so a newcomer can place itself
-// before or after them. A function that joins a phase while that phase runs first runs the next
-// time; one that leaves while it runs is not called again, not even later in the same run. An
-// exception escaping a function is reported and the phase goes on with the next one.
+// The orders of the engine's subsystems are fixed once in PhaseOrder (a place is kept for each
+// before the subsystem exists), so a newcomer can place itself before or after them.
+//
+// A function that joins a phase while that phase runs first runs the next time; one that leaves
+// while it runs is not called again, not even later in the same run. An exception escaping a
+// function is reported and the phase goes on with the next one.
 //
 // Main thread only. Handles may outlive the engine: then dropping one does nothing.
 #include <cstdint>
@@ -29,7 +31,7 @@ enum class FramePhase {
 inline constexpr int kFramePhaseCount = 4;
 const char* phaseName(FramePhase p);
 
-// The orders used within each phase by the engine's subsystems, lowest first.
+// The places of the engine's subsystems within each phase, lowest first.
 struct PhaseOrder {
     // Events
     static constexpr int window = -200;  // the event pump: close, focus, resize

@@ -110,7 +110,10 @@ void Scheduler::runInvokes() {
         due.emplace_back(invokes_.begin()->first, std::move(invokes_.begin()->second));
         invokes_.erase(invokes_.begin());
     }
-    for (auto& [at, inv] : due) {
+    for (auto& entry : due) {
+        // Named references, not a structured binding: older clang cannot capture one.
+        const double at = entry.first;
+        Invoke& inv = entry.second;
         if (!inv.life->alive) continue;
         runningInvoke_ = &inv;
         runningInvokeCancelled_ = false;

@@ -2,6 +2,7 @@
 // file forms (scene and template fields).
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
