@@ -11,6 +11,7 @@
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/gfx/bind/gfx_module.h"
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
@@ -50,6 +51,7 @@ int run(const player::Options& o) {
     p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
     p.appVersion = o.appVersion;
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
+    engine::lua::installGraphicsBindings();
 
     // Made before the engine and gone after it: components release their textures first.
     player::PlayerGraphics graphics(o.graphics);

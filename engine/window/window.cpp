@@ -50,6 +50,13 @@ Uint32 windowId() {
 
 }  // namespace
 
+std::optional<KeyCode> keyFromName(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    SDL_Keycode k = SDL_GetKeyFromName(std::string(name).c_str());
+    if (k == SDLK_UNKNOWN) return std::nullopt;
+    return KeyCode(k);
+}
+
 bool displayAvailable() {
     auto set = [](const char* v) { return v && *v; };
     return set(std::getenv("DISPLAY")) || set(std::getenv("WAYLAND_DISPLAY"));
