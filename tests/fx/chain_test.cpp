@@ -11,8 +11,8 @@
 namespace fx_test {
 namespace {
 
-using ::testing::ElementsAreArray;
 using Game::Scene::ScreenSoft;
+using ::testing::ElementsAreArray;
 
 struct Size {
     int w, h;
@@ -56,12 +56,11 @@ TEST_P(BloomChain, FivePassesOverQuarterSizeTemporaries) {
     struct Want {
         std::string a, b, offset, blur1, blur2;
     };
-    const Want want = W == 1280 ? Want{"320x180", "320x320", "(0.00078125, 0.0013889, 0, 0)",
-                                       "(-0.0032143, 0.0057143, 0, 0)",
-                                       "(0.0032143, 0.0057143, 0, 0)"}
-                                : Want{"256x192", "256x256", "(0.00097656, 0.0013021, 0, 0)",
-                                       "(-0.0042829, 0.0057143, 0, 0)",
-                                       "(0.0042829, 0.0057143, 0, 0)"};
+    const Want want = W == 1280
+                          ? Want{"320x180", "320x320", "(0.00078125, 0.0013889, 0, 0)",
+                                 "(-0.0032143, 0.0057143, 0, 0)", "(0.0032143, 0.0057143, 0, 0)"}
+                          : Want{"256x192", "256x256", "(0.00097656, 0.0013021, 0, 0)",
+                                 "(-0.0042829, 0.0057143, 0, 0)", "(0.0042829, 0.0057143, 0, 0)"};
     const std::vector<std::string> expected = {
         "get A " + want.a + " depth 0",
         "get B " + want.b + " depth 0",
@@ -122,11 +121,12 @@ class ShotChain : public ::testing::TestWithParam<Size> {
         device.setLog(nullptr);
         ScreenShot::setup(nullptr, nullptr, nullptr);
     }
-    std::vector<std::string> shot(float spread, std::shared_ptr<engine::RenderTarget>* out = nullptr) {
+    std::vector<std::string> shot(float spread,
+                                  std::shared_ptr<engine::RenderTarget>* out = nullptr) {
         log.clear();
         device.setLog(&log);
-        auto e = ScreenShot::GenerateBlurBlendColorScreenShot(camera, {0.1f, 0.2f, 0.3f, 0.4f},
-                                                              spread);
+        auto e =
+            ScreenShot::GenerateBlurBlendColorScreenShot(camera, {0.1f, 0.2f, 0.3f, 0.4f}, spread);
         device.setLog(nullptr);
         if (out) *out = e;
         return Transcript().lines(log);
@@ -145,13 +145,18 @@ TEST_P(ShotChain, OneCameraRenderAndFivePasses) {
     struct Want {
         std::string quarter, half, q1, q2, h1, h2;
     };
-    const Want want = W == 1280
-                          ? Want{"320x180", "640x360", "(0.003375, 0.006, 0, 0)",
-                                 "(-0.003375, 0.006, 0, 0)", "(0.0016875, 0.003, 0, 0)",
-                                 "(-0.0016875, 0.003, 0, 0)"}
-                          : Want{"255x191", "511x383", "(0.0044941, 0.006, 0, 0)",
-                                 "(-0.0044941, 0.006, 0, 0)", "(0.0022485, 0.003, 0, 0)",
-                                 "(-0.0022485, 0.003, 0, 0)"};
+    const Want want = W == 1280 ? Want{"320x180",
+                                       "640x360",
+                                       "(0.003375, 0.006, 0, 0)",
+                                       "(-0.003375, 0.006, 0, 0)",
+                                       "(0.0016875, 0.003, 0, 0)",
+                                       "(-0.0016875, 0.003, 0, 0)"}
+                                : Want{"255x191",
+                                       "511x383",
+                                       "(0.0044941, 0.006, 0, 0)",
+                                       "(-0.0044941, 0.006, 0, 0)",
+                                       "(0.0022485, 0.003, 0, 0)",
+                                       "(-0.0022485, 0.003, 0, 0)"};
     auto old = device.createRenderTarget({W, H, 24});
     camera->targetTexture = old;
     std::shared_ptr<engine::RenderTarget> result;

@@ -80,9 +80,9 @@ TEST_F(Fallback, ADisabledBloomLeavesTheCameraImageAlone) {
 TEST_F(Fallback, BloomEnabledWithoutMaterialsPassesTheImageThrough) {
     world.camera().sceneObject().addComponent<ScreenSoft>();  // enabled, never given shaders
     auto lines = frameLines();
-    EXPECT_THAT(lines, ::testing::ElementsAre("get A 1280x720 depth 24", "clear A",
-                                              "pass screen <- A bilinear Engine/Copy",
-                                              "release A"));
+    EXPECT_THAT(lines,
+                ::testing::ElementsAre("get A 1280x720 depth 24", "clear A",
+                                       "pass screen <- A bilinear Engine/Copy", "release A"));
 }
 
 TEST_F(Fallback, TheScreenshotNeedsRenderTargetsAndThreeSupportedShaders) {

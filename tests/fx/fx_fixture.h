@@ -72,22 +72,30 @@ class Transcript {
             case Kind::TemporaryGet:
                 return "get " + of(t.id) + " " + size(t) + " depth " + std::to_string(t.depthBits) +
                        (e.reused ? " reused" : "");
-            case Kind::TemporaryRelease: return "release " + of(t.id);
-            case Kind::TemporaryFree: return "free " + of(t.id);
+            case Kind::TemporaryRelease:
+                return "release " + of(t.id);
+            case Kind::TemporaryFree:
+                return "free " + of(t.id);
             case Kind::TargetCreate:
                 return "create " + of(t.id) + " " + size(t) + " depth " +
                        std::to_string(t.depthBits);
-            case Kind::Discard: return "discard " + of(t.id);
-            case Kind::Clear: return "clear " + of(t.id);
-            case Kind::Draw: return "draw " + of(t.id) + " " + e.shader;
-            case Kind::Pass: break;
+            case Kind::Discard:
+                return "discard " + of(t.id);
+            case Kind::Clear:
+                return "clear " + of(t.id);
+            case Kind::Draw:
+                return "draw " + of(t.id) + " " + e.shader;
+            case Kind::Pass:
+                break;
         }
-        std::string s = "pass " + of(t.id) + " <- " + of(e.source.id) + " " +
-                        sampling(e.source) + " " + e.shader;
+        std::string s = "pass " + of(t.id) + " <- " + of(e.source.id) + " " + sampling(e.source) +
+                        " " + e.shader;
         for (auto& [n, v] : e.values) {
             s += " " + n + "=";
             switch (v.kind) {
-                case engine::ShaderValueKind::Float: s += number(v.data[0]); break;
+                case engine::ShaderValueKind::Float:
+                    s += number(v.data[0]);
+                    break;
                 case engine::ShaderValueKind::Texture: {
                     auto* tex = v.texture.get();
                     for (auto& [tn, ts] : e.textures)

@@ -24,9 +24,9 @@ using engine::Color;
         return std::fabs(a - b) > tol;
     };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b) || off(got.a, want.a))
-        return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
-                                             << ", " << got.a << "), want (" << want.r << ", "
-                                             << want.g << ", " << want.b << ", " << want.a << ")";
+        return ::testing::AssertionFailure()
+               << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << "), want ("
+               << want.r << ", " << want.g << ", " << want.b << ", " << want.a << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -94,8 +94,12 @@ TEST_F(Lighting, EachCaseOfTheFormulas) {
          },
          [&] { EXPECT_FLOAT_EQ(f("_FogIncrease"), 0.02f); }},
         {"white tint at half alpha",
-         [](SceneLightMgr& m) { m._HarmoneyColor = {1, 1, 1, 0.5f}; },
-         [&] { EXPECT_TRUE(same(c("_HarmoneyColor"), {1, 1, 1, 1})); }},
+         [](SceneLightMgr& m) {
+             m._HarmoneyColor = {1, 1, 1, 0.5f};
+         },
+         [&] {
+             EXPECT_TRUE(same(c("_HarmoneyColor"), {1, 1, 1, 1}));
+         }},
         {"unguarded: an empty fog span, a vary range of 0, a black tint",
          [](SceneLightMgr& m) {
              m._FogEnd = m._FogStart;
