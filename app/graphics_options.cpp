@@ -31,8 +31,7 @@ std::string graphicsUsage() {
            "                        the device reports this shader unsupported (repeatable)\n";
 }
 
-bool parseGraphicsOption(GraphicsOptions& g, const std::vector<std::string>& args,
-                         std::size_t& i) {
+bool parseGraphicsOption(GraphicsOptions& g, const std::vector<std::string>& args, std::size_t& i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
         if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
@@ -46,8 +45,8 @@ bool parseGraphicsOption(GraphicsOptions& g, const std::vector<std::string>& arg
         const std::string& v = value();
         auto x = v.find('x');
         if (x == std::string::npos)
-            throw std::invalid_argument("--size expects WIDTHxHEIGHT (1 to 16384 each), got '" +
-                                        v + "'");
+            throw std::invalid_argument("--size expects WIDTHxHEIGHT (1 to 16384 each), got '" + v +
+                                        "'");
         g.width = dimension(v, 0, x, v);
         g.height = dimension(v, x + 1, v.size(), v);
     } else if (a == "--renderer") {
@@ -82,7 +81,8 @@ bool parseGraphicsOption(GraphicsOptions& g, const std::vector<std::string>& arg
 }
 
 void checkGraphicsOptions(const GraphicsOptions& g) {
-    if (g.window && g.headless) throw std::invalid_argument("--window and --headless exclude each other");
+    if (g.window && g.headless)
+        throw std::invalid_argument("--window and --headless exclude each other");
     if (g.window && g.renderer == Renderer::Null)
         throw std::invalid_argument("--window needs the gl renderer");
 }

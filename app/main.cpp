@@ -64,9 +64,8 @@ int run(const player::Options& o) {
         return (o.frames && e.time().frameCount >= o.frames) ||
                (o.seconds > 0 && e.time().time + 1e-7 >= o.seconds);
     };
-    graphics.attach(e, [&] {
-        return limitReached() || e.quitting() || graphics.window().closeRequested();
-    });
+    graphics.attach(
+        e, [&] { return limitReached() || e.quitting() || graphics.window().closeRequested(); });
     registerComponents(e.registry());
     e.setResourceRoot(package);
     e.loadScene("InitScene");

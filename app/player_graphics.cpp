@@ -76,7 +76,8 @@ void PlayerGraphics::finish() {
 
 std::string PlayerGraphics::description() const {
     std::string d(device_->backendName());
-    if (auto* gl = dynamic_cast<engine::GlDevice*>(device_.get())) d += " (" + gl->description() + ")";
+    if (auto* gl = dynamic_cast<engine::GlDevice*>(device_.get()))
+        d += " (" + gl->description() + ")";
     return d + " on " + std::string(window_->driver()) + ", " + std::to_string(window_->width()) +
            "x" + std::to_string(window_->height());
 }

@@ -18,8 +18,8 @@ void from_json(const nlohmann::json& j, CameraClear& c) {
     else if (s == "nothing")
         c = CameraClear::Nothing;
     else
-        throw std::invalid_argument("clearFlags is \"solidColor\", \"depthOnly\" or \"nothing\", not \"" +
-                                    s + "\"");
+        throw std::invalid_argument(
+            "clearFlags is \"solidColor\", \"depthOnly\" or \"nothing\", not \"" + s + "\"");
 }
 
 void registerGraphicsComponents(ComponentRegistry& registry) {

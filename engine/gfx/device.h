@@ -101,9 +101,10 @@ class Device {
     // --- drawing
     // nullptr: the screen. The viewport becomes the whole target.
     void setTarget(RenderTarget* target);
-    RenderTarget* target() const { return target_; }
-    int targetWidth() const { return target_ ? target_->width() : screenWidth_; }
-    int targetHeight() const { return target_ ? target_->height() : screenHeight_; }
+    // A target that is released or destroyed while current leaves the screen current.
+    RenderTarget* target() const { return shared_->currentTarget; }
+    int targetWidth() const { return target() ? target()->width() : screenWidth_; }
+    int targetHeight() const { return target() ? target()->height() : screenHeight_; }
     // In pixels of the current target, origin at its lower-left corner.
     void setViewport(int x, int y, int width, int height);
 
@@ -168,7 +169,6 @@ class Device {
     GlobalValues globals_;
     std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders_;
     std::shared_ptr<Material> copyMaterial_, spriteMaterial_;
-    RenderTarget* target_ = nullptr;
     int screenWidth_, screenHeight_;
     std::uint64_t frame_ = 0;
     DeviceStats stats_;

@@ -108,8 +108,8 @@ void SpriteRenderer::awake() {
         return;
     }
     auto tex = d->createTexture(img);
-    sprite = std::make_shared<Sprite>(
-        tex, Rect{0, 0, float(img.width), float(img.height)}, pivot, pixelsPerUnit);
+    sprite = std::make_shared<Sprite>(tex, Rect{0, 0, float(img.width), float(img.height)}, pivot,
+                                      pixelsPerUnit);
 }
 
 void SpriteRenderer::appendGeometry(Geometry& out) const {

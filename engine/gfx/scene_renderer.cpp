@@ -121,9 +121,14 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
         device.setViewport(x, y, w, h);
     }
     switch (camera.clearFlags) {
-        case CameraClear::SolidColor: device.clear(true, true, camera.backgroundColor); break;
-        case CameraClear::DepthOnly: device.clear(false, true); break;
-        case CameraClear::Nothing: break;
+        case CameraClear::SolidColor:
+            device.clear(true, true, camera.backgroundColor);
+            break;
+        case CameraClear::DepthOnly:
+            device.clear(false, true);
+            break;
+        case CameraClear::Nothing:
+            break;
     }
 
     const Matrix4x4 vp = camera.viewProjection();

@@ -63,7 +63,8 @@ void bindResources(lua_State* L) {
         .property(
             "filterMode", [](const Texture& t) { return int(t.filter()); },
             [](Texture& t, int f) {
-                if (f != 0 && f != 1) throw std::invalid_argument("filterMode is Point or Bilinear");
+                if (f != 0 && f != 1)
+                    throw std::invalid_argument("filterMode is Point or Bilinear");
                 t.setFilter(TextureFilter(f));
             })
         .property(
@@ -89,8 +90,9 @@ void bindResources(lua_State* L) {
             "GetTemporary",
             [](int w, int h, int depth) { return device().temporaries().get(w, h, depth); },
             defaults(0))
-        .staticMethod("ReleaseTemporary",
-                      [](const std::shared_ptr<RenderTarget>& t) { device().temporaries().release(t); })
+        .staticMethod(
+            "ReleaseTemporary",
+            [](const std::shared_ptr<RenderTarget>& t) { device().temporaries().release(t); })
         .property("depth", &RenderTarget::depthBits)
         .property("temporary", &RenderTarget::temporary)
         .method("DiscardContents", &RenderTarget::discardContents)
@@ -104,8 +106,8 @@ void bindResources(lua_State* L) {
                float ppu) {
                 if (!t) throw std::invalid_argument("a sprite needs a texture");
                 Rect r = rect.value_or(Rect{0, 0, float(t->width()), float(t->height())});
-                return std::make_shared<Sprite>(std::move(t), r, pivot.value_or(Vector2{0.5f, 0.5f}),
-                                                ppu);
+                return std::make_shared<Sprite>(std::move(t), r,
+                                                pivot.value_or(Vector2{0.5f, 0.5f}), ppu);
             },
             defaults(std::optional<Rect>{}, std::optional<Vector2>{}, 100.0f))
         .property("texture", [](const Sprite& s) { return s.texture(); })
@@ -114,8 +116,7 @@ void bindResources(lua_State* L) {
         .property("pixelsPerUnit", &Sprite::pixelsPerUnit);
 
     Class<Shader>(L, "engine.Shader")
-        .staticMethod("Find",
-                      [](const std::string& name) { return device().findShader(name); })
+        .staticMethod("Find", [](const std::string& name) { return device().findShader(name); })
         .property("name", [](const Shader& s) { return s.name(); })
         .property("isSupported", &Shader::supported)
         .tostring([](const Shader& s) { return s.name() + " (engine.Shader)"; });
@@ -123,11 +124,13 @@ void bindResources(lua_State* L) {
     Class<Material>(L, "engine.Material")
         .creator([](std::shared_ptr<Shader> s) { return std::make_shared<Material>(std::move(s)); })
         .creator([](Material* other) { return std::make_shared<Material>(checked(other)); })
-        .property("shader", [](const Material& m) { return m.shader(); },
-                  [](Material& m, std::shared_ptr<Shader> s) { m.setShader(std::move(s)); })
+        .property(
+            "shader", [](const Material& m) { return m.shader(); },
+            [](Material& m, std::shared_ptr<Shader> s) { m.setShader(std::move(s)); })
         .method("SetFloat", [](Material& m, std::string_view n, float v) { m.setFloat(n, v); })
         .method("GetFloat", [](const Material& m, std::string_view n) { return m.getFloat(n); })
-        .method("SetColor", [](Material& m, std::string_view n, const Color& c) { m.setColor(n, c); })
+        .method("SetColor",
+                [](Material& m, std::string_view n, const Color& c) { m.setColor(n, c); })
         .method("GetColor", [](const Material& m, std::string_view n) { return m.getColor(n); })
         .method("SetVector",
                 [](Material& m, std::string_view n, const Vector4& v) { m.setVector(n, v); })
@@ -141,15 +144,17 @@ void bindResources(lua_State* L) {
     Class<GraphicsClass>(L, "engine.Graphics")
         .staticMethod(
             "Blit",
-            [](Texture& source, RenderTarget* dest, Material* m) { device().pass(source, dest, m); },
+            [](Texture& source, RenderTarget* dest, Material* m) {
+                device().pass(source, dest, m);
+            },
             defaults(static_cast<Material*>(nullptr)))
         .staticMethod("SetGlobalFloat",
                       [](std::string_view n, float v) { device().globals().setFloat(n, v); })
         .staticMethod("SetGlobalColor",
                       [](std::string_view n, const Color& c) { device().globals().setColor(n, c); })
-        .staticMethod("SetGlobalVector", [](std::string_view n, const Vector4& v) {
-            device().globals().setVector(n, v);
-        })
+        .staticMethod(
+            "SetGlobalVector",
+            [](std::string_view n, const Vector4& v) { device().globals().setVector(n, v); })
         .staticMethod("GetGlobalFloat",
                       [](std::string_view n) { return device().globals().getFloat(n); })
         .staticMethod("GetGlobalColor",
@@ -181,7 +186,8 @@ void bindScene(lua_State* L) {
         .property(
             "clearFlags", [](const Camera& c) { return int(c.clearFlags); },
             [](Camera& c, int f) {
-                if (f < 0 || f > 2) throw std::invalid_argument("clearFlags is SolidColor, DepthOnly or Nothing");
+                if (f < 0 || f > 2)
+                    throw std::invalid_argument("clearFlags is SolidColor, DepthOnly or Nothing");
                 c.clearFlags = CameraClear(f);
             })
         .property("backgroundColor", &Camera::backgroundColor)
@@ -223,8 +229,14 @@ void bindInput(lua_State* L) {
         .constant("Canceled", int(TouchPhase::Canceled));
     Class<Touch>(L, "engine.Touch")
         .property("fingerId", [](const Touch& t) { return double(t.id); })
-        .property("position", [](const Touch& t) { return Vector2{t.x, t.y}; })
-        .property("deltaPosition", [](const Touch& t) { return Vector2{t.deltaX, t.deltaY}; })
+        .property("position",
+                  [](const Touch& t) {
+                      return Vector2{t.x, t.y};
+                  })
+        .property("deltaPosition",
+                  [](const Touch& t) {
+                      return Vector2{t.deltaX, t.deltaY};
+                  })
         .property("phase", [](const Touch& t) { return int(t.phase); });
     Class<InputClass>(L, "engine.Input")
         .staticMethod("GetKey", [](std::string_view k) { return input().key(key(k)); })
@@ -233,9 +245,13 @@ void bindInput(lua_State* L) {
         .staticProperty("anyKeyDown", [] { return input().anyKeyDown(); })
         .staticProperty("inputString", [] { return input().text(); })
         .staticProperty("mousePosition",
-                        [] { return Vector3{input().mouseX(), input().mouseY(), 0}; })
+                        [] {
+                            return Vector3{input().mouseX(), input().mouseY(), 0};
+                        })
         .staticProperty("mouseScrollDelta",
-                        [] { return Vector2{input().scrollX(), input().scrollY()}; })
+                        [] {
+                            return Vector2{input().scrollX(), input().scrollY()};
+                        })
         .staticMethod("GetMouseButton", [](int b) { return input().mouseButton(b); })
         .staticMethod("GetMouseButtonDown", [](int b) { return input().mouseButtonDown(b); })
         .staticMethod("GetMouseButtonUp", [](int b) { return input().mouseButtonUp(b); })

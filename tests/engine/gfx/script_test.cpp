@@ -73,11 +73,14 @@ TEST_F(ScriptTest, ShadersMaterialsAndGlobalValues) {
     EXPECT_FLOAT_EQ(float(r[3].asNumber()), -0.003214f);
     EXPECT_FALSE(r[4].asBool());
     EXPECT_EQ(r[5].asString(), "Engine/Sprite");
-    EXPECT_NE(error("engine.Material.New(nil)").find("a material needs a shader"), std::string::npos);
+    EXPECT_NE(error("engine.Material.New(nil)").find("a material needs a shader"),
+              std::string::npos);
 
-    state->doString("engine.Graphics.SetGlobalColor('_Harmony', engine.Color.New(0.4, 1.3, 0.9, 1))");
+    state->doString(
+        "engine.Graphics.SetGlobalColor('_Harmony', engine.Color.New(0.4, 1.3, 0.9, 1))");
     EXPECT_FLOAT_EQ(device->globals().getColor("_Harmony").g, 1.3f);
-    EXPECT_FLOAT_EQ(float(eval("return engine.Graphics.GetGlobalColor('_Harmony').b").asNumber()), 0.9f);
+    EXPECT_FLOAT_EQ(float(eval("return engine.Graphics.GetGlobalColor('_Harmony').b").asNumber()),
+                    0.9f);
 }
 
 TEST_F(ScriptTest, TargetsPassesAndCamerasFromAScript) {

@@ -27,7 +27,8 @@ TEST_F(GlTest, RenderTargetsHaveTheirSizesDepthAndSampling) {
         EXPECT_FALSE(t->temporary());
         device->setTarget(t.get());
         device->clear(true, true, {0, 1, 0, 1});
-        EXPECT_TRUE(near(pixel(device->readPixels(t.get()), c.desc.width - 1, 0), {0, 255, 0, 255}));
+        EXPECT_TRUE(
+            near(pixel(device->readPixels(t.get()), c.desc.width - 1, 0), {0, 255, 0, 255}));
     }
     device->setTarget(nullptr);
     for (auto bad : {engine::RenderTargetDesc{0, 4}, engine::RenderTargetDesc{4, -1},
@@ -95,12 +96,30 @@ TEST_F(GlTest, DiscardHappensBeforeTheNextDrawIntoTheTarget) {
     std::vector<Kind> kinds;
     for (auto& e : log) kinds.push_back(e.kind);
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::TemporaryGet, Kind::Discard, Kind::Pass, Kind::Pass,
-                                         Kind::TemporaryRelease}));
+                                        Kind::TemporaryRelease}));
     EXPECT_EQ(log[1].target.id, t->id());
     EXPECT_EQ(log[2].target.width, 8);
     EXPECT_EQ(log[2].source.id, src->id());
     // The discarded target still draws correctly.
     EXPECT_TRUE(near(pixel(device->readPixels(t.get()), 3, 3), {255, 0, 0, 255}));
+}
+
+TEST_F(GlTest, ATargetThatGoesWhileCurrentLeavesTheScreenCurrent) {
+    for (bool destroy : {false, true}) {
+        auto t = device->createRenderTarget({8, 8});
+        device->setTarget(t.get());
+        if (destroy)
+            t.reset();
+        else
+            t->release();
+        EXPECT_EQ(device->target(), nullptr);
+        device->setTarget(nullptr);
+        device->clear(true, false, {1, 0, 1, 1});
+        EXPECT_TRUE(near(pixel(device->readPixels(), 40, 40), {255, 0, 255, 255}));
+        // Making another target does not bring the old one back.
+        auto other = device->createRenderTarget({4, 4});
+        EXPECT_EQ(device->target(), nullptr);
+    }
 }
 
 TEST_F(GlTest, WithoutRenderTargetSupportNoneAreMade) {

@@ -2,6 +2,7 @@
 // real ones take. A headless window has the queue without any video.
 #include <gmock/gmock.h>
 
+#include "engine/core/engine.h"
 #include "engine/window/window.h"
 
 namespace {
@@ -112,6 +113,31 @@ TEST_F(WindowTest, FocusLossAndMinimisingPauseOnceAndGettingBothBackResumes) {
     window->pumpEvents();
     EXPECT_TRUE(window->closeRequested());
     EXPECT_EQ(closes, 1);
+}
+
+// The player's wiring: the window's pause reaches the components as the engine's pause.
+class PauseNote : public engine::Component {
+  public:
+    std::vector<bool> seen;
+
+  protected:
+    void onPause(bool p) override { seen.push_back(p); }
+};
+
+TEST_F(WindowTest, PausesReachComponentsThroughTheFrameLoop) {
+    engine::ManualClock clock;
+    engine::Engine e(&clock);
+    window->onPause = [&e](bool p) { e.queuePause(p); };
+    auto pump = e.phases().join(engine::FramePhase::Events, engine::PhaseOrder::window, "window",
+                                [this] { window->pumpEvents(); });
+    auto& note = e.createObject("o").addComponent<PauseNote>();
+    inject::focus(false);
+    e.step(0.1);
+    e.step(0.1);
+    inject::focus(true);
+    e.step(0.1);
+    e.step(0.1);
+    EXPECT_THAT(note.seen, testing::ElementsAre(true, false));
 }
 
 TEST(WindowLife, OneAtATimeAndInjectionNeedsOne) {
