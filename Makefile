@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format
+.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format script-api
 
 deps:
 	@tools/deps.sh
@@ -22,6 +22,11 @@ build: deps configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The script API reference in docs/script-api, written from the binding table (a test fails when
+# the committed one is out of date).
+script-api: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target script-api
 
 demo: build
 	tools/demo.sh $(BUILD)
