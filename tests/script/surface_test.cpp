@@ -573,6 +573,11 @@ TEST_F(Surface, EdgeCasesOfTheTable) {
 // The committed reference is what the registrations give now.
 TEST_F(Surface, ReferenceIsUpToDate) {
     auto files = Ambrel::scriptReference(L);
+    // The annotation file is Lua the language server parses: it must at least compile.
+    const std::string& annotations = files.at("ambrel.lua");
+    ASSERT_EQ(luaL_loadbuffer(L, annotations.data(), annotations.size(), "ambrel.lua"), 0)
+        << lua_tostring(L, -1);
+    lua_pop(L, 1);
     const std::filesystem::path dir = std::filesystem::path(AMBREL_SOURCE_DIR) / "docs/script-api";
     std::set<std::string> committed;
     if (std::filesystem::is_directory(dir))
