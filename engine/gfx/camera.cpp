@@ -101,8 +101,7 @@ Vector3 Camera::screenToWorldPoint(Vector3 screen) const {
     float pw = float(std::max(1, pixelWidth())), ph = float(std::max(1, pixelHeight()));
     float nx = (screen.x - viewport.x * float(tw)) / pw * 2 - 1;
     float ny = (screen.y - viewport.y * float(th)) / ph * 2 - 1;
-    float halfH = orthographic ? orthographicSize
-                               : screen.z * std::tan(fieldOfView * kPi / 360.0f);
+    float halfH = orthographic ? orthographicSize : screen.z * std::tan(fieldOfView * kPi / 360.0f);
     Vector3 view{nx * halfH * aspect(), ny * halfH, -screen.z};
     return Transform::of(sceneObject()).localToWorldMatrix().multiplyPoint3x4(view);
 }

@@ -169,15 +169,21 @@ void Device::endFrame() {
 void Device::setScreenSize(int width, int height) {
     screenWidth_ = width;
     screenHeight_ = height;
-    if (!target_) applyViewport(0, 0, width, height);
+    if (!target()) applyViewport(0, 0, width, height);
 }
 
 // --- drawing ------------------------------------------------------------------------------
 
+void Device::checkOwn(const RenderTarget* t) const {
+    if (!t) return;
+    if (t->released()) throw std::logic_error("the render target was released");
+    if (t->device_ != shared_) throw std::logic_error("the render target belongs to another device");
+}
+
 void Device::setTarget(RenderTarget* target) {
-    if (target && target->released()) throw std::logic_error("the render target was released");
-    if (target != target_) ++stats_.targetSwitches;
-    target_ = target;
+    checkOwn(target);
+    if (target != shared_->currentTarget) ++stats_.targetSwitches;
+    shared_->currentTarget = target;
     bindTarget(target);
     applyViewport(0, 0, targetWidth(), targetHeight());
 }
@@ -187,17 +193,18 @@ void Device::setViewport(int x, int y, int width, int height) {
 }
 
 void Device::prepareTarget() {
-    if (target_ && target_->discardPending_) {
-        target_->discardPending_ = false;
-        invalidate(target_);
-        record(DeviceEvent::Kind::Discard, target_);
+    RenderTarget* t = target();
+    if (t && t->discardPending_) {
+        t->discardPending_ = false;
+        invalidate(t);
+        record(DeviceEvent::Kind::Discard, t);
     }
 }
 
 void Device::clear(bool color, bool depth, const Color& rgba) {
     prepareTarget();
     clearNow(color, depth, rgba);
-    record(DeviceEvent::Kind::Clear, target_);
+    record(DeviceEvent::Kind::Clear, target());
 }
 
 void Device::draw(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
@@ -207,7 +214,7 @@ void Device::draw(std::span<const Vertex> vertices, std::span<const std::uint32_
     drawNow(vertices, indices, material, state);
     ++stats_.drawCalls;
     stats_.vertices += int(vertices.size());
-    if (log_) record(DeviceEvent::Kind::Draw, target_, state.texture, &material);
+    if (log_) record(DeviceEvent::Kind::Draw, target(), state.texture, &material);
 }
 
 void Device::pass(const Texture& source, RenderTarget* dest, const Material* material) {
@@ -215,11 +222,11 @@ void Device::pass(const Texture& source, RenderTarget* dest, const Material* mat
     pass(source, dest, material, 0, 0, w, h);
 }
 
-void Device::pass(const Texture& source, RenderTarget* dest, const Material* material, int x,
-                  int y, int width, int height) {
+void Device::pass(const Texture& source, RenderTarget* dest, const Material* material, int x, int y,
+                  int width, int height) {
     if (&source == dest) throw std::invalid_argument("a pass cannot read the target it draws into");
     if (!material) material = copyMaterial_.get();
-    RenderTarget* before = target_;
+    RenderTarget* before = target();
     setTarget(dest);
     applyViewport(x, y, width, height);
     // Two triangles over the whole target; v = 0 at the bottom, as every texture is stored.
@@ -244,7 +251,7 @@ void Device::pass(const Texture& source, RenderTarget* dest, const Material* mat
 }
 
 Image Device::readPixels(RenderTarget* target) {
-    if (target && target->released()) throw std::logic_error("the render target was released");
+    checkOwn(target);
     return readNow(target);
 }
 

@@ -101,9 +101,10 @@ class Device {
     // --- drawing
     // nullptr: the screen. The viewport becomes the whole target.
     void setTarget(RenderTarget* target);
-    RenderTarget* target() const { return target_; }
-    int targetWidth() const { return target_ ? target_->width() : screenWidth_; }
-    int targetHeight() const { return target_ ? target_->height() : screenHeight_; }
+    // A target that is released or destroyed while current leaves the screen current.
+    RenderTarget* target() const { return shared_->currentTarget; }
+    int targetWidth() const { return target() ? target()->width() : screenWidth_; }
+    int targetHeight() const { return target() ? target()->height() : screenHeight_; }
     // In pixels of the current target, origin at its lower-left corner.
     void setViewport(int x, int y, int width, int height);
 
@@ -159,6 +160,8 @@ class Device {
 
   private:
     friend class TargetPool;
+    // Throws std::logic_error for a released target or one another device made.
+    void checkOwn(const RenderTarget* t) const;
     // Before anything is drawn into the current target: a pending discard happens now.
     void prepareTarget();
     void record(DeviceEvent::Kind kind, const Texture* target, const Texture* source = nullptr,
@@ -168,7 +171,6 @@ class Device {
     GlobalValues globals_;
     std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders_;
     std::shared_ptr<Material> copyMaterial_, spriteMaterial_;
-    RenderTarget* target_ = nullptr;
     int screenWidth_, screenHeight_;
     std::uint64_t frame_ = 0;
     DeviceStats stats_;

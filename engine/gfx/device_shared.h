@@ -5,9 +5,14 @@
 
 namespace engine {
 
+class RenderTarget;
+
 struct DeviceShared {
     bool alive = true;
     Capabilities capabilities;
+    // What the device draws into (nullptr: the screen). A target clears it when it goes, so the
+    // device never holds a dangling one.
+    RenderTarget* currentTarget = nullptr;
 };
 
 }  // namespace engine

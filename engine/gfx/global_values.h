@@ -14,7 +14,9 @@ namespace engine {
 
 class GlobalValues {
   public:
-    void setFloat(std::string_view name, float v) { setFour(propertyId(name), {v, 0, 0, 0}, ShaderValueKind::Float); }
+    void setFloat(std::string_view name, float v) {
+        setFour(propertyId(name), {v, 0, 0, 0}, ShaderValueKind::Float);
+    }
     void setVector(std::string_view name, const Vector4& v) {
         setFour(propertyId(name), {v.x, v.y, v.z, v.w}, ShaderValueKind::Vector);
     }

@@ -21,7 +21,9 @@ class Material {
     const std::shared_ptr<Shader>& shader() const { return shader_; }
     void setShader(std::shared_ptr<Shader> shader);
 
-    void setFloat(std::string_view name, float v) { set(propertyId(name), ShaderValue::ofFloat(v)); }
+    void setFloat(std::string_view name, float v) {
+        set(propertyId(name), ShaderValue::ofFloat(v));
+    }
     void setVector(std::string_view name, const Vector4& v) {
         set(propertyId(name), ShaderValue::ofFour(ShaderValueKind::Vector, {v.x, v.y, v.z, v.w}));
     }

@@ -1,6 +1,9 @@
 #pragma once
 // A texture the device draws into: a colour buffer (RGBA, 8 bits a channel) and, when asked
 // for, a depth buffer. Sampled like any texture once drawn.
+#include <memory>
+
+#include "engine/gfx/device_shared.h"
 #include "engine/gfx/texture.h"
 
 namespace engine {
@@ -27,8 +30,16 @@ class RenderTarget : public Texture {
     bool temporary() const { return temporary_; }
 
   protected:
-    RenderTarget(const RenderTargetDesc& d)
-        : Texture(d.width, d.height, d.filter, d.wrap), depthBits_(d.depthBits) {}
+    RenderTarget(std::shared_ptr<DeviceShared> device, const RenderTargetDesc& d)
+        : Texture(d.width, d.height, d.filter, d.wrap),
+          device_(std::move(device)),
+          depthBits_(d.depthBits) {}
+    // Backends call this from their destructor and when they free the target's memory.
+    void leaveDevice() {
+        if (device_->currentTarget == this) device_->currentTarget = nullptr;
+    }
+
+    std::shared_ptr<DeviceShared> device_;
 
   private:
     friend class Device;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/io/file.h"
 
 namespace engine {
 namespace {
@@ -84,6 +87,29 @@ const std::vector<Renderer*>& Renderer::all() {
 
 bool Renderer::drawable() const {
     return alive() && isActiveAndEnabled();
+}
+
+void SpriteRenderer::awake() {
+    Renderer::awake();
+    if (spritePath.empty() || sprite) return;
+    auto* d = Device::current();
+    if (!d) return;  // nothing to make textures with: a run without graphics
+    auto file = engine().resourceRoot() / spritePath;
+    std::string why;
+    Image img;
+    try {
+        img = decodeImage(readFile(file), &why);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (img.empty()) {
+        messageLog::warning("SpriteRenderer on '" + sceneObject().path() + "': picture '" +
+                            spritePath + "' cannot be shown: " + why);
+        return;
+    }
+    auto tex = d->createTexture(img);
+    sprite = std::make_shared<Sprite>(tex, Rect{0, 0, float(img.width), float(img.height)}, pivot,
+                                      pixelsPerUnit);
 }
 
 void SpriteRenderer::appendGeometry(Geometry& out) const {

@@ -63,10 +63,20 @@ class SpriteRenderer : public Renderer {
     Color color = Color::white();
     bool flipX = false, flipY = false;
 
+    // From a scene file: a picture below the engine's resource root, made into the sprite
+    // (whole picture, this pivot and pixels-per-unit) when the component is created. One that
+    // cannot be read is logged and leaves the sprite empty.
+    std::string spritePath;
+    float pixelsPerUnit = 100;
+    Vector2 pivot{0.5f, 0.5f};
+
     void appendGeometry(Geometry& out) const override;
     Bounds worldBounds() const override;
     const Texture* texture() const override { return sprite ? sprite->texture().get() : nullptr; }
     std::string typeName() const override { return "SpriteRenderer"; }
+
+  protected:
+    void awake() override;
 };
 
 // Textured triangles in the object's local space.

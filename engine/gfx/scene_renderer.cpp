@@ -52,8 +52,7 @@ SceneRenderer& SceneRenderer::instance() {
     return r;
 }
 
-void SceneRenderer::renderFrame(Device& device) {
-    device.beginFrame();
+void SceneRenderer::renderCameras(Device& device) {
     auto cameras = Camera::active();
     if (cameras.empty()) {
         device.setTarget(nullptr);
@@ -62,8 +61,6 @@ void SceneRenderer::renderFrame(Device& device) {
     for (auto* c : cameras) renderCamera(device, *c);
     device.setTarget(nullptr);
     updateVisibility();
-    for (auto& f : afterRender) f();
-    device.endFrame();
 }
 
 void SceneRenderer::renderCamera(Device& device, Camera& camera) {
@@ -124,12 +121,18 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
         device.setViewport(x, y, w, h);
     }
     switch (camera.clearFlags) {
-        case CameraClear::SolidColor: device.clear(true, true, camera.backgroundColor); break;
-        case CameraClear::DepthOnly: device.clear(false, true); break;
-        case CameraClear::Nothing: break;
+        case CameraClear::SolidColor:
+            device.clear(true, true, camera.backgroundColor);
+            break;
+        case CameraClear::DepthOnly:
+            device.clear(false, true);
+            break;
+        case CameraClear::Nothing:
+            break;
     }
 
-    const Matrix4x4 vp = camera.viewProjection();
+    viewProjection_ = camera.viewProjection();
+    const Matrix4x4& vp = viewProjection_;
     order_.clear();
     for (auto* r : Renderer::all())
         if (r->drawable()) order_.push_back(r);
@@ -146,7 +149,7 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
         if (!batch_.indices.empty() &&
             (p.material != pending_.material || p.texture != pending_.texture ||
              p.depthTest != pending_.depthTest))
-            flush(device, camera);
+            flush(device);
         pending_ = p;
         scratch_.clear();
         r->appendGeometry(scratch_);
@@ -155,14 +158,14 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
                                scratch_.vertices.end());
         for (auto i : scratch_.indices) batch_.indices.push_back(base + i);
     }
-    flush(device, camera);
+    flush(device);
 }
 
-void SceneRenderer::flush(Device& device, const Camera& camera) {
+void SceneRenderer::flush(Device& device) {
     if (batch_.indices.empty()) return;
     DrawState st;
     st.texture = pending_.texture;
-    st.mvp = camera.viewProjection();
+    st.mvp = viewProjection_;
     st.depthTest = pending_.depthTest;
     st.blend = BlendMode::Alpha;
     device.draw(batch_.vertices, batch_.indices, *pending_.material, st);

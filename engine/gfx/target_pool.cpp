@@ -12,11 +12,12 @@ std::shared_ptr<RenderTarget> TargetPool::get(int width, int height, int depthBi
                                               TextureFilter filter, TextureWrap wrap) {
     if (!device_.supportsRenderTargets()) return nullptr;
     if (width < 1 || height < 1)
-        throw std::invalid_argument("a temporary render target of " + std::to_string(width) +
-                                    "x" + std::to_string(height));
+        throw std::invalid_argument("a temporary render target of " + std::to_string(width) + "x" +
+                                    std::to_string(height));
     for (auto& e : entries_) {
         auto& t = *e.target;
-        if (e.inUse || t.released() || t.width() != width || t.height() != height || t.depthBits() != depthBits)
+        if (e.inUse || t.released() || t.width() != width || t.height() != height ||
+            t.depthBits() != depthBits)
             continue;
         e.inUse = true;
         t.setFilter(filter);
@@ -74,8 +75,8 @@ void TargetPool::clear() {
 }
 
 std::size_t TargetPool::inUse() const {
-    return std::size_t(std::count_if(entries_.begin(), entries_.end(),
-                                     [](const Entry& e) { return e.inUse; }));
+    return std::size_t(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.inUse; }));
 }
 
 }  // namespace engine

@@ -28,11 +28,10 @@ void Texture::update(int x, int y, const Image& pixels) {
     if (released_) throw std::logic_error("the texture was released");
     if (isRenderTarget()) throw std::logic_error("a render target's pixels come from drawing");
     if (x < 0 || y < 0 || pixels.width > width_ - x || pixels.height > height_ - y)
-        throw std::out_of_range("a " + std::to_string(pixels.width) + "x" +
-                                std::to_string(pixels.height) + " update at (" +
-                                std::to_string(x) + ", " + std::to_string(y) +
-                                ") does not fit a " + std::to_string(width_) + "x" +
-                                std::to_string(height_) + " texture");
+        throw std::out_of_range(
+            "a " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) +
+            " update at (" + std::to_string(x) + ", " + std::to_string(y) + ") does not fit a " +
+            std::to_string(width_) + "x" + std::to_string(height_) + " texture");
     if (pixels.rgba.size() != std::size_t(pixels.width) * std::size_t(pixels.height) * 4)
         throw std::invalid_argument("the update's pixels are not width x height x 4 bytes");
     if (pixels.empty()) return;

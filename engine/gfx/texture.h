@@ -65,8 +65,7 @@ class Texture {
 // fraction of the region (0,0: lower left), and how many pixels make one scene unit.
 class Sprite {
   public:
-    Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot,
-           float pixelsPerUnit = 100.0f)
+    Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit = 100.0f)
         : texture_(std::move(texture)), rect_(rect), pivot_(pivot), pixelsPerUnit_(pixelsPerUnit) {}
     // The whole texture, pivot in the middle.
     explicit Sprite(std::shared_ptr<Texture> texture);

@@ -58,10 +58,11 @@ void Input::onScroll(float dx, float dy) {
 }
 
 void Input::onTouch(std::int64_t id, TouchPhase phase, float x, float y) {
-    auto it = std::find_if(touches_.begin(), touches_.end(),
-                           [&](const Touch& t) { return t.id == id; });
+    auto it =
+        std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.id == id; });
     if (phase == TouchPhase::Began) {
-        if (it == touches_.end()) it = touches_.insert(touches_.end(), Touch{id, x, y, 0, 0, phase});
+        if (it == touches_.end())
+            it = touches_.insert(touches_.end(), Touch{id, x, y, 0, 0, phase});
         it->phase = phase;
         it->x = x;
         it->y = y;

@@ -10,6 +10,8 @@ namespace engine {
 namespace {
 
 Window* gCurrent = nullptr;
+// SDL's video, once up, stays up for the process (see ~Window); the mode it was started for.
+std::optional<WindowMode> gVideoMode;
 
 std::runtime_error sdlError(const std::string& what) {
     return std::runtime_error(what + ": " + SDL_GetError());
@@ -17,10 +19,14 @@ std::runtime_error sdlError(const std::string& what) {
 
 int engineButton(Uint8 sdl) {
     switch (sdl) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -39,12 +45,23 @@ void push(SDL_Event& e) {
     if (SDL_PushEvent(&e) < 0) throw sdlError("cannot queue an event");
 }
 
+// Where injected presses happen: the last injected move, as a real press reports the pointer's
+// place at the time.
+float gInjectedX = 0, gInjectedY = 0;
+
 Uint32 windowId() {
     auto* w = SDL_GL_GetCurrentWindow();
     return w ? SDL_GetWindowID(w) : 0;
 }
 
 }  // namespace
+
+std::optional<KeyCode> keyFromName(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    SDL_Keycode k = SDL_GetKeyFromName(std::string(name).c_str());
+    if (k == SDLK_UNKNOWN) return std::nullopt;
+    return KeyCode(k);
+}
 
 bool displayAvailable() {
     auto set = [](const char* v) { return v && *v; };
@@ -53,10 +70,14 @@ bool displayAvailable() {
 
 std::string_view windowModeName(WindowMode m) {
     switch (m) {
-        case WindowMode::Auto: return "auto";
-        case WindowMode::Visible: return "window";
-        case WindowMode::Offscreen: return "offscreen";
-        case WindowMode::Headless: return "headless";
+        case WindowMode::Auto:
+            return "auto";
+        case WindowMode::Visible:
+            return "window";
+        case WindowMode::Offscreen:
+            return "offscreen";
+        case WindowMode::Headless:
+            return "headless";
     }
     return "?";
 }
@@ -79,12 +100,18 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
     } else {
         if (!displayAvailable()) throw std::runtime_error("no display to open a window on");
         const char* env = std::getenv("SDL_VIDEODRIVER");
-        bool chosen = env && *env && std::strcmp(env, "offscreen") != 0 &&
-                      std::strcmp(env, "dummy") != 0;
+        bool chosen =
+            env && *env && std::strcmp(env, "offscreen") != 0 && std::strcmp(env, "dummy") != 0;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen ? env : "x11,wayland");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw sdlError("cannot start SDL's video");
+    if (gVideoMode && *gVideoMode != mode_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);  // another driver is needed now
+        gVideoMode.reset();
+    }
+    if (!gVideoMode) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdlError("cannot start SDL's video");
+        gVideoMode = mode_;
+    }
     driver_ = SDL_GetCurrentVideoDriver();
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -101,15 +128,12 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                o.width, o.height, flags);
     if (!window_) {
-        auto e = sdlError("cannot open a " + std::string(windowModeName(mode_)) + " window");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw e;
+        throw sdlError("cannot open a " + std::string(windowModeName(mode_)) + " window");
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         auto e = sdlError("cannot make an OpenGL ES 3.0 context");
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw e;
     }
     // The frame loop paces itself; a swap that waits for the display would pace it twice.
@@ -121,8 +145,11 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(mode_ == WindowMode::Headless ? SDL_INIT_EVENTS
-                                                    : SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Video is left running: its GL library and Mesa's driver stay loaded, so the next window of
+    // the process opens quickly, and leak checkers can still name what those libraries keep
+    // until exit instead of seeing memory of unloaded code. The events of this window go.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (mode_ == WindowMode::Headless) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     gCurrent = nullptr;
 }
 
@@ -161,16 +188,25 @@ void Window::handle(const SDL_Event& e) {
                     closeRequested_ = true;
                     if (onClose) onClose();
                     break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-                case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused_ = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimized_ = true;
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimized_ = false;
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (window_) SDL_GL_GetDrawableSize(window_, &width_, &height_);
                     if (onResize) onResize(width_, height_);
                     break;
-                default: break;
+                default:
+                    break;
             }
             setPaused(!focused_ || minimized_);
             break;
@@ -178,7 +214,9 @@ void Window::handle(const SDL_Event& e) {
         case SDL_KEYUP:
             in.onKey(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
-        case SDL_TEXTINPUT: in.onText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            in.onText(e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a touch, reported as one
             in.onMouseMove(float(e.motion.x), h - float(e.motion.y));
@@ -189,18 +227,21 @@ void Window::handle(const SDL_Event& e) {
             in.onMouseMove(float(e.button.x), h - float(e.button.y));
             in.onMouseButton(engineButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
             break;
-        case SDL_MOUSEWHEEL: in.onScroll(e.wheel.preciseX, e.wheel.preciseY); break;
+        case SDL_MOUSEWHEEL:
+            in.onScroll(e.wheel.preciseX, e.wheel.preciseY);
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            TouchPhase p = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
-                           : e.type == SDL_FINGERUP   ? TouchPhase::Ended
-                                                      : TouchPhase::Moved;
+            TouchPhase p = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                           : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                    : TouchPhase::Moved;
             in.onTouch(std::int64_t(e.tfinger.fingerId), p, e.tfinger.x * float(width_),
                        h - e.tfinger.y * h);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -235,6 +276,8 @@ void mouseMove(float x, float y) {
     e.motion.x = int(x);
     e.motion.y = int(float(w.height()) - y);
     push(e);
+    gInjectedX = x;
+    gInjectedY = y;
 }
 
 void mouseButton(int button, bool down) {
@@ -244,9 +287,8 @@ void mouseButton(int button, bool down) {
     e.button.button = sdlButton(button);
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
-    // Where the pointer is now, as a real press reports it.
-    e.button.x = int(input().mouseX());
-    e.button.y = int(float(open().height()) - input().mouseY());
+    e.button.x = int(gInjectedX);
+    e.button.y = int(float(open().height()) - gInjectedY);
     push(e);
 }
 

@@ -29,6 +29,10 @@ struct WindowOptions {
     WindowMode mode = WindowMode::Auto;
 };
 
+// A key by the platform's name for it ("tab", "`", "a", "space", "return", "escape"; any case);
+// nullopt for a name it does not know.
+std::optional<KeyCode> keyFromName(std::string_view name);
+
 // Whether a display is there to open a window on.
 bool displayAvailable();
 std::string_view windowModeName(WindowMode m);

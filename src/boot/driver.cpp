@@ -55,8 +55,7 @@ engine::Task Driver::loadFirstBg() {
     const engine::Image& picture = r.texture();
     auto texture = picture.empty() ? nullptr : engine::device().createTexture(picture);
     auto sprite = std::make_shared<engine::Sprite>(
-        texture,
-        engine::Rect{0, 0, float(picture.width), float(picture.height)},
+        texture, engine::Rect{0, 0, float(picture.width), float(picture.height)},
         engine::Vector2{0, 0});
     if (auto* bg = loadBg.get()) bg->setSprite(std::move(sprite));
     if (auto* go = imgGo.get()) go->setActive(true);

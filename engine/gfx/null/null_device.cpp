@@ -18,17 +18,20 @@ class NullTexture final : public Texture {
 
 class NullTarget final : public RenderTarget {
   public:
-    explicit NullTarget(const RenderTargetDesc& d) : RenderTarget(d) {}
+    NullTarget(std::shared_ptr<DeviceShared> d, const RenderTargetDesc& desc)
+        : RenderTarget(std::move(d), desc) {}
+    ~NullTarget() override { leaveDevice(); }
 
   protected:
     void applySampling() override {}
     void upload(int, int, int, int, const std::uint8_t*) override {}
-    void freeDeviceMemory() override {}
+    void freeDeviceMemory() override { leaveDevice(); }
 };
 
 class NullShader final : public Shader {
   public:
-    NullShader(std::shared_ptr<DeviceShared> d, std::string name) : Shader(std::move(d), std::move(name)) {
+    NullShader(std::shared_ptr<DeviceShared> d, std::string name)
+        : Shader(std::move(d), std::move(name)) {
         compiled_ = true;
     }
 };
@@ -45,13 +48,13 @@ NullDevice::NullDevice(int screenWidth, int screenHeight, bool install)
     registerBuiltinShaders();
 }
 
-std::shared_ptr<Texture> NullDevice::makeTexture(int w, int h, const std::uint8_t*,
-                                                 TextureFilter f, TextureWrap wr) {
+std::shared_ptr<Texture> NullDevice::makeTexture(int w, int h, const std::uint8_t*, TextureFilter f,
+                                                 TextureWrap wr) {
     return std::make_shared<NullTexture>(w, h, f, wr);
 }
 
 std::shared_ptr<RenderTarget> NullDevice::makeRenderTarget(const RenderTargetDesc& d) {
-    return std::make_shared<NullTarget>(d);
+    return std::make_shared<NullTarget>(shared_, d);
 }
 
 std::shared_ptr<Shader> NullDevice::makeShader(const std::string& name, const ShaderSource&) {
@@ -69,8 +72,7 @@ Image NullDevice::readNow(RenderTarget* t) {
     Color c{0, 0, 0, 0};
     if (auto it = cleared_.find(t ? t->id() : 0); it != cleared_.end()) c = it->second;
     img.rgba.resize(std::size_t(img.width) * std::size_t(img.height) * 4);
-    for (std::size_t i = 0; i < img.rgba.size(); i += 4)
-    {
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
         img.rgba[i] = channel(c.r);
         img.rgba[i + 1] = channel(c.g);
         img.rgba[i + 2] = channel(c.b);

@@ -78,6 +78,12 @@ std::shared_ptr<Shader> GlDevice::makeShader(const std::string& name, const Shad
     return s;
 }
 
+void GlDevice::resetStateCache() {
+    program_ = 0;
+    blend_ = depth_ = -1;
+    bindTarget(target());
+}
+
 void GlDevice::bindTarget(RenderTarget* t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t ? static_cast<GlTarget*>(t)->framebuffer() : 0);
 }
@@ -109,8 +115,10 @@ void GlDevice::clearNow(bool color, bool depth, const Color& c) {
 
 unsigned GlDevice::textureName(const Texture* t) const {
     if (!t || t->released()) return white_;
-    if (auto* g = dynamic_cast<const GlTexture*>(t)) return g->owner() == shared_.get() ? g->name() : white_;
-    if (auto* g = dynamic_cast<const GlTarget*>(t)) return g->owner() == shared_.get() ? g->name() : white_;
+    if (auto* g = dynamic_cast<const GlTexture*>(t))
+        return g->owner() == shared_.get() ? g->name() : white_;
+    if (auto* g = dynamic_cast<const GlTarget*>(t))
+        return g->owner() == shared_.get() ? g->name() : white_;
     return white_;  // made by another device
 }
 
@@ -146,14 +154,27 @@ void GlDevice::uploadUniforms(const GlShader& shader, const Material& material,
             d = g->data.data();
         }
         switch (u.type) {
-            case GL_FLOAT: glUniform1fv(u.location, 1, d); break;
-            case GL_FLOAT_VEC2: glUniform2fv(u.location, 1, d); break;
-            case GL_FLOAT_VEC3: glUniform3fv(u.location, 1, d); break;
-            case GL_FLOAT_VEC4: glUniform4fv(u.location, 1, d); break;
-            case GL_FLOAT_MAT4: glUniformMatrix4fv(u.location, 1, GL_FALSE, d); break;
+            case GL_FLOAT:
+                glUniform1fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_VEC2:
+                glUniform2fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_VEC3:
+                glUniform3fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_VEC4:
+                glUniform4fv(u.location, 1, d);
+                break;
+            case GL_FLOAT_MAT4:
+                glUniformMatrix4fv(u.location, 1, GL_FALSE, d);
+                break;
             case GL_INT:
-            case GL_BOOL: glUniform1i(u.location, GLint(d[0])); break;
-            default: break;  // shapes no value of ours has
+            case GL_BOOL:
+                glUniform1i(u.location, GLint(d[0]));
+                break;
+            default:
+                break;  // shapes no value of ours has
         }
     }
 }
@@ -190,6 +211,7 @@ void GlDevice::drawNow(std::span<const Vertex> vertices, std::span<const std::ui
     // Buffers grow to the largest draw and are orphaned on every upload, so a draw never waits
     // for the previous one to be read.
     std::size_t vbytes = vertices.size_bytes(), ibytes = indices.size_bytes();
+    glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     if (vbytes > vboSize_) vboSize_ = vbytes;
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboSize_), nullptr, GL_STREAM_DRAW);

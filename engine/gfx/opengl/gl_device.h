@@ -17,6 +17,9 @@ class GlDevice final : public Device {
     std::string_view backendName() const override { return "opengl"; }
     // The GL_RENDERER and GL_VERSION strings, for the log.
     const std::string& description() const { return description_; }
+    // After GL calls made around the device (a peer program, a library): forget what it
+    // believes is bound, so its next draw sets everything again.
+    void resetStateCache();
 
   protected:
     std::shared_ptr<Texture> makeTexture(int w, int h, const std::uint8_t* rgba, TextureFilter f,

@@ -108,11 +108,11 @@ void GlTexture::freeDeviceMemory() {
 // --- render targets -----------------------------------------------------------------------
 
 GlTarget::GlTarget(std::shared_ptr<DeviceShared> d, const RenderTargetDesc& desc)
-    : RenderTarget(desc), device_(std::move(d)) {
+    : RenderTarget(std::move(d), desc) {
     glGenTextures(1, &color_);
     engine::applySampling(color_, desc.filter, desc.wrap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, desc.width, desc.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, desc.width, desc.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glGenFramebuffers(1, &fbo_);
@@ -132,10 +132,9 @@ GlTarget::GlTarget(std::shared_ptr<DeviceShared> d, const RenderTargetDesc& desc
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         freeDeviceMemory();
-        throw std::runtime_error("a " + std::to_string(desc.width) + "x" +
-                                 std::to_string(desc.height) +
-                                 " render target is incomplete (status " +
-                                 std::to_string(status) + ")");
+        throw std::runtime_error(
+            "a " + std::to_string(desc.width) + "x" + std::to_string(desc.height) +
+            " render target is incomplete (status " + std::to_string(status) + ")");
     }
 }
 
@@ -148,6 +147,9 @@ void GlTarget::applySampling() {
 }
 
 void GlTarget::freeDeviceMemory() {
+    // Deleting the bound framebuffer leaves GL drawing to the screen, which the device now
+    // believes as well.
+    leaveDevice();
     if (device_->alive) {
         if (fbo_) glDeleteFramebuffers(1, &fbo_);
         if (color_) glDeleteTextures(1, &color_);

@@ -46,7 +46,6 @@ class GlTarget final : public RenderTarget {
     void freeDeviceMemory() override;
 
   private:
-    std::shared_ptr<DeviceShared> device_;
     GLuint fbo_ = 0, color_ = 0, depth_ = 0;
 };
 

@@ -60,8 +60,8 @@ TEST_F(GlTest, TexturedQuadEdgeUnderPointAndBilinearSampling) {
         {TextureFilter::Point, 5, 0, 0},
         {TextureFilter::Point, 31, 0, 0},
         {TextureFilter::Point, 32, 255, 255},
-        {TextureFilter::Bilinear, 5, 0, 0},      // clamped: the first quarter is pure black
-        {TextureFilter::Bilinear, 31, 115, 140}, // the middle of the ramp
+        {TextureFilter::Bilinear, 5, 0, 0},       // clamped: the first quarter is pure black
+        {TextureFilter::Bilinear, 31, 115, 140},  // the middle of the ramp
         {TextureFilter::Bilinear, 24, 40, 80},
         {TextureFilter::Bilinear, 60, 255, 255},
     };
@@ -74,7 +74,8 @@ TEST_F(GlTest, TexturedQuadEdgeUnderPointAndBilinearSampling) {
         for (const auto& c : cases) {
             if (c.filter != filter) continue;
             int r = pixel(got, c.x, 10).r;
-            EXPECT_GE(r, c.lo) << "column " << c.x << (filter == TextureFilter::Point ? " point" : " bilinear");
+            EXPECT_GE(r, c.lo) << "column " << c.x
+                               << (filter == TextureFilter::Point ? " point" : " bilinear");
             EXPECT_LE(r, c.hi) << "column " << c.x;
         }
     }
@@ -166,9 +167,9 @@ TEST_F(GlTest, PassThroughAMaterialReadsItsValuesThenTheGlobalOnes) {
     EXPECT_FLOAT_EQ(m.getFloat("_Level"), 0.5f);
 
     // Values that are no numbers reach the GPU as they are, and nothing breaks.
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(),
-                      std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity()}) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
         device->globals().setVector("_Tint", {bad, bad, bad, bad});
         m.setFloat("_Level", bad);
         device->pass(*source, nullptr, &m);

@@ -31,9 +31,8 @@ inline ::testing::AssertionResult near(Rgba got, Rgba want, int tol = 2) {
     auto off = [&](int a, int b) { return a - b > tol || b - a > tol; };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b) || off(got.a, want.a))
         return ::testing::AssertionFailure()
-               << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
-               << "), want (" << want.r << ", " << want.g << ", " << want.b << ", " << want.a
-               << ")";
+               << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << "), want ("
+               << want.r << ", " << want.g << ", " << want.b << ", " << want.a << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -2,14 +2,20 @@
 // post-process hooks, batching, visibility notifications.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+
 #include "engine/gfx/camera.h"
+#include "engine/gfx/components.h"
 #include "engine/gfx/post_process.h"
+#include "engine/gfx/render_loop.h"
 #include "engine/gfx/renderer.h"
 #include "engine/gfx/scene_renderer.h"
 #include "tests/engine/gfx/gl_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace gfx_test {
 namespace {
@@ -23,8 +29,10 @@ class RenderTest : public GlTest {
     void SetUp() override {
         GlTest::SetUp();
         white = device->createTexture(solid(4, 4, {255, 255, 255, 255}));
+        loop = std::make_unique<engine::RenderLoop>(*world, *device);
     }
     void TearDown() override {
+        loop.reset();
         world.reset();
         GlTest::TearDown();
     }
@@ -49,11 +57,11 @@ class RenderTest : public GlTest {
     void frame() {
         clock.step(0.1);
         world->runFrame();
-        engine::SceneRenderer::instance().renderFrame(*device);
     }
 
     engine::ManualClock clock;
     std::unique_ptr<engine::Engine> world = std::make_unique<engine::Engine>(&clock);
+    std::unique_ptr<engine::RenderLoop> loop;
     std::shared_ptr<engine::Texture> white;
 };
 
@@ -127,7 +135,8 @@ TEST_F(RenderTest, SpritesOfOneTextureAndMaterialShareOneDrawCall) {
     EXPECT_EQ(device->stats().drawCalls, 1);
     // Another texture in the middle of the order splits the run.
     auto& other = sprite("other", 0, 1, {1, 1, 1, 1});
-    other.sprite = std::make_shared<engine::Sprite>(device->createTexture(solid(4, 4, {9, 9, 9, 255})));
+    other.sprite =
+        std::make_shared<engine::Sprite>(device->createTexture(solid(4, 4, {9, 9, 9, 255})));
     other.sortingOrder = 0;
     auto& last = sprite("last", 0, -1, {1, 1, 1, 1});
     last.sortingOrder = 1;
@@ -145,8 +154,8 @@ class Tint : public engine::Component, public engine::PostProcess {
         trace_.push_back(tag_ + " " + std::to_string(src.width()) + "x" +
                          std::to_string(src.height()) + (dest ? " to image" : " to screen"));
         if (!material) {
-            material = std::make_shared<engine::Material>(d.registerShader(
-                "Test/Multiply", engine::parseShaderFile(R"(
+            material = std::make_shared<engine::Material>(
+                d.registerShader("Test/Multiply", engine::parseShaderFile(R"(
 #pragma fragment
 uniform sampler2D _Texture;
 uniform vec4 _Color;
@@ -212,7 +221,7 @@ TEST_F(RenderTest, VisibilityReachesADisabledComponentAsTheObjectLeavesAndEnters
     auto& t = Transform::of(r.sceneObject());
     frame();
     EXPECT_THAT(trace, testing::ElementsAre("visible"));
-    frame();  // still seen: no new notice
+    frame();                         // still seen: no new notice
     t.localPosition = {2.6f, 0, 0};  // the view ends at 2; the sprite's left edge is at 2.1
     frame();
     EXPECT_THAT(trace, testing::ElementsAre("visible", "invisible"));
@@ -222,6 +231,66 @@ TEST_F(RenderTest, VisibilityReachesADisabledComponentAsTheObjectLeavesAndEnters
     r.setEnabled(false);  // a renderer that does not draw makes its object unseen
     frame();
     EXPECT_THAT(trace, testing::ElementsAre("visible", "invisible", "visible", "invisible"));
+}
+
+TEST_F(RenderTest, AMeshDrawsItsTrianglesWithItsMaterialUnderAPerspectiveCamera) {
+    auto& cam = camera("cam");
+    cam.orthographic = false;
+    cam.fieldOfView = 90;  // at distance 10 the view spans 20 units up and down
+    cam.backgroundColor = {0, 0, 0, 1};
+    auto& o = world->createObject("mesh");
+    auto& mesh = o.addComponent<engine::MeshRenderer>();
+    // One triangle over the left half of the view, and one with an index past the vertices.
+    mesh.vertices = {{-10, -10, 0, 255, 255, 0, 255, 0, 0},
+                     {0, -10, 0, 255, 255, 0, 255, 1, 0},
+                     {0, 10, 0, 255, 255, 0, 255, 1, 1},
+                     {-10, 10, 0, 255, 255, 0, 255, 0, 1}};
+    mesh.indices = {0, 1, 2, 0, 2, 3, 1, 2, 9};
+    mesh.material =
+        std::make_shared<engine::Material>(device->findShader(engine::Device::kColorShader));
+    frame();
+    save("scene-mesh");
+    auto img = device->readPixels();
+    EXPECT_TRUE(near(pixel(img, 16, 32), {255, 255, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, 48, 32), {0, 0, 0, 255}));
+    EXPECT_EQ(device->stats().drawCalls, 1);
+    // Farther away, it covers less of the view.
+    Transform::of(cam.sceneObject()).localPosition = {0, 0, 20};
+    frame();
+    img = device->readPixels();
+    EXPECT_TRUE(near(pixel(img, 20, 32), {255, 255, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, 8, 32), {0, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, SceneFilesPlaceCamerasAndSpritesWithTheirPictures) {
+    testing_support::LogCapture logs;
+    namespace fs = std::filesystem;
+    fs::path root = pictureDir() / "scene-files";
+    fs::remove_all(root);
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "assets");
+    engine::writePng(root / "assets/dot.png", solid(8, 8, {255, 0, 0, 255}));
+    std::ofstream(root / "scenes/Shown.json") << R"({"objects": [
+        {"name": "cam", "components": [
+            {"type": "Transform", "localPosition": [0, 0, 10]},
+            {"type": "Camera", "backgroundColor": "#0000ff", "orthographicSize": 2,
+             "clearFlags": "solidColor"}]},
+        {"name": "dot", "components": [
+            {"type": "SpriteRenderer", "spritePath": "assets/dot.png", "pixelsPerUnit": 4}]},
+        {"name": "missing", "components": [
+            {"type": "SpriteRenderer", "spritePath": "assets/none.png"}]}]})";
+    std::ofstream(root / "scenes/Bad.json") << R"({"objects": [
+        {"name": "cam", "components": [{"type": "Camera", "clearFlags": "sometimes"}]}]})";
+    engine::registerGraphicsComponents(world->registry());
+    world->setResourceRoot(root);
+    world->loadScene("Shown");
+    frame();
+    auto img = device->readPixels();
+    // 8 pixels at 4 a unit: two units of four, the middle half of the view.
+    EXPECT_TRUE(near(pixel(img, 32, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, 8, 8), {0, 0, 255, 255}));
+    EXPECT_TRUE(logs.contains("assets/none.png"));
+    EXPECT_THROW(world->loadScene("Bad"), std::exception);
 }
 
 }  // namespace

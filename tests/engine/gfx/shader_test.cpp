@@ -11,16 +11,39 @@
 namespace {
 std::atomic<long> gAllocations{0};
 }
-// Counts every allocation of the process, so a stretch of code can be shown to make none.
+// Counts every allocation of the process, so a stretch of code can be shown to make none. Every
+// plain form is replaced, so no allocation meets a release of another family.
 void* operator new(std::size_t n) {
     ++gAllocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) {
+    return ::operator new(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    ++gAllocations;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return ::operator new(n, t);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 
@@ -42,8 +65,8 @@ TEST(ShaderFile, StagesSplitAtTheirPragmas) {
 
 TEST_F(GlTest, ABrokenShaderIsRegisteredUnsupportedWithItsLogAsAWarning) {
     testing_support::LogCapture logs;
-    auto s = device->registerShader("Test/Broken",
-                                    engine::parseShaderFile("#pragma fragment\nvoid main() { oops; }\n"));
+    auto s = device->registerShader(
+        "Test/Broken", engine::parseShaderFile("#pragma fragment\nvoid main() { oops; }\n"));
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->supported());
     EXPECT_FALSE(s->compiled());
@@ -92,7 +115,7 @@ TEST_F(GlTest, APackageFolderRegistersShadersByTheirPaths) {
 
 TEST_F(GlTest, TwelveGlobalValuesAFrameAllocateNothing) {
     auto& g = device->globals();
-    const char* names[12] = {"_A0", "_A1", "_A2", "_A3", "_A4", "_A5",
+    const char* names[12] = {"_A0", "_A1", "_A2", "_A3", "_A4",  "_A5",
                              "_A6", "_A7", "_A8", "_A9", "_A10", "_A11"};
     auto frame = [&](float k) {
         for (int i = 0; i < 12; ++i) {

@@ -1,4 +1,5 @@
 // Render targets and the temporary pool: sizes, depth, reuse, freeing, discards.
+#include "engine/gfx/null/null_device.h"
 #include "tests/engine/gfx/gl_fixture.h"
 
 namespace gfx_test {
@@ -27,7 +28,8 @@ TEST_F(GlTest, RenderTargetsHaveTheirSizesDepthAndSampling) {
         EXPECT_FALSE(t->temporary());
         device->setTarget(t.get());
         device->clear(true, true, {0, 1, 0, 1});
-        EXPECT_TRUE(near(pixel(device->readPixels(t.get()), c.desc.width - 1, 0), {0, 255, 0, 255}));
+        EXPECT_TRUE(
+            near(pixel(device->readPixels(t.get()), c.desc.width - 1, 0), {0, 255, 0, 255}));
     }
     device->setTarget(nullptr);
     for (auto bad : {engine::RenderTargetDesc{0, 4}, engine::RenderTargetDesc{4, -1},
@@ -36,6 +38,11 @@ TEST_F(GlTest, RenderTargetsHaveTheirSizesDepthAndSampling) {
     auto t = device->createRenderTarget({4, 4});
     t->release();
     EXPECT_THROW(device->setTarget(t.get()), std::logic_error);
+    // One made by another device (the fallback of a process, say) is no target of this one.
+    engine::NullDevice other(64, 64, false);
+    auto foreign = other.createRenderTarget({4, 4});
+    EXPECT_THROW(device->setTarget(foreign.get()), std::logic_error);
+    EXPECT_THROW(device->readPixels(foreign.get()), std::logic_error);
 }
 
 TEST_F(GlTest, PoolReusesAReleasedTargetOfTheSameDescriptionAndFreesUnusedOnes) {
@@ -95,12 +102,30 @@ TEST_F(GlTest, DiscardHappensBeforeTheNextDrawIntoTheTarget) {
     std::vector<Kind> kinds;
     for (auto& e : log) kinds.push_back(e.kind);
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::TemporaryGet, Kind::Discard, Kind::Pass, Kind::Pass,
-                                         Kind::TemporaryRelease}));
+                                        Kind::TemporaryRelease}));
     EXPECT_EQ(log[1].target.id, t->id());
     EXPECT_EQ(log[2].target.width, 8);
     EXPECT_EQ(log[2].source.id, src->id());
     // The discarded target still draws correctly.
     EXPECT_TRUE(near(pixel(device->readPixels(t.get()), 3, 3), {255, 0, 0, 255}));
+}
+
+TEST_F(GlTest, ATargetThatGoesWhileCurrentLeavesTheScreenCurrent) {
+    for (bool destroy : {false, true}) {
+        auto t = device->createRenderTarget({8, 8});
+        device->setTarget(t.get());
+        if (destroy)
+            t.reset();
+        else
+            t->release();
+        EXPECT_EQ(device->target(), nullptr);
+        device->setTarget(nullptr);
+        device->clear(true, false, {1, 0, 1, 1});
+        EXPECT_TRUE(near(pixel(device->readPixels(), 40, 40), {255, 0, 255, 255}));
+        // Making another target does not bring the old one back.
+        auto other = device->createRenderTarget({4, 4});
+        EXPECT_EQ(device->target(), nullptr);
+    }
 }
 
 TEST_F(GlTest, WithoutRenderTargetSupportNoneAreMade) {
