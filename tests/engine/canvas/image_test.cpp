@@ -4,6 +4,7 @@
 #include "engine/canvas/mask.h"
 #include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
+#include "engine/gfx/post_process.h"
 #include "tests/engine/canvas/canvas_fixture.h"
 
 namespace canvas_test {
@@ -166,11 +167,22 @@ struct Clicked : engine::Component, PointerClickHandler {
     }
 };
 
+// Looks at the camera's image before it is shown, then passes it on unchanged.
+struct Peek : engine::Component, engine::PostProcess {
+    engine::Image seen;
+    void onRenderImage(engine::RenderTarget& source, engine::RenderTarget* destination) override {
+        auto* d = engine::Device::current();
+        seen = d->readPixels(&source);
+        d->pass(source, destination);
+    }
+};
+
 TEST_F(ImageTest, CameraCanvasFillsTheCamerasViewAndTheEventsSeeThroughIt) {
     auto& camObject = world->createObject("camera");
     engine::Transform::of(camObject).localPosition = {3, 4, 10};
     auto& cam = camObject.addComponent<engine::Camera>();
     cam.orthographicSize = 2;  // 4 units high: the canvas shrinks to 1/16 of a unit a pixel
+    cam.backgroundColor = {0, 0, 0, 1};
     auto& canvas = makeCanvas();
     canvas.renderMode = RenderMode::ScreenSpaceCamera;
     canvas.worldCamera = &cam;
@@ -182,6 +194,12 @@ TEST_F(ImageTest, CameraCanvasFillsTheCamerasViewAndTheEventsSeeThroughIt) {
     save("image-camera-canvas");
     EXPECT_TRUE(near(at(16, 44), {255, 0, 0, 255}));
     EXPECT_TRUE(near(at(7, 44), {0, 0, 0, 255}));
+    // It is part of the camera's image, so the camera's post-processing sees it.
+    auto& peek = camObject.addComponent<Peek>();
+    frame();
+    ASSERT_FALSE(peek.seen.empty());
+    EXPECT_TRUE(near(at(peek.seen, 16, 44), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(16, 44), {255, 0, 0, 255}));
     EXPECT_TRUE(near(at(24, 44), {0, 0, 0, 255}));
     // The canvas stands in front of the camera, in its plane, sized to what it sees.
     const auto corners = canvas.rectTransform().worldCorners();
