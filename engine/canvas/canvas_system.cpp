@@ -11,6 +11,7 @@
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
 #include "engine/gfx/material.h"
+#include "engine/gfx/scene_renderer.h"
 
 namespace engine::canvas {
 namespace {
@@ -101,6 +102,15 @@ CanvasSystem::CanvasSystem(Engine& engine) : engine_(&engine) {
         engine.phases().join(FramePhase::Render, PhaseOrder::cameras + 50, "canvas draw", [this] {
             if (auto* d = Device::current()) draw(*d);
         });
+    // Once per process: the scene renderer outlives every engine; the system it reaches is the
+    // running one's.
+    static const bool hooked = [] {
+        SceneRenderer::instance().afterRenderers.push_back([](Device& d, Camera& c) {
+            if (auto* s = current()) s->drawFor(d, c);
+        });
+        return true;
+    }();
+    (void)hooked;
 }
 
 void CanvasSystem::layout() {
@@ -114,36 +124,31 @@ void CanvasSystem::layout() {
 }
 
 void CanvasSystem::rebuild() {
+    drawCalls_ = vertices_ = 0;
     Graphic::rebuildDirty();
     FontTextures::uploadAll();
 }
 
 void CanvasSystem::draw(Device& device) {
-    drawCalls_ = vertices_ = 0;
     RenderTarget* before = device.target();
-    for (auto* c : Canvas::sorted()) drawCanvas(device, *c);
+    device.setTarget(nullptr);
+    for (auto* c : Canvas::sorted())
+        if (!c->camera()) drawCanvas(device, *c);
     device.setTarget(before);
+}
+
+void CanvasSystem::drawFor(Device& device, Camera& camera) {
+    for (auto* c : Canvas::sorted())
+        if (c->camera() == &camera) drawCanvas(device, *c);
 }
 
 void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
     collectItems(canvas, items_);
     if (items_.empty()) return;
-    Matrix4x4 vp;
-    if (auto* cam = canvas.camera()) {
-        RenderTarget* t = cam->targetTexture && !cam->targetTexture->released()
-                              ? cam->targetTexture.get()
-                              : nullptr;
-        device.setTarget(t);
-        const int tw = device.targetWidth(), th = device.targetHeight();
-        const int x = int(cam->viewport.x * float(tw)), y = int(cam->viewport.y * float(th));
-        device.setViewport(x, y, std::min(cam->pixelWidth(), tw - x),
-                           std::min(cam->pixelHeight(), th - y));
-        vp = cam->viewProjection();
-    } else {
-        device.setTarget(nullptr);
-        vp = Matrix4x4::ortho(0, float(device.screenWidth()), 0, float(device.screenHeight()),
-                              -100000, 100000);
-    }
+    const auto* cam = canvas.camera();
+    const Matrix4x4 vp = cam ? cam->viewProjection()
+                             : Matrix4x4::ortho(0, float(device.screenWidth()), 0,
+                                                float(device.screenHeight()), -100000, 100000);
     const Matrix4x4 mvp = vp * canvas.rectTransform().localToWorldMatrix();
     const auto& fallback = defaultUIMaterial();
     for (auto& item : items_) {

@@ -5,9 +5,9 @@
 //    components hear of rectangles that changed;
 //  - Canvas phase, rebuild order: graphics marked dirty populate their meshes; the fonts'
 //    atlases go to their textures;
-//  - Render phase, after the cameras: each canvas is drawn, camera canvases first (with their
-//    camera's matrices, into its target), then the overlays over the screen, each by its
-//    sorting order.
+//  - each camera draws the canvases seen through it after its renderers, into its image and
+//    before its post-processing (the scene renderer's afterRenderers);
+//  - Render phase, after the cameras: the overlays over the screen, by their sorting order.
 // Drawing walks the hierarchy in order; consecutive graphics with the same material and
 // texture go into one draw call.
 //
@@ -22,6 +22,7 @@
 #include "engine/core/matrix.h"
 
 namespace engine {
+class Camera;
 class Engine;
 class Device;
 }  // namespace engine
@@ -48,11 +49,14 @@ class CanvasSystem {
 
     void layout();
     void rebuild();
+    // The overlays, on the screen.
     void draw(Device& device);
-    // Draws one canvas now into the device's current target setting (used by draw()).
+    // The canvases seen through `camera`, into the target and viewport set now.
+    void drawFor(Device& device, Camera& camera);
+    // One canvas now: with its camera's matrices, else over the screen's pixels.
     void drawCanvas(Device& device, Canvas& canvas);
 
-    // Draw calls of the last draw(); vertices sent.
+    // Draw calls and vertices of this frame's canvases.
     int drawCalls() const { return drawCalls_; }
     int vertices() const { return vertices_; }
 

@@ -199,6 +199,7 @@ TEST_F(LinkTextTest, WrappedLinkHasTwoBoxesAndTwoBandsAndEitherClicks) {
     EXPECT_EQ(t.mesh().currentVertCount(), 4 * chars + 8);
     for (const auto& b : t.linkInfos()[0].boxes) t.clickAt(b.center());
     EXPECT_EQ(clicks, (std::vector<int>{1, 1}));
+    save("ui-link-wrapped");
 }
 
 TEST_F(LinkTextTest, CutOffLinksGetBoxesOnlyForWhatIsDrawn) {

@@ -12,9 +12,12 @@
 #include "engine/canvas/mask.h"
 #include "engine/canvas/text.h"
 #include "engine/core/engine.h"
+#include "engine/gfx/bind/gfx_module.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
+#include "engine/gfx/material.h"
 #include "engine/lua/bind.h"
+#include "engine/lua/classes/engine_module.h"
 
 namespace engine::canvas {
 namespace {
@@ -54,29 +57,20 @@ void constants(lua_State* L, const std::string& path,
 }
 
 void bindValues(lua_State* L) {
+    // The graphics layer makes both classes; the canvas adds what a screen script asks of them.
     Class<Rect>(L, "engine.Rect")
-        .ctor<float, float, float, float>()
-        .property("x", &Rect::x)
-        .property("y", &Rect::y)
-        .property("width", &Rect::width)
-        .property("height", &Rect::height)
         .property("xMin", &Rect::xMin)
         .property("yMin", &Rect::yMin)
         .property("xMax", &Rect::xMax)
         .property("yMax", &Rect::yMax)
         .property("center", &Rect::center)
         .property("size", &Rect::size)
-        .method("Contains", [](const Rect& r, Vector2 p) { return r.contains(p); })
-        .meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
-        .tostring([](const Rect& r) { return toText(r); });
+        .method("Contains", [](const Rect& r, Vector2 p) { return r.contains(p); });
 
     Class<Sprite>(L, "engine.Sprite")
         .staticMethod("Load", [](const std::string& path) { return loadSprite(path, 100); })
         .staticMethod("Load",
                       [](const std::string& path, float ppu) { return loadSprite(path, ppu); })
-        .property("rect", &Sprite::rect)
-        .property("pivot", &Sprite::pivot)
-        .property("pixelsPerUnit", &Sprite::pixelsPerUnit)
         .property("width", [](const Sprite& s) { return s.rect().width; })
         .property("height", [](const Sprite& s) { return s.rect().height; });
 
@@ -190,6 +184,9 @@ void bindGraphics(lua_State* L) {
         .property("raycastTarget", &Graphic::raycastTarget, &Graphic::setRaycastTarget)
         .property("rectTransform", [](const Graphic& g) { return &g.rectTransform(); })
         .property("canvas", &Graphic::canvas)
+        // The graphic's own material, else the default UI material; nil gives the default back.
+        .property("material", &Graphic::material,
+                  [](Graphic& g, std::shared_ptr<Material> m) { g.setMaterial(std::move(m)); })
         .property("materialShaderName",
                   [](const Graphic& g) {
                       auto m = g.material();
@@ -264,6 +261,11 @@ void bindTemplates(lua_State* L) {
 }
 
 }  // namespace
+
+void installCanvasBindings() {
+    lua::installGraphicsBindings();
+    lua::addEngineModuleBinder(&bindCanvasModule);
+}
 
 void bindCanvasModule(lua_State* L) {
     bindValues(L);

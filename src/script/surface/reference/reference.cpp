@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/gfx/bind/gfx_module.h"
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/core.h"
 #include "src/script/surface/binding_table.h"
@@ -23,7 +23,9 @@ using engine::lua::OverloadSet;
 using engine::lua::TypeDesc;
 
 std::unique_ptr<engine::lua::State> scriptHostState() {
-    engine::lua::installGraphicsBindings();
+    // What the player installs before it starts the host: the graphics layer's classes, then
+    // the canvas's.
+    engine::canvas::installCanvasBindings();
     engine::lua::StateOptions options;
     options.engineModule = false;
     auto state = std::make_unique<engine::lua::State>(options);

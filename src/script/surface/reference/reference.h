@@ -11,8 +11,8 @@
 
 namespace Ambrel {
 
-// A state made as the script host makes it: the engine's classes (graphics included) at their
-// place inside the shell's binding table.
+// A state made as the script host makes it: the engine's classes (graphics and canvas included) at
+// their place inside the shell's binding table.
 std::unique_ptr<engine::lua::State> scriptHostState();
 
 // File name (relative to the reference's folder) -> content.
