@@ -303,7 +303,6 @@ function engine.Rect:Contains(a1) end
 ---@param a3? number @ default 0.0
 ---@param a4? number @ default 0.0
 ---@return engine.Rect
----@overload fun(a1: number, a2: number, a3: number, a4: number): engine.Rect
 function engine.Rect.New(a1, a2, a3, a4) end
 
 ---@class engine.Texture
@@ -615,6 +614,7 @@ engine.CanvasScaler = {}
 ---@field raycastTarget boolean
 ---@field rectTransform engine.RectTransform|nil @ read-only
 ---@field canvas engine.Canvas|nil @ read-only
+---@field material engine.Material|nil
 ---@field materialShaderName string @ read-only
 engine.Graphic = {}
 
@@ -1096,21 +1096,21 @@ function Korvane.encrypt.Encrypt.New() end
 ---@param a1 string|nil
 function Korvane.encrypt.Encrypt:SetEncryptResKey(a1) end
 
----@class engine.Event
-engine.Event = {}
+---@class Korvane.ui.UIEvent
+Korvane.ui.UIEvent = {}
 
 ---@param a1 function|nil
-function engine.Event:AddListener(a1) end
+function Korvane.ui.UIEvent:AddListener(a1) end
 
-function engine.Event:Invoke() end
+function Korvane.ui.UIEvent:Invoke() end
 
----@return engine.Event
-function engine.Event.New() end
+---@return Korvane.ui.UIEvent
+function Korvane.ui.UIEvent.New() end
 
-function engine.Event:RemoveAllListeners() end
+function Korvane.ui.UIEvent:RemoveAllListeners() end
 
 ---@param a1 function|nil
-function engine.Event:RemoveListener(a1) end
+function Korvane.ui.UIEvent:RemoveListener(a1) end
 
 ---@class Korvane.ui.UIImage : engine.Image
 ---@field GreyShader engine.Shader|nil @ static
@@ -1162,7 +1162,7 @@ function Korvane.ui.UIText:GetOutputText() end
 function Korvane.ui.UIText:OnPointerClick(a1) end
 
 ---@class Korvane.ui.UIScrollContent : engine.Component
----@field onSizeChange engine.Event|nil
+---@field onSizeChange Korvane.ui.UIEvent|nil
 ---@field onPositionChange function|nil
 Korvane.ui.UIScrollContent = {}
 

@@ -299,6 +299,9 @@ const std::set<std::string>& knownExtras() {
         "Korvane.ui.HrefClickEvent.RemoveListener",
         "Korvane.ui.HrefClickEvent.RemoveAllListeners",
         "Korvane.ui.HrefClickEvent.Invoke",
+        // The argument-less event behind UIScrollContent.onSizeChange, which the table names
+        // by its member only.
+        "Korvane.ui.UIEvent",
     };
     return extras;
 }
@@ -400,6 +403,15 @@ TEST_F(Surface, EveryRowIsRegisteredAsListedAndNothingElse) {
         for (const auto& [name, value] : row.constants)
             EXPECT_THAT(error(row.path + "." + name + " = 1"), ::testing::HasSubstr(name));
     }
+}
+
+TEST_F(Surface, EveryShellClassIsARow) {
+    std::set<std::string> rows;
+    for (const Row& r : table()) rows.insert(r.path);
+    for (const ClassInfo* c : Core::of(L).classes())
+        if (!c->fullName.starts_with("engine.") && !rows.count(c->fullName) &&
+            !knownExtras().count(c->fullName))
+            ADD_FAILURE() << c->fullName << " is registered but not listed";
 }
 
 TEST_F(Surface, ModulesComeInTheTablesOrder) {
