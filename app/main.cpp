@@ -20,6 +20,7 @@
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
 #include "src/fx/fx_components.h"
+#include "src/ui/wrap_ui.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
 
@@ -32,6 +33,7 @@ void registerComponents(engine::ComponentRegistry& reg) {
     engine::registerGraphicsComponents(reg);
     Ambrel::registerBootComponents(reg);
     Ambrel::registerFxComponents(reg);
+    Korvane::ui::registerUIComponents(reg);
 }
 
 int run(const player::Options& o) {

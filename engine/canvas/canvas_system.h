@@ -9,7 +9,10 @@
 //    before its post-processing (the scene renderer's afterRenderers);
 //  - Render phase, after the cameras: the overlays over the screen, by their sorting order.
 // Drawing walks the hierarchy in order; consecutive graphics with the same material and
-// texture go into one draw call.
+// texture go into one draw call. To make runs longer, a graphic may be drawn earlier than its
+// place in the hierarchy, but never before anything drawn earlier that it overlaps (boxes
+// around the meshes, in the canvas's plane): the pixels are those of hierarchy order, and a
+// list of icons and labels takes two draw calls rather than two per row.
 //
 // The system joins the running engine's phases when the first canvas is created (or when
 // install() is called) and stays for that engine's life.
@@ -37,6 +40,16 @@ struct CanvasItem {
     bool clipped = false;
     Rect clip;
 };
+
+// The drawing order of `items` (indices), as the batching above describes: overlapping items
+// keep their order, the others are gathered by material and texture.
+struct BatchKey {
+    const void* material = nullptr;
+    const void* texture = nullptr;
+    friend bool operator==(const BatchKey&, const BatchKey&) = default;
+};
+void batchOrder(const std::vector<Rect>& bounds, const std::vector<BatchKey>& keys,
+                std::vector<int>& order);
 
 // Walks a canvas in drawing order (active objects, enabled graphics).
 void collectItems(Canvas& canvas, std::vector<CanvasItem>& out);
@@ -68,6 +81,10 @@ class CanvasSystem {
     Engine* engine_;
     PhaseHandle layout_, rebuild_, render_;
     std::vector<CanvasItem> items_;
+    std::vector<Rect> bounds_;
+    std::vector<BatchKey> keys_;
+    std::vector<std::shared_ptr<Texture>> textures_;
+    std::vector<int> order_;
     std::vector<UIVertex> batch_;
     std::vector<std::uint32_t> indices_;
     const Material* material_ = nullptr;
