@@ -186,9 +186,10 @@ void writeClass(std::ostringstream& md, const Core& core, const ClassDoc& d) {
         md << "Base: `" << (c.base->fullName.empty() ? "(unregistered)" : c.base->fullName)
            << "` (its members are seen through this class too).\n\n";
     if (c.lifetime == Lifetime::Weak)
-        md << "Engine object: scripts hold it weakly; `==` (`__eq`) compares identity and a "
-              "destroyed one equals nil, and members of a destroyed one raise \"attempt to "
-              "index <member> on a nil value\".\n\n";
+        md << "Engine object: scripts hold it weakly. `==` (`__eq`) compares identity; a "
+              "destroyed one equals nil through `__eq` (`getmetatable(obj).__eq(obj, nil)`, "
+              "since Lua asks `__eq` only between two objects), and its members raise "
+              "\"attempt to index <member> on a nil value\".\n\n";
     else
         md << "Plain object: the Lua value owns it.\n\n";
 
