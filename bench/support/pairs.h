@@ -31,6 +31,7 @@ struct GoalRow {
     double worstLimit = 0;  // AtLeast only: the slowest pair must reach this too (0: no such rule)
     std::vector<double> ratios;
     std::string skipped;  // why the row has no pairs, when it cannot run here
+    std::string unit;     // set for a row of measured amounts (one per run), not of ratios
 };
 
 // Rows in the order they were declared.
@@ -42,7 +43,7 @@ inline std::vector<GoalRow>& goalRows() {
 inline GoalRow& goalRow(const std::string& what, Sense sense, double limit, double worstLimit = 0) {
     for (auto& r : goalRows())
         if (r.what == what) return r;
-    goalRows().push_back({what, sense, limit, worstLimit, {}, {}});
+    goalRows().push_back({what, sense, limit, worstLimit, {}, {}, {}});
     return goalRows().back();
 }
 
@@ -89,7 +90,7 @@ inline void printGoalRows(std::FILE* out = stdout) {
     std::fprintf(out, "\n");
     for (const auto& r : goalRows()) {
         if (r.ratios.empty()) {
-            std::fprintf(out, "goal  %-62s skipped: %s\n", r.what.c_str(),
+            std::fprintf(out, "goal  %-66s skipped: %s\n", r.what.c_str(),
                          r.skipped.empty() ? "not run" : r.skipped.c_str());
             continue;
         }
@@ -97,10 +98,11 @@ inline void printGoalRows(std::FILE* out = stdout) {
         std::sort(v.begin(), v.end());
         const std::size_t n = v.size();
         const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        const char* unit = r.unit.empty() ? "x" : r.unit.c_str();
         char goal[96] = "no goal";
         bool met = true;
         if (r.sense == Sense::AtMost) {
-            std::snprintf(goal, sizeof goal, "goal <= %.2fx", r.limit);
+            std::snprintf(goal, sizeof goal, "goal <= %.2f%s", r.limit, unit);
             met = median <= r.limit;
         } else if (r.sense == Sense::AtLeast && r.worstLimit > 0) {
             std::snprintf(goal, sizeof goal, "goal >= %.2fx, slowest >= %.2fx", r.limit,
@@ -110,8 +112,8 @@ inline void printGoalRows(std::FILE* out = stdout) {
             std::snprintf(goal, sizeof goal, "goal >= %.2fx", r.limit);
             met = median >= r.limit;
         }
-        std::fprintf(out, "goal  %-62s %6.2fx [%.2f-%.2f] %2zu pairs  %-32s %s\n", r.what.c_str(),
-                     median, v.front(), v.back(), n, goal,
+        std::fprintf(out, "goal  %-66s %6.2f%s [%.2f-%.2f] %2zu %s  %-32s %s\n", r.what.c_str(),
+                     median, unit, v.front(), v.back(), n, r.unit.empty() ? "pairs" : "runs ", goal,
                      r.sense == Sense::None ? ""
                      : met                  ? "met"
                                             : "MISSED");
