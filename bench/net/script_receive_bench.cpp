@@ -95,3 +95,16 @@ BENCHMARK(ReceiveVsLuaSocket)
 
 }  // namespace
 }  // namespace net_script_bench
+
+namespace net_script_bench {
+namespace {
+
+// The shell's side alone, without a goal: for a profiler to look at.
+void ReceiveShellOnly(benchmark::State& st) {
+    for (auto _ : st) st.SetIterationTime(shellSide(int(st.range(0))));
+    st.SetItemsProcessed(st.iterations() * std::int64_t(kFrames));
+}
+BENCHMARK(ReceiveShellOnly)->Arg(30)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+}  // namespace net_script_bench
