@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "src/net/bytes.h"
 
@@ -117,6 +119,55 @@ class BodyWriter {
         block_ = nullptr;
     }
     BodyBlock* block_ = nullptr;
+};
+
+// First in, first out, filled a read at a time: the receive thread appends the bodies of one
+// read as they are, one vector, and the pump takes them out one by one. Storage moves between
+// the threads once per read, not once per body, and emptied vectors go back to the receive
+// thread to be filled again. Callers hold the queue's lock.
+class BodyFifo {
+  public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    // Takes every body of `bodies` and gives it back empty, with the capacity of a spare.
+    void append(std::vector<QueuedBody>& bodies) {
+        if (bodies.empty()) return;
+        count_ += bodies.size();
+        segments_.push_back(std::move(bodies));
+        bodies = std::vector<QueuedBody>();
+        if (!spares_.empty()) {
+            bodies = std::move(spares_.back());
+            spares_.pop_back();
+        }
+    }
+
+    QueuedBody& front() { return segments_.front()[head_]; }
+    void pop_front() {
+        --count_;
+        if (++head_ < segments_.front().size()) return;
+        head_ = 0;
+        std::vector<QueuedBody> done = std::move(segments_.front());
+        segments_.pop_front();
+        if (spares_.size() < kSpares) {
+            done.clear();
+            spares_.push_back(std::move(done));
+        }
+    }
+
+    void swap(BodyFifo& o) noexcept {
+        segments_.swap(o.segments_);
+        spares_.swap(o.spares_);
+        std::swap(head_, o.head_);
+        std::swap(count_, o.count_);
+    }
+
+  private:
+    static constexpr std::size_t kSpares = 4;
+    std::deque<std::vector<QueuedBody>> segments_;
+    std::vector<std::vector<QueuedBody>> spares_;
+    std::size_t head_ = 0;  // the first body of segments_.front() not yet taken
+    std::size_t count_ = 0;
 };
 
 }  // namespace Korvane::socket::detail

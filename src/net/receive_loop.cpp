@@ -145,11 +145,10 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
     if (!bodies.empty()) {
         std::lock_guard lock(SocketNative::locker());
         // A closing connection's packets are dropped, as close() drops the queued ones.
-        if (!conn.closing())
-            for (auto& body : bodies) {
-                st.queuedBytes += queueCost(body);
-                st.receiveQueue.push_back(std::move(body));
-            }
+        if (!conn.closing()) {
+            for (auto& body : bodies) st.queuedBytes += queueCost(body);
+            st.receiveQueue.append(bodies);
+        }
     }
     bodies.clear();
     publishState(st);
@@ -275,10 +274,13 @@ void SocketNative::handlerRecivePack() {
     }
     // The receive thread may read on while the listeners run.
     if (madeRoom) st.queueRoom.notify_all();
+    // Held here while it runs, so a listener may replace or clear itself; copied again only when
+    // that has happened, not for every packet.
+    std::shared_ptr<const PackListener> listener;
     for (std::size_t i = 0; i < n; ++i) {
         try {
             Bytes packet = takeOldest(st);
-            auto listener = recivePackListener_;
+            if (listener != recivePackListener_) listener = recivePackListener_;
             if (listener && *listener) (*listener)(std::move(packet));
         } catch (...) {
             messages::logCaught(messages::kPacketListenerError, std::current_exception());

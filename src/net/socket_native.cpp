@@ -142,14 +142,14 @@ void SocketNative::close() {
         std::lock_guard lock(state_->connMutex);
         conn->beginClose();
     }
-    std::deque<detail::QueuedBody> dropped;
+    detail::BodyFifo dropped;
     {
         std::lock_guard lock(locker());
         dropped.swap(state_->receiveQueue);
         state_->queuedBytes = 0;
     }
     state_->queueRoom.notify_all();
-    dropped.clear();
+    dropped = detail::BodyFifo();
     state_->taken.clear();
     stopReceive();
     state_->receivePackTime = tickAdd(now(), closeTimeOut);

@@ -29,8 +29,8 @@ struct SocketNative::State {
     std::shared_ptr<detail::Connection> conn;
     std::uint64_t nextConnectionId = 1;
 
-    std::deque<detail::QueuedBody> receiveQueue;  // under locker()
-    std::size_t queuedBytes = 0;  // under locker(): what receiveQueue costs, by queueCost
+    detail::BodyFifo receiveQueue;  // under locker()
+    std::size_t queuedBytes = 0;    // under locker(): what receiveQueue costs, by queueCost
     // The pump's thread alone: the oldest packets, taken out of receiveQueue together under one
     // lock and delivered one by one. They stand in front of receiveQueue: a pump called from a
     // listener delivers them first, and close drops them with the rest.
