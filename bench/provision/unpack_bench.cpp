@@ -123,6 +123,21 @@ void largeFileArchive(benchmark::State& st) {
 BENCHMARK(scriptArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(largeFileArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
+namespace {
+
+// The shell's side alone, without a goal: for a profiler to look at.
+void scriptArchiveShellOnly(benchmark::State& st) {
+    static Archive a("script");
+    for (auto _ : st) {
+        const std::string out = a.freshFolder("shell");
+        st.SetIterationTime(bench_support::timed([&] { Ambrel::unpackArchive(a.zip, out); }));
+    }
+    st.SetBytesProcessed(st.iterations() * a.bytes);
+}
+BENCHMARK(scriptArchiveShellOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
 int main(int argc, char** argv) {
     return bench_support::pairsMain(argc, argv);
 }
