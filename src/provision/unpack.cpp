@@ -111,24 +111,39 @@ class Unpacker {
 
     // Throws the error of the first entry that failed, in stored order.
     void run(const engine::ZipArchive& archive, unsigned threads) {
-        std::vector<std::thread> helpers;
+        // Each helper reads through an archive of its own, opened here: opening converts the
+        // entries' times through mktime, whose time zone set-up the C library guards with a
+        // lock that thread checkers cannot see.
+        std::vector<std::unique_ptr<engine::ZipArchive>> archives;
         for (unsigned h = 1; h < threads; ++h) {
             try {
-                helpers.emplace_back([this] {
-                    std::unique_ptr<engine::ZipArchive> own;
+                archives.push_back(std::make_unique<engine::ZipArchive>(zipFilePath_));
+            } catch (...) {
+                break;  // the others unpack its share
+            }
+        }
+        struct Joined {
+            std::vector<std::thread> threads;
+            ~Joined() {
+                for (auto& t : threads) t.join();
+            }
+        } helpers;
+        for (auto& own : archives) {
+            try {
+                helpers.threads.emplace_back([this, a = own.get()] {
                     try {
-                        own = std::make_unique<engine::ZipArchive>(zipFilePath_);
+                        work(*a);
                     } catch (...) {
-                        return;  // the others unpack its share
+                        // Only its buffer can fail before it takes an entry: the others go on.
                     }
-                    work(*own);
                 });
-            } catch (const std::system_error&) {
+            } catch (...) {
                 break;  // fewer helpers, no less work done
             }
         }
         work(archive);
-        for (auto& t : helpers) t.join();
+        for (auto& t : helpers.threads) t.join();
+        helpers.threads.clear();
         if (failedAt_ == SIZE_MAX) return;
         const Job& job = jobs_[failedAt_];
         if (!writeFailed_) {
