@@ -1,11 +1,13 @@
 #include "src/provision/unpack.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -34,8 +37,36 @@ constexpr std::size_t kBlock = 64 * 1024;
 constexpr std::size_t kParallelFiles = 64;
 constexpr unsigned kMaxWorkers = 4;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A file being written, closed (if still open) when it goes.
+class OutFile {
+  public:
+    explicit OutFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+    ~OutFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    bool opened() const { return fd_ >= 0; }
+    // All of it, or false.
+    bool write(const char* p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            p += w;
+            n -= std::size_t(w);
+        }
+        return true;
+    }
+    bool close() {
+        if (fd_ < 0) return false;
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
 };
 
 std::runtime_error writeError(const std::string& target) {
@@ -66,20 +97,19 @@ class Folders {
     std::unordered_set<std::string> made_;
 };
 
-// Creates (or truncates) the entry's file and fills it by `fill(FILE*)`; a failure removes the
-// file, so that a damaged entry does not stay behind half written: the next start would take a
-// truncated script for an unpacked one.
+// Creates (or truncates) the entry's file and fills it by `fill(OutFile&)`; a failure removes
+// the file, so that a damaged entry does not stay behind half written: the next start would
+// take a truncated script for an unpacked one. Plain system calls: every write is a whole
+// block or a whole entry, which a stream's buffer would only pass on.
 template <class Fill>
 void writeFile(const std::string& target, Fill&& fill) {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(target.c_str(), "wb"));
-    if (!out) throw writeError(target);
-    // Every write is a whole block or a whole entry, so stdio passes it straight on.
-    std::setvbuf(out.get(), nullptr, _IONBF, 0);
+    OutFile out(target);
+    if (!out.opened()) throw writeError(target);
     try {
-        fill(out.get());
-        if (std::fclose(out.release()) != 0) throw writeError(target);
+        fill(out);
+        if (!out.close()) throw writeError(target);
     } catch (...) {
-        out.reset();
+        out.close();
         std::error_code ec;
         fs::remove(target, ec);
         throw;
@@ -88,10 +118,10 @@ void writeFile(const std::string& target, Fill&& fill) {
 
 void streamEntry(const engine::ZipArchive& archive, std::size_t index, const std::string& target,
                  std::vector<char>& buffer) {
-    writeFile(target, [&](std::FILE* out) {
+    writeFile(target, [&](OutFile& out) {
         auto stream = archive.open(index);
         while (std::size_t n = stream.read(std::span<char>(buffer)))
-            if (std::fwrite(buffer.data(), 1, n, out) != n) throw writeError(target);
+            if (!out.write(buffer.data(), n)) throw writeError(target);
     });
 }
 
@@ -149,7 +179,7 @@ class Unpacker {
         if (!writeFailed_) {
             // As when the entry is read straight into its file: the file is made, and removed.
             makeFolder(job.dir);
-            writeFile(unZipDir_ + job.name, [&](std::FILE*) { std::rethrow_exception(error_); });
+            writeFile(unZipDir_ + job.name, [&](OutFile&) { std::rethrow_exception(error_); });
         }
         std::rethrow_exception(error_);
     }
@@ -185,10 +215,8 @@ class Unpacker {
                     if (large) {
                         streamEntry(archive, job.index, target, buffer);
                     } else {
-                        writeFile(target, [&](std::FILE* out) {
-                            if (!held.empty() &&
-                                std::fwrite(held.data(), 1, held.size(), out) != held.size())
-                                throw writeError(target);
+                        writeFile(target, [&](OutFile& out) {
+                            if (!out.write(held.data(), held.size())) throw writeError(target);
                         });
                     }
                 }
