@@ -19,6 +19,7 @@
 #include "src/boot/paths/util.h"
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
+#include "src/fx/fx_components.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
 
@@ -30,6 +31,7 @@ void registerComponents(engine::ComponentRegistry& reg) {
     engine::canvas::registerCanvasComponents(reg);
     engine::registerGraphicsComponents(reg);
     Ambrel::registerBootComponents(reg);
+    Ambrel::registerFxComponents(reg);
 }
 
 int run(const player::Options& o) {
