@@ -2,6 +2,7 @@
 
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
+#include "src/fx/wrap_fx.h"
 #include "src/net/wrap_net.h"
 #include "src/provision/wrap_downloads.h"
 #include "src/script/wrap_lua_manager.h"
@@ -12,11 +13,13 @@ void installBindingTable(lua_State* L) {
     // The global module comes first, then the engine's modules (the state installs those),
     // then module "Ambrel", then module "Korvane".
     bindDownloads(L);
+    bindGlobalEffects(L);
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);
     bindSDKManager(L);
     Korvane::bindNetwork(L);
+    Game::Scene::bindGameScene(L);
 }
 
 }  // namespace Ambrel
