@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input_script.h"
 #include "app/options.h"
 #include "app/player_graphics.h"
 #include "engine/canvas/canvas_components.h"
@@ -68,6 +69,10 @@ int run(const player::Options& o) {
         e, [&] { return limitReached() || e.quitting() || graphics.window().closeRequested(); });
     registerComponents(e.registry());
     e.setResourceRoot(package);
+    std::unique_ptr<player::InputScript> input;
+    if (!o.inputScript.empty())
+        input =
+            std::make_unique<player::InputScript>(e, graphics.device(), o.inputScript, o.shotDir);
     e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
@@ -83,6 +88,10 @@ int run(const player::Options& o) {
                               " frames");
     engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
     engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
+    if (input && !input->failure().empty()) {
+        std::fprintf(stderr, "ambrel: %s\n", input->failure().c_str());
+        return 3;
+    }
     return 0;
 }
 
