@@ -1,5 +1,6 @@
 #include "src/script/surface/binding_table.h"
 
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
 #include "src/fx/wrap_fx.h"
@@ -10,10 +11,11 @@
 namespace Ambrel {
 
 void installBindingTable(lua_State* L) {
-    // The global module comes first, then the engine's modules (the state installs those),
-    // then module "Ambrel", then module "Korvane".
+    // The global module comes first, then the engine's modules (the state installs its own,
+    // the canvas's come here), then module "Ambrel", then module "Korvane".
     bindDownloads(L);
     bindGlobalEffects(L);
+    engine::canvas::bindCanvasModule(L);
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);
