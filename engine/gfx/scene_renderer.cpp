@@ -131,7 +131,8 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
             break;
     }
 
-    const Matrix4x4 vp = camera.viewProjection();
+    viewProjection_ = camera.viewProjection();
+    const Matrix4x4& vp = viewProjection_;
     order_.clear();
     for (auto* r : Renderer::all())
         if (r->drawable()) order_.push_back(r);
@@ -148,7 +149,7 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
         if (!batch_.indices.empty() &&
             (p.material != pending_.material || p.texture != pending_.texture ||
              p.depthTest != pending_.depthTest))
-            flush(device, camera);
+            flush(device);
         pending_ = p;
         scratch_.clear();
         r->appendGeometry(scratch_);
@@ -157,14 +158,14 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
                                scratch_.vertices.end());
         for (auto i : scratch_.indices) batch_.indices.push_back(base + i);
     }
-    flush(device, camera);
+    flush(device);
 }
 
-void SceneRenderer::flush(Device& device, const Camera& camera) {
+void SceneRenderer::flush(Device& device) {
     if (batch_.indices.empty()) return;
     DrawState st;
     st.texture = pending_.texture;
-    st.mvp = camera.viewProjection();
+    st.mvp = viewProjection_;
     st.depthTest = pending_.depthTest;
     st.blend = BlendMode::Alpha;
     device.draw(batch_.vertices, batch_.indices, *pending_.material, st);
