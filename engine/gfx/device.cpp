@@ -177,7 +177,8 @@ void Device::setScreenSize(int width, int height) {
 void Device::checkOwn(const RenderTarget* t) const {
     if (!t) return;
     if (t->released()) throw std::logic_error("the render target was released");
-    if (t->device_ != shared_) throw std::logic_error("the render target belongs to another device");
+    if (t->device_ != shared_)
+        throw std::logic_error("the render target belongs to another device");
 }
 
 void Device::setTarget(RenderTarget* target) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
 #include "engine/gfx/post_process.h"
@@ -142,7 +143,8 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
 
     batch_.clear();
     for (auto* r : order_) {
-        if (!inView(vp, r->worldBounds())) continue;
+        const Matrix4x4 world = Transform::of(r->sceneObject()).localToWorldMatrix();
+        if (!inView(vp, r->worldBounds(world))) continue;
         seen_.emplace_back(&r->sceneObject());
         Pending p{r->material ? r->material.get() : device.spriteMaterial().get(), r->texture(),
                   r->depthTest()};
@@ -152,7 +154,7 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
             flush(device);
         pending_ = p;
         scratch_.clear();
-        r->appendGeometry(scratch_);
+        r->appendGeometry(scratch_, world);
         const auto base = std::uint32_t(batch_.vertices.size());
         batch_.vertices.insert(batch_.vertices.end(), scratch_.vertices.begin(),
                                scratch_.vertices.end());
