@@ -12,7 +12,7 @@
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/gfx/bind/gfx_module.h"
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
@@ -53,7 +53,7 @@ int run(const player::Options& o) {
     p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
     p.appVersion = o.appVersion;
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
-    engine::lua::installGraphicsBindings();
+    engine::canvas::installCanvasBindings();  // the graphics layer's classes, then the canvas's
     // The debug console's toggles are keys of the game window.
     Ambrel::SetGameKeyboard([](Ambrel::ConsoleToggleKey k) {
         return engine::input().keyDown(

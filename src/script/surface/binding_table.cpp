@@ -1,6 +1,5 @@
 #include "src/script/surface/binding_table.h"
 
-#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/lua/classes/engine_module.h"
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
@@ -13,13 +12,11 @@
 namespace Ambrel {
 
 void installBindingTable(lua_State* L) {
-    // The global module first, then the engine's own modules (the runtime's, then the
-    // canvas's), then module "Ambrel", then module "Korvane" (socket, encrypt, ui), then
-    // "Game.Scene".
+    // The global module first, then the engine's own modules, then module "Ambrel", then
+    // module "Korvane" (socket, encrypt, ui), then "Game.Scene".
     bindDownloads(L);
     bindGlobalEffects(L);
     engine::lua::bindEngineModule(L);
-    engine::canvas::bindCanvasModule(L);
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);
