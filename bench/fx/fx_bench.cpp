@@ -341,6 +341,28 @@ void handWrittenFivePasses(benchmark::State& st) {
 }
 BENCHMARK(handWrittenFivePasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where the chain's time goes: each of its five passes alone, at its size in the chain.
+void bloomPassAlone(benchmark::State& st) {
+    auto& d = gl->device;
+    auto A = d.createRenderTarget({320, 180, 0}), B = d.createRenderTarget({320, 320, 0});
+    const char* names[] = {"Effects/BloomDownsample", "Effects/BloomBright", "Effects/BloomBlur",
+                           "Effects/BloomBlur", "Effects/BloomCombine"};
+    engine::Material m(d.findShader(names[st.range(0)]));
+    m.setTexture("_Bloom", B);
+    m.setVector("_Offset", {0.003f, 0.005f, 0, 0});
+    m.setFloat("_Smoothness", 2);
+    m.setFloat("_Intensity", 1);
+    m.setFloat("_Threshold", 0.8f);
+    engine::Texture* in[] = {gl->src.get(), A.get(), B.get(), A.get(), gl->src.get()};
+    engine::RenderTarget* out[] = {A.get(), B.get(), A.get(), B.get(), gl->dest.get()};
+    for (auto _ : st) {
+        out[st.range(0)]->discardContents();
+        d.pass(*in[st.range(0)], out[st.range(0)], &m);
+        finish();
+    }
+}
+BENCHMARK(bloomPassAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // --- the screenshot and its peer ----------------------------------------------------------
 
 void blurredScreenshot(benchmark::State& st) {
@@ -457,26 +479,3 @@ int main(int argc, char** argv) {
     owned.reset();
     return 0;
 }
-// Where the chain's time goes: each of its five passes alone, at its size in the chain.
-namespace {
-void bloomPassAlone(benchmark::State& st) {
-    auto& d = gl->device;
-    auto A = d.createRenderTarget({320, 180, 0}), B = d.createRenderTarget({320, 320, 0});
-    const char* names[] = {"Effects/BloomDownsample", "Effects/BloomBright", "Effects/BloomBlur",
-                           "Effects/BloomBlur", "Effects/BloomCombine"};
-    engine::Material m(d.findShader(names[st.range(0)]));
-    m.setTexture("_Bloom", B);
-    m.setVector("_Offset", {0.003f, 0.005f, 0, 0});
-    m.setFloat("_Smoothness", 2);
-    m.setFloat("_Intensity", 1);
-    m.setFloat("_Threshold", 0.8f);
-    engine::Texture* in[] = {gl->src.get(), A.get(), B.get(), A.get(), gl->src.get()};
-    engine::RenderTarget* out[] = {A.get(), B.get(), A.get(), B.get(), gl->dest.get()};
-    for (auto _ : st) {
-        out[st.range(0)]->discardContents();
-        d.pass(*in[st.range(0)], out[st.range(0)], &m);
-        finish();
-    }
-}
-BENCHMARK(bloomPassAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-}  // namespace
