@@ -9,10 +9,10 @@
 #include "app/input_script.h"
 #include "app/options.h"
 #include "app/player_graphics.h"
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
@@ -20,8 +20,10 @@
 #include "src/boot/paths/util.h"
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
+#include "src/fx/fx_components.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
+#include "src/ui/wrap_ui.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +33,8 @@ void registerComponents(engine::ComponentRegistry& reg) {
     engine::canvas::registerCanvasComponents(reg);
     engine::registerGraphicsComponents(reg);
     Ambrel::registerBootComponents(reg);
+    Ambrel::registerFxComponents(reg);
+    Korvane::ui::registerUIComponents(reg);
 }
 
 int run(const player::Options& o) {
