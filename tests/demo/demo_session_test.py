@@ -112,12 +112,14 @@ def first_run(src, build, tmp):
     check(has(r"服务器连接成功") and has(r"登录成功: 无名侠客 @ 晨曦之城"), "linked and logged in")
     check(has(r"背包 12 件物品"), "the bag lists the server's twelve items")
     check(has(r"聊天链接 第3行 第2个: item_2003"), "the chat link click reports link 2 of line 3")
-    scrolled = has(r"物品列表滚动 (\d+)")
-    check(scrolled and int(scrolled.group(1)) > 50, "the item list scrolled")
-    held = [int(n) for n in re.findall(r"数量 (\d+)", log)]
-    check(held and held[-1] >= 10, f"holding plus repeated its click (count {held})")
+    scrolled = [int(y) for y in re.findall(r"物品列表滚动 (\d+)", log)]
+    check(scrolled and max(scrolled) > 150, f"the item list scrolled ({scrolled})")
+    repeats = has(r"长按连击 (\d+) 次")
+    check(repeats and int(repeats.group(1)) >= 10, "holding plus repeated its click")
+    counts = [int(n) for n in re.findall(r"数量 (\d+)", log)]
     bought = has(r"购买 \d+ ×(\d+)")
-    check(bought and held and int(bought.group(1)) == held[-1], "the purchase carries that count")
+    check(bought and counts and int(bought.group(1)) == counts[-1] > int(repeats.group(1)),
+          f"the purchase carries the count shown ({counts})")
     check(has(r"购买结果: 购得 \S+ ×\d+"), "the server confirmed the purchase")
     check(has(r"详情对话框打开（模糊背景 320x180）"), "the dialog opened over a blurred shot")
     check(has(r"对话框关闭"), "a touch outside the card closed the dialog")
@@ -131,7 +133,7 @@ def first_run(src, build, tmp):
     shot = {n: Shot(out / f"{n}.png") for n in SHOTS}
     check(all((s.w, s.h) == SIZE for s in shot.values()), "the shots have the screen's size")
     # The bar fills from the left in its gold.
-    bar = shot["01-update"].at(0.2, 0.865)
+    bar = shot["01-update"].at(0.2, 0.924)
     check(bar[0] > 150 and bar[2] < 120, f"the progress bar is drawn ({bar})")
     # Grey until the link is up, gold after it.
     grey, gold = shot["02-login"].at(0.617, 0.86), shot["03-linked"].at(0.617, 0.86)

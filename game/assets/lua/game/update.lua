@@ -43,10 +43,10 @@ function Update.start(baseUrl, installed, view, finished)
             local f = manifest.files[index]
             if not f then
                 log("进度 100%%，版本 %s 就绪", manifest.version)
-                view.status("更新完成，正在重新启动…")
                 state.after, state.result = 1.2, "updated" -- the bar's motion ends first
                 return
             end
+            view.status(string.format("下载更新 %s（%d/%d）", manifest.version, index, #manifest.files))
             mgr:DownloadFile(baseUrl .. f.name, f.name, function(_, file, stage)
                 if stage ~= 2 then return end -- 1: saved; 2: unpacked, which a zip also gets
                 done = done + file.size
@@ -68,7 +68,10 @@ function Update.update(dt)
     state.after = state.after - dt
     if state.after <= 0 then
         state.after = nil
-        if state.result == "updated" then log("完成，重新启动以运行新脚本") end
+        if state.result == "updated" then
+            log("完成，重新启动以运行新脚本")
+            state.view.status("更新完成，正在重新启动…")
+        end
         state.finished(state.result)
     end
 end

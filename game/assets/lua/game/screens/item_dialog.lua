@@ -12,7 +12,7 @@ function ItemDialog.show(item, iconSprite)
     local root = UI.open("ui/ItemDialog")
     local backdrop = UI.get(root, "backdrop", "Image")
     local cam = engine.Camera.main
-    local shot = cam and ScreenShot.GenerateBlurBlendColorScreenShot(cam, engine.Color.New(0.55, 0.6, 0.75, 1), 3)
+    local shot = cam and ScreenShot.GenerateBlurBlendColorScreenShot(cam, engine.Color.New(0.08, 0.12, 0.2, 0.45), 3)
     if shot then
         backdrop.sprite = engine.Sprite.New(shot)
         Ambrel.Util.Log(string.format("详情对话框打开（模糊背景 %dx%d）: %s", shot.width, shot.height, item.name))

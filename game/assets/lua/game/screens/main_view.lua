@@ -68,7 +68,8 @@ function MainView.new(role)
     reward.funLoadSprite = function(name)
         local go = engine.Templates.Instantiate("ui/Icon", reward.sceneObject)
         local s = UI.sprite(iconPath(name))
-        if s then go:GetComponent("Image").sprite = s end
+        local image = go:GetComponent("Image")
+        if s then image.sprite = s else image.color = UI.colour("#ffd27a") end
         return go
     end
     reward.text = "今日奖励 <quad name=gold size=26 width=1/> 金币×120  <quad name=gem size=26 width=1/> 赤焰石×2  <a href=mail u=1>领取</a>"
@@ -106,8 +107,10 @@ function MainView.new(role)
             row:GetComponent("UIData").param = tostring(item.id)
             item.row, item.button = row, row:GetComponent("UIButton")
             item.button.ClickScale = false -- a row that grew would leave the list's layout
+            -- The icons come with the hot update; without it the quality's colour stands in.
             item.sprite = UI.sprite(iconPath(item.icon))
-            if item.sprite then UI.get(row, "icon", "Image").sprite = item.sprite end
+            local icon = UI.get(row, "icon", "Image")
+            if item.sprite then icon.sprite = item.sprite else icon.color = UI.colour(QUALITY_COLOUR[item.quality]) end
             UI.setText(row, "name", string.format("<color=%s>%s</color>", QUALITY_COLOUR[item.quality], item.name))
             UI.setText(row, "count", "×" .. item.count)
             item.button.onPointerClick = function()
@@ -142,9 +145,18 @@ function MainView.new(role)
     plus.EnableContinuousClick = true
     plus.StartTriggerTime = 0.3
     plus.TriggerInterval = 0.05
-    plus.onPointerUp = function() Ambrel.Util.Log("数量 " .. view.count) end
+    local repeats = 0
+    plus.onPointerUp = function()
+        if repeats > 0 then Ambrel.Util.Log(string.format("长按连击 %d 次", repeats)) end
+        repeats = 0
+    end
     UI.wire(root, {
-        plus = function() view.count = math.min(99, view.count + 1); showCount() end,
+        -- A repeated click of a held button comes without a pointer event.
+        plus = function(_, ev)
+            view.count = math.min(99, view.count + 1)
+            showCount()
+            if ev then Ambrel.Util.Log("数量 " .. view.count) else repeats = repeats + 1 end
+        end,
         minus = function() view.count = math.max(1, view.count - 1); showCount() end,
         buy = function()
             if not view.selected then return end

@@ -13,7 +13,8 @@ function UpdateView.new(installed)
     -- The bar moves over frames and runs on past a full bar when a step begins a new total.
     function view.progress(done, total)
         bar:SetValue(done, total, true, true)
-        UI.setText(root, "bottom/percent", string.format("%d%%", math.floor(done * 100 / math.max(total, 1))))
+        local kb = total > 1 and string.format("%d / %d KB", math.ceil(done / 1024), math.ceil(total / 1024)) or ""
+        UI.setText(root, "bottom/percent", kb)
     end
     function view.close() root:Destroy() end
     return view
