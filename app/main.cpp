@@ -21,7 +21,6 @@
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
 #include "src/fx/fx_components.h"
-#include "src/ui/wrap_ui.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
 #include "src/ui/wrap_ui.h"
