@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/input_script.h"
 #include "app/options.h"
 #include "app/player_graphics.h"
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
@@ -20,9 +21,9 @@
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
 #include "src/fx/fx_components.h"
-#include "src/ui/wrap_ui.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
+#include "src/ui/wrap_ui.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,10 @@ int run(const player::Options& o) {
         e, [&] { return limitReached() || e.quitting() || graphics.window().closeRequested(); });
     registerComponents(e.registry());
     e.setResourceRoot(package);
+    std::unique_ptr<player::InputScript> input;
+    if (!o.inputScript.empty())
+        input =
+            std::make_unique<player::InputScript>(e, graphics.device(), o.inputScript, o.shotDir);
     e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
@@ -93,6 +98,10 @@ int run(const player::Options& o) {
                               " frames");
     engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
     engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
+    if (input && !input->failure().empty()) {
+        std::fprintf(stderr, "ambrel: %s\n", input->failure().c_str());
+        return 3;
+    }
     return 0;
 }
 
