@@ -18,6 +18,7 @@
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
 #include "src/boot/paths/util.h"
+#include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
@@ -53,6 +54,11 @@ int run(const player::Options& o) {
     p.appVersion = o.appVersion;
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
     engine::lua::installGraphicsBindings();
+    // The debug console's toggles are keys of the game window.
+    Ambrel::SetGameKeyboard([](Ambrel::ConsoleToggleKey k) {
+        return engine::input().keyDown(
+            k == Ambrel::ConsoleToggleKey::Tab ? engine::keys::Tab : engine::keys::BackQuote);
+    });
 
     // Made before the engine and gone after it: components release their textures first.
     player::PlayerGraphics graphics(o.graphics);

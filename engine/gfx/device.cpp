@@ -174,8 +174,15 @@ void Device::setScreenSize(int width, int height) {
 
 // --- drawing ------------------------------------------------------------------------------
 
+void Device::checkOwn(const RenderTarget* t) const {
+    if (!t) return;
+    if (t->released()) throw std::logic_error("the render target was released");
+    if (t->device_ != shared_)
+        throw std::logic_error("the render target belongs to another device");
+}
+
 void Device::setTarget(RenderTarget* target) {
-    if (target && target->released()) throw std::logic_error("the render target was released");
+    checkOwn(target);
     if (target != shared_->currentTarget) ++stats_.targetSwitches;
     shared_->currentTarget = target;
     bindTarget(target);
@@ -245,7 +252,7 @@ void Device::pass(const Texture& source, RenderTarget* dest, const Material* mat
 }
 
 Image Device::readPixels(RenderTarget* target) {
-    if (target && target->released()) throw std::logic_error("the render target was released");
+    checkOwn(target);
     return readNow(target);
 }
 

@@ -160,6 +160,8 @@ class Device {
 
   private:
     friend class TargetPool;
+    // Throws std::logic_error for a released target or one another device made.
+    void checkOwn(const RenderTarget* t) const;
     // Before anything is drawn into the current target: a pending discard happens now.
     void prepareTarget();
     void record(DeviceEvent::Kind kind, const Texture* target, const Texture* source = nullptr,

@@ -4,7 +4,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/transform.h"
 #include "engine/io/file.h"
 
 namespace engine {
@@ -112,10 +111,9 @@ void SpriteRenderer::awake() {
                                       pixelsPerUnit);
 }
 
-void SpriteRenderer::appendGeometry(Geometry& out) const {
+void SpriteRenderer::appendGeometry(Geometry& out, const Matrix4x4& m) const {
     if (!sprite) return;
     const Quad q = quadOf(*sprite, flipX, flipY);
-    const Matrix4x4 m = Transform::of(sceneObject()).localToWorldMatrix();
     const Color32 c = toColor32(color);
     const auto base = std::uint32_t(out.vertices.size());
     out.vertices.push_back(at(m, {q.x0, q.y0, 0, c.r, c.g, c.b, c.a, q.u0, q.v0}));
@@ -125,17 +123,16 @@ void SpriteRenderer::appendGeometry(Geometry& out) const {
     for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) out.indices.push_back(base + i);
 }
 
-Bounds SpriteRenderer::worldBounds() const {
+Bounds SpriteRenderer::worldBounds(const Matrix4x4& world) const {
     Bounds local;
     if (!sprite) return local;
     const Quad q = quadOf(*sprite, false, false);
     local.add({q.x0, q.y0, 0});
     local.add({q.x1, q.y1, 0});
-    return transformed(Transform::of(sceneObject()).localToWorldMatrix(), local);
+    return transformed(world, local);
 }
 
-void MeshRenderer::appendGeometry(Geometry& out) const {
-    const Matrix4x4 m = Transform::of(sceneObject()).localToWorldMatrix();
+void MeshRenderer::appendGeometry(Geometry& out, const Matrix4x4& m) const {
     const auto base = std::uint32_t(out.vertices.size());
     for (const auto& v : vertices) out.vertices.push_back(at(m, v));
     const std::size_t n = vertices.size();
@@ -146,10 +143,10 @@ void MeshRenderer::appendGeometry(Geometry& out) const {
     }
 }
 
-Bounds MeshRenderer::worldBounds() const {
+Bounds MeshRenderer::worldBounds(const Matrix4x4& world) const {
     Bounds local;
     for (const auto& v : vertices) local.add({v.x, v.y, v.z});
-    return transformed(Transform::of(sceneObject()).localToWorldMatrix(), local);
+    return transformed(world, local);
 }
 
 }  // namespace engine

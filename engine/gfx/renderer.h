@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/matrix.h"
 #include "engine/gfx/device.h"
 #include "engine/gfx/material.h"
 #include "engine/gfx/texture.h"
@@ -42,10 +43,11 @@ class Renderer : public Component {
     // Whether the renderer has something to draw now (enabled, on an active object, with
     // geometry).
     bool drawable() const;
-    // Appends its triangles, already in world space.
-    virtual void appendGeometry(Geometry& out) const = 0;
+    // Appends its triangles, moved into world space by `world` (its object's matrix, which the
+    // caller computes once for both calls).
+    virtual void appendGeometry(Geometry& out, const Matrix4x4& world) const = 0;
     // World-space box around what it draws; empty when nothing.
-    virtual Bounds worldBounds() const = 0;
+    virtual Bounds worldBounds(const Matrix4x4& world) const = 0;
     virtual const Texture* texture() const = 0;
     virtual bool depthTest() const { return false; }
 
@@ -70,8 +72,8 @@ class SpriteRenderer : public Renderer {
     float pixelsPerUnit = 100;
     Vector2 pivot{0.5f, 0.5f};
 
-    void appendGeometry(Geometry& out) const override;
-    Bounds worldBounds() const override;
+    void appendGeometry(Geometry& out, const Matrix4x4& world) const override;
+    Bounds worldBounds(const Matrix4x4& world) const override;
     const Texture* texture() const override { return sprite ? sprite->texture().get() : nullptr; }
     std::string typeName() const override { return "SpriteRenderer"; }
 
@@ -87,8 +89,8 @@ class MeshRenderer : public Renderer {
     std::shared_ptr<Texture> mainTexture;
     bool depth = true;
 
-    void appendGeometry(Geometry& out) const override;
-    Bounds worldBounds() const override;
+    void appendGeometry(Geometry& out, const Matrix4x4& world) const override;
+    Bounds worldBounds(const Matrix4x4& world) const override;
     const Texture* texture() const override { return mainTexture.get(); }
     bool depthTest() const override { return depth; }
     std::string typeName() const override { return "MeshRenderer"; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
 #include "engine/gfx/post_process.h"
@@ -131,7 +132,8 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
             break;
     }
 
-    const Matrix4x4 vp = camera.viewProjection();
+    viewProjection_ = camera.viewProjection();
+    const Matrix4x4& vp = viewProjection_;
     order_.clear();
     for (auto* r : Renderer::all())
         if (r->drawable()) order_.push_back(r);
@@ -141,30 +143,31 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
 
     batch_.clear();
     for (auto* r : order_) {
-        if (!inView(vp, r->worldBounds())) continue;
+        const Matrix4x4 world = Transform::of(r->sceneObject()).localToWorldMatrix();
+        if (!inView(vp, r->worldBounds(world))) continue;
         seen_.emplace_back(&r->sceneObject());
         Pending p{r->material ? r->material.get() : device.spriteMaterial().get(), r->texture(),
                   r->depthTest()};
         if (!batch_.indices.empty() &&
             (p.material != pending_.material || p.texture != pending_.texture ||
              p.depthTest != pending_.depthTest))
-            flush(device, camera);
+            flush(device);
         pending_ = p;
         scratch_.clear();
-        r->appendGeometry(scratch_);
+        r->appendGeometry(scratch_, world);
         const auto base = std::uint32_t(batch_.vertices.size());
         batch_.vertices.insert(batch_.vertices.end(), scratch_.vertices.begin(),
                                scratch_.vertices.end());
         for (auto i : scratch_.indices) batch_.indices.push_back(base + i);
     }
-    flush(device, camera);
+    flush(device);
 }
 
-void SceneRenderer::flush(Device& device, const Camera& camera) {
+void SceneRenderer::flush(Device& device) {
     if (batch_.indices.empty()) return;
     DrawState st;
     st.texture = pending_.texture;
-    st.mvp = camera.viewProjection();
+    st.mvp = viewProjection_;
     st.depthTest = pending_.depthTest;
     st.blend = BlendMode::Alpha;
     device.draw(batch_.vertices, batch_.indices, *pending_.material, st);

@@ -28,7 +28,7 @@ class SceneRenderer {
 
   private:
     void drawScene(Device& device, Camera& camera, RenderTarget* target, bool fullTarget);
-    void flush(Device& device, const Camera& camera);
+    void flush(Device& device);
     void updateVisibility();
 
     struct Pending {
@@ -38,6 +38,7 @@ class SceneRenderer {
     };
     Geometry batch_;
     Pending pending_;
+    Matrix4x4 viewProjection_;
     Geometry scratch_;
     std::vector<Renderer*> order_;
     std::vector<Ref<SceneObject>> visible_, seen_;

@@ -256,6 +256,17 @@ void bindInput(lua_State* L) {
         .staticMethod("GetMouseButtonDown", [](int b) { return input().mouseButtonDown(b); })
         .staticMethod("GetMouseButtonUp", [](int b) { return input().mouseButtonUp(b); })
         .staticProperty("touchCount", [] { return int(input().touches().size()); })
+        // Made-up input for scripted runs: it reaches the state in the next frame, through
+        // the same queue as the window's own events.
+        .staticMethod("InjectKey", [](std::string_view k, bool down) { inject::key(key(k), down); })
+        .staticMethod("InjectMouseMove", [](float x, float y) { inject::mouseMove(x, y); })
+        .staticMethod("InjectMouseButton", [](int b, bool down) { inject::mouseButton(b, down); })
+        .staticMethod("InjectTouch",
+                      [](double id, int phase, float x, float y) {
+                          if (phase < 0 || phase > int(TouchPhase::Canceled))
+                              throw std::invalid_argument("phase is one of engine.TouchPhase");
+                          inject::touch(std::int64_t(id), TouchPhase(phase), x, y);
+                      })
         .staticMethod("GetTouch", [](int i) {
             const auto& all = input().touches();
             if (i < 0 || std::size_t(i) >= all.size())

@@ -1,7 +1,13 @@
 // The null device keeps the bookkeeping of the GL one without a context.
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/gfx/camera.h"
 #include "engine/gfx/null/null_device.h"
+#include "engine/gfx/post_process.h"
+#include "engine/gfx/render_loop.h"
+#include "engine/gfx/renderer.h"
 
 namespace {
 
@@ -41,6 +47,43 @@ TEST(NullDevice, ServesAsTheFallbackWhereNoneIsInstalled) {
     // A real device can still be installed afterwards.
     engine::NullDevice d;
     EXPECT_EQ(&engine::device(), &d);
+}
+
+// Counts its calls and copies the image on.
+class Copy : public engine::Component, public engine::PostProcess {
+  public:
+    int calls = 0;
+    void onRenderImage(engine::RenderTarget& src, engine::RenderTarget* dest) override {
+        ++calls;
+        engine::Device::current()->pass(src, dest);
+    }
+};
+
+TEST(NullDevice, RunsTheSameFrameLoop) {
+    engine::NullDevice d(320, 180);
+    engine::ManualClock clock;
+    engine::Engine world(&clock);
+    engine::RenderLoop loop(world, d);
+    auto& camObj = world.createObject("cam");
+    engine::Transform::of(camObj).localPosition = {0, 0, 10};
+    camObj.addComponent<engine::Camera>();
+    auto& hook = camObj.addComponent<Copy>();
+    auto tex = d.createTexture(8, 8);
+    for (int i = 0; i < 3; ++i) {
+        auto& o = world.createObject("s" + std::to_string(i));
+        o.addComponent<engine::SpriteRenderer>().sprite = std::make_shared<engine::Sprite>(tex);
+    }
+    auto& far = world.createObject("far");
+    engine::Transform::of(far).localPosition = {100, 0, 0};
+    far.addComponent<engine::SpriteRenderer>().sprite = std::make_shared<engine::Sprite>(tex);
+    for (int f = 0; f < 3; ++f) world.step(0.1);
+    EXPECT_EQ(d.stats().drawCalls, 2);  // the three sprites in one, the hook's pass
+    EXPECT_EQ(d.stats().passes, 1);
+    EXPECT_EQ(hook.calls, 3);
+    EXPECT_EQ(d.frame(), 3u);
+    EXPECT_EQ(d.temporaries().inUse(), 0u);
+    EXPECT_TRUE(world.find("s0")->visible());
+    EXPECT_FALSE(far.visible());
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 // post-process hooks, batching, visibility notifications.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+
 #include "engine/gfx/camera.h"
+#include "engine/gfx/components.h"
 #include "engine/gfx/post_process.h"
 #include "engine/gfx/render_loop.h"
 #include "engine/gfx/renderer.h"
 #include "engine/gfx/scene_renderer.h"
 #include "tests/engine/gfx/gl_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace gfx_test {
 namespace {
@@ -255,6 +260,37 @@ TEST_F(RenderTest, AMeshDrawsItsTrianglesWithItsMaterialUnderAPerspectiveCamera)
     img = device->readPixels();
     EXPECT_TRUE(near(pixel(img, 20, 32), {255, 255, 0, 255}));
     EXPECT_TRUE(near(pixel(img, 8, 32), {0, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, SceneFilesPlaceCamerasAndSpritesWithTheirPictures) {
+    testing_support::LogCapture logs;
+    namespace fs = std::filesystem;
+    fs::path root = pictureDir() / "scene-files";
+    fs::remove_all(root);
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "assets");
+    engine::writePng(root / "assets/dot.png", solid(8, 8, {255, 0, 0, 255}));
+    std::ofstream(root / "scenes/Shown.json") << R"({"objects": [
+        {"name": "cam", "components": [
+            {"type": "Transform", "localPosition": [0, 0, 10]},
+            {"type": "Camera", "backgroundColor": "#0000ff", "orthographicSize": 2,
+             "clearFlags": "solidColor"}]},
+        {"name": "dot", "components": [
+            {"type": "SpriteRenderer", "spritePath": "assets/dot.png", "pixelsPerUnit": 4}]},
+        {"name": "missing", "components": [
+            {"type": "SpriteRenderer", "spritePath": "assets/none.png"}]}]})";
+    std::ofstream(root / "scenes/Bad.json") << R"({"objects": [
+        {"name": "cam", "components": [{"type": "Camera", "clearFlags": "sometimes"}]}]})";
+    engine::registerGraphicsComponents(world->registry());
+    world->setResourceRoot(root);
+    world->loadScene("Shown");
+    frame();
+    auto img = device->readPixels();
+    // 8 pixels at 4 a unit: two units of four, the middle half of the view.
+    EXPECT_TRUE(near(pixel(img, 32, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(img, 8, 8), {0, 0, 255, 255}));
+    EXPECT_TRUE(logs.contains("assets/none.png"));
+    EXPECT_THROW(world->loadScene("Bad"), std::exception);
 }
 
 }  // namespace

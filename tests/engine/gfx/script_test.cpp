@@ -152,6 +152,12 @@ TEST_F(ScriptTest, InputReadsInjectedKeysAndTouches) {
     EXPECT_NEAR(r[4].asNumber(), 20, 0.01);
     EXPECT_TRUE(r[5].asBool());
     EXPECT_NE(error("engine.Input.GetKey('nokey')").find("unknown key 'nokey'"), std::string::npos);
+    // A script's made-up input arrives the way the window's does, in the next frame.
+    state->doString("engine.Input.InjectKey('tab', true); engine.Input.InjectMouseMove(12, 34)");
+    EXPECT_FALSE(eval("return engine.Input.GetKey('tab')").asBool());
+    window->pumpEvents();
+    EXPECT_TRUE(eval("return engine.Input.GetKeyDown('tab')").asBool());
+    EXPECT_EQ(eval("return engine.Input.mousePosition.y").asInt(), 34);
     EXPECT_NE(error("engine.Input.GetTouch(1)").find("no touch 1"), std::string::npos);
 }
 

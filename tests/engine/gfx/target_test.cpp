@@ -1,4 +1,5 @@
 // Render targets and the temporary pool: sizes, depth, reuse, freeing, discards.
+#include "engine/gfx/null/null_device.h"
 #include "tests/engine/gfx/gl_fixture.h"
 
 namespace gfx_test {
@@ -37,6 +38,11 @@ TEST_F(GlTest, RenderTargetsHaveTheirSizesDepthAndSampling) {
     auto t = device->createRenderTarget({4, 4});
     t->release();
     EXPECT_THROW(device->setTarget(t.get()), std::logic_error);
+    // One made by another device (the fallback of a process, say) is no target of this one.
+    engine::NullDevice other(64, 64, false);
+    auto foreign = other.createRenderTarget({4, 4});
+    EXPECT_THROW(device->setTarget(foreign.get()), std::logic_error);
+    EXPECT_THROW(device->readPixels(foreign.get()), std::logic_error);
 }
 
 TEST_F(GlTest, PoolReusesAReleasedTargetOfTheSameDescriptionAndFreesUnusedOnes) {
