@@ -253,6 +253,8 @@ void ScriptWatcher::changed(const fs::path& file) {
     if (!fs::is_regular_file(file, ec)) return;
     for (auto& r : roots_) {
         if (r.mirror.empty() || !isDir(r.mirror)) continue;
+        // A desktop run reads the packaged folders themselves: nothing to copy.
+        if (fs::equivalent(r.mirror, r.dir, ec)) continue;
         auto rel = file.lexically_relative(r.dir);
         if (rel.empty() || rel.begin()->string() == "..") continue;
         auto target = r.mirror / rel;

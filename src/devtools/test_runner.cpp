@@ -1,6 +1,7 @@
 #include "src/devtools/test_runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -64,10 +65,16 @@ void bindNative(lua_State* L) {
         .function(
             "centre", +[](engine::SceneObject* o) { return centreOf(o); })
         .function(
+            "clock",
+            +[] {
+                static const auto start = std::chrono::steady_clock::now();
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                    .count();
+            })
+        .function(
             "findLog", +[](const std::string& text, int after) {
                 auto* r = TestRunner::current();
-                int i = r ? r->findLog(text, after) : 0;
-                return std::tuple<int, std::string>{i, ""};
+                return r ? r->findLog(text, after) : std::tuple<int, std::string>{0, ""};
             });
 }
 
@@ -130,11 +137,11 @@ void TestRunner::heard(const engine::LogMessage& m) {
     lines_.push_back(std::string(m.text));
 }
 
-int TestRunner::findLog(const std::string& text, int after) {
+std::tuple<int, std::string> TestRunner::findLog(const std::string& text, int after) {
     std::lock_guard g(lock_);
     for (std::size_t i = std::size_t(std::max(after, 0)); i < lines_.size(); ++i)
-        if (lines_[i].find(text) != std::string::npos) return int(i) + 1;
-    return 0;
+        if (lines_[i].find(text) != std::string::npos) return {int(i) + 1, lines_[i]};
+    return {0, ""};
 }
 
 int TestRunner::logCount() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -47,8 +48,9 @@ class TestRunner {
 
     // --- for the native helpers of the test scripts
     static TestRunner* current();
-    // The index (1-based) of the first log line after line `after` that holds `text`; 0: none.
-    int findLog(const std::string& text, int after);
+    // The index (1-based) of the first log line after line `after` that holds `text`, and the
+    // line; 0 and "" when none does.
+    std::tuple<int, std::string> findLog(const std::string& text, int after);
     int logCount();
 
   private:

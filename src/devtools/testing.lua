@@ -6,6 +6,9 @@
 --                                      seconds (default 10) naming what
 --   t.waitLog(text, seconds)           until a log line holds text (plain search) since the
 --                                      test began or since the last matched line; returns it
+--   The limit of waitFor is game seconds. That of waitLog is game seconds and no less than as
+--   many seconds of the wall clock: the stepped clock runs far ahead of real time, and the log
+--   line of a server's answer or of a download comes in real time.
 --   t.logged(text)                     whether a log line of this test holds text
 --   t.click(x, y) / t.press(x, y) / t.release() / t.move(x, y)
 --                                      the mouse, at fractions of the screen from its top-left
@@ -54,6 +57,12 @@ function t.wait(seconds)
     repeat yield() until engine.Time.time + 1e-6 >= untilTime
 end
 
+-- A limit of game time and wall-clock time both.
+local function deadline(seconds)
+    local game, real = engine.Time.time + seconds, native.clock() + seconds
+    return function() return engine.Time.time >= game and native.clock() >= real end
+end
+
 function t.waitFor(fn, seconds, what)
     local limit = engine.Time.time + (seconds or 10)
     while true do
@@ -68,14 +77,14 @@ function t.waitFor(fn, seconds, what)
 end
 
 function t.waitLog(text, seconds)
-    local limit = engine.Time.time + (seconds or 10)
+    local over = deadline(seconds or 10)
     while true do
         local i, line = native.findLog(text, M.lastLog)
         if i > 0 then
             M.lastLog = i
             return line
         end
-        if engine.Time.time >= limit then
+        if over() then
             error(where(2) .. "no log line with \"" .. text .. "\" within " ..
                 tostring(seconds or 10) .. " s", 0)
         end
