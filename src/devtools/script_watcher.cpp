@@ -247,8 +247,9 @@ void ScriptWatcher::frame() {
 }
 
 void ScriptWatcher::changed(const fs::path& file) {
-    changedFiles_.insert(file);
     lastChange_ = engine_.time().time;
+    // The notice of a copy made here is not one more change of the person's.
+    if (!copies_.count(file.lexically_normal())) changedFiles_.insert(file);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return;
     for (auto& r : roots_) {
@@ -260,6 +261,7 @@ void ScriptWatcher::changed(const fs::path& file) {
         auto target = r.mirror / rel;
         fs::create_directories(target.parent_path(), ec);
         fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+        if (!ec) copies_.insert(target.lexically_normal());
         if (ec)
             engine::messageLog::warning("script watch: cannot copy " + file.string() + " to " +
                                         target.string() + ": " + ec.message());
@@ -277,6 +279,7 @@ void ScriptWatcher::reload() {
                               (n == 1 ? "" : "s") + " changed (" + names +
                               "), restarting the game");
     changedFiles_.clear();
+    copies_.clear();
     lastChange_ = -1;
     ++reloads_;
     // The restart road itself: a Restart component in the loaded scene, gone with it.

@@ -65,6 +65,7 @@ class ScriptWatcher {
     std::unique_ptr<Notifier> notifier_;
     std::vector<Root> roots_;
     std::set<std::filesystem::path> changedFiles_;
+    std::set<std::filesystem::path> copies_;  // extracted copies written since the last reload
     double lastChange_ = -1;
     double nextRootCheck_ = 0;
     std::size_t reloads_ = 0;
