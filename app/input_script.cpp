@@ -169,9 +169,18 @@ void InputScript::fail(const InputStep& s, const std::string& why) {
 }
 
 bool InputScript::matchLog(const std::string& text) {
+    std::vector<std::string_view> any;
+    std::string_view rest = text;
+    for (auto bar = rest.find(" || "); bar != std::string_view::npos; bar = rest.find(" || ")) {
+        any.push_back(rest.substr(0, bar));
+        rest.remove_prefix(bar + 4);
+    }
+    any.push_back(rest);
     std::lock_guard lock(linesLock_);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].find(text) == std::string::npos) continue;
+        bool hit = false;
+        for (auto a : any) hit = hit || lines_[i].find(a) != std::string::npos;
+        if (!hit) continue;
         // Later waits look only at what came after the line that ended this one.
         lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(i) + 1);
         return true;

@@ -5,7 +5,8 @@
 //
 // One command a line; "#" starts a comment. Positions are fractions of the screen, (0, 0) its
 // top-left corner and (1, 1) its bottom-right one, so one script serves every --size.
-//   wait-log TEXT        until a message-log line holds TEXT (at most `timeout` game seconds)
+//   wait-log TEXT        until a message-log line holds TEXT (at most `timeout` game seconds);
+//                        "A || B" waits for a line with either
 //   wait SECONDS         game time
 //   click X Y            press and release there, one frame apart
 //   press X Y / move X Y / release

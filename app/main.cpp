@@ -9,10 +9,10 @@
 #include "app/input_script.h"
 #include "app/options.h"
 #include "app/player_graphics.h"
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/gfx/bind/gfx_module.h"
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
@@ -23,8 +23,10 @@
 #include "src/devtools/test_runner.h"
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
+#include "src/fx/fx_components.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
+#include "src/ui/wrap_ui.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +36,8 @@ void registerComponents(engine::ComponentRegistry& reg) {
     engine::canvas::registerCanvasComponents(reg);
     engine::registerGraphicsComponents(reg);
     Ambrel::registerBootComponents(reg);
+    Ambrel::registerFxComponents(reg);
+    Korvane::ui::registerUIComponents(reg);
 }
 
 int run(player::Options o) {
@@ -64,7 +68,7 @@ int run(player::Options o) {
     p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
     p.appVersion = o.appVersion;
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
-    engine::lua::installGraphicsBindings();
+    engine::canvas::installCanvasBindings();  // the graphics layer's classes, then the canvas's
     // The debug console's toggles are keys of the game window.
     Ambrel::SetGameKeyboard([](Ambrel::ConsoleToggleKey k) {
         return engine::input().keyDown(

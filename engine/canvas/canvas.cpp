@@ -109,6 +109,8 @@ Vector2 Canvas::pixelSize() const {
 }
 
 void Canvas::updateRoot() {
+    if (!worldCamera && !cameraName_.empty())
+        if (auto* o = engine().find(cameraName_)) worldCamera = o->getComponent<Camera>();
     auto* rt = RectTransform::of(sceneObject());
     if (!rt) return;
     if (auto* s = sceneObject().getComponent<CanvasScaler>(); s && s->isActiveAndEnabled()) {
@@ -202,6 +204,7 @@ bool rectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen, con
 void registerCanvas(ComponentRegistry& registry) {
     registry.add<Canvas>("Canvas")
         .field("renderMode", &Canvas::renderMode)
+        .field("worldCamera", &Canvas::cameraName_)
         .field("planeDistance", &Canvas::planeDistance)
         .field("pixelPerfect", &Canvas::pixelPerfect)
         .field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit)

@@ -75,7 +75,10 @@ class Canvas : public Component {
     void awake() override;
 
   private:
+    friend void registerCanvas(ComponentRegistry&);
     float scaleFactor_ = 1;
+    // A file's camera, by the name or path of its object (found by the layout step).
+    std::string cameraName_;
 };
 
 // Sets its canvas's scale factor each layout step.

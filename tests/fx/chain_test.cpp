@@ -17,6 +17,9 @@ using ::testing::ElementsAreArray;
 struct Size {
     int w, h;
 };
+std::string sizeName(const ::testing::TestParamInfo<Size>& p) {
+    return std::to_string(p.param.w) + "x" + std::to_string(p.param.h);
+}
 
 class BloomChain : public ::testing::TestWithParam<Size> {
   protected:
@@ -88,9 +91,7 @@ TEST_P(BloomChain, FivePassesOverQuarterSizeTemporaries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BloomChain, ::testing::Values(Size{1280, 720}, Size{1022, 766}),
-                         [](const auto& p) {
-                             return std::to_string(p.param.w) + "x" + std::to_string(p.param.h);
-                         });
+                         sizeName);
 
 class BloomChain1280 : public BloomChain {};
 TEST_P(BloomChain1280, FieldsChangedBetweenFramesReachTheNextFrame) {
@@ -107,7 +108,7 @@ TEST_P(BloomChain1280, FieldsChangedBetweenFramesReachTheNextFrame) {
     EXPECT_THAT(lines[10], ::testing::HasSubstr("_Center=(0.25, 0.75, 0, 0)"));
     EXPECT_THAT(lines[10], ::testing::HasSubstr("_Color=(0.2, 0.1, 0, 0.5)"));
 }
-INSTANTIATE_TEST_SUITE_P(Sizes, BloomChain1280, ::testing::Values(Size{1280, 720}));
+INSTANTIATE_TEST_SUITE_P(Sizes, BloomChain1280, ::testing::Values(Size{1280, 720}), sizeName);
 
 class ShotChain : public ::testing::TestWithParam<Size> {
   protected:
@@ -196,9 +197,7 @@ TEST_P(ShotChain, OneCameraRenderAndFivePasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShotChain, ::testing::Values(Size{1280, 720}, Size{1023, 767}),
-                         [](const auto& p) {
-                             return std::to_string(p.param.w) + "x" + std::to_string(p.param.h);
-                         });
+                         sizeName);
 
 class ShotChain1280 : public ShotChain {};
 TEST_P(ShotChain1280, ASpreadOfZeroStepsNowhere) {
@@ -210,7 +209,7 @@ TEST_P(ShotChain1280, ASpreadOfZeroStepsNowhere) {
         }
     EXPECT_EQ(offsets, 4);
 }
-INSTANTIATE_TEST_SUITE_P(Sizes, ShotChain1280, ::testing::Values(Size{1280, 720}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ShotChain1280, ::testing::Values(Size{1280, 720}), sizeName);
 
 }  // namespace
 }  // namespace fx_test

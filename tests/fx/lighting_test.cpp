@@ -8,8 +8,11 @@
 
 #include "engine/gfx/null/null_device.h"
 #include "engine/gfx/renderer.h"
+#include "src/fx/fx_components.h"
 #include "src/fx/rotate.h"
+#include "src/fx/scene_data.h"
 #include "src/fx/scene_light_mgr.h"
+#include "src/fx/screen_soft.h"
 #include "tests/fx/fx_fixture.h"
 
 namespace fx_test {
@@ -199,6 +202,41 @@ TEST_F(Spin, AnObjectNoCameraEverSeesNeverTurns) {
     for (int i = 0; i < 10; ++i) world.frame();
     EXPECT_FALSE(r.enabled());
     EXPECT_EQ(t.localRotation, start);
+}
+
+}  // namespace
+}  // namespace fx_test
+
+namespace fx_test {
+namespace {
+
+TEST(SceneFiles, TheEffectsComponentsByNameWithTheirFields) {
+    engine::NullDevice device{64, 64};
+    World world{device};
+    Ambrel::registerFxComponents(world.engine->registry());
+    auto desc = engine::ObjectDesc::parse(nlohmann::json::parse(R"({
+        "name": "lamp", "components": [
+            {"type": "SceneLightMgr", "_FogStart": 3, "_FogEnable": false,
+             "_HarmoneyColor": [1, 0.5, 0.25, 1]},
+            {"type": "Rotate", "_RotateSpeed": [0, 90, 0]},
+            {"type": "ScreenSoft", "_Range": 0.07, "_Center": [0.25, 0.75]},
+            {"type": "SceneData", "objType": 4, "objId": 77}]})"),
+                                          "a test");
+    auto& o = world.engine->instantiate(desc);
+    auto* light = o.getComponent<SceneLightMgr>();
+    auto* rotate = o.getComponent<Rotate>();
+    auto* soft = o.getComponent<Game::Scene::ScreenSoft>();
+    auto* data = o.getComponent<Game::Scene::SceneData>();
+    ASSERT_TRUE(light && rotate && soft && data);
+    EXPECT_EQ(light->_FogStart, 3);
+    EXPECT_FALSE(light->_FogEnable);
+    EXPECT_EQ(light->_HarmoneyColor.g, 0.5f);
+    EXPECT_EQ(light->_FogEnd, 50) << "a field the file leaves out keeps its default";
+    EXPECT_EQ(rotate->_RotateSpeed.y, 90);
+    EXPECT_FLOAT_EQ(soft->_Range, 0.07f);
+    EXPECT_EQ(soft->_Center.y, 0.75f);
+    EXPECT_EQ(data->objType, 4);
+    EXPECT_EQ(data->objId, 77);
 }
 
 }  // namespace

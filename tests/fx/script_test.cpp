@@ -26,7 +26,11 @@ class Scripts : public ::testing::Test {
         engine::lua::installGraphicsBindings();
         Ambrel::registerFxComponents(world.engine->registry());
         engine::registerGraphicsComponents(world.engine->registry());
-        state = std::make_unique<engine::lua::State>();
+        // As the script host makes it: the table brings the engine's classes after its global
+        // module.
+        engine::lua::StateOptions options;
+        options.engineModule = false;
+        state = std::make_unique<engine::lua::State>(options);
         Ambrel::installBindingTable(state->L());
         state->doString(R"(
             cam = engine.SceneObject.New('cam')

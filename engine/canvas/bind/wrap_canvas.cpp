@@ -14,7 +14,9 @@
 #include "engine/core/engine.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
+#include "engine/gfx/bind/gfx_module.h"
 #include "engine/lua/bind.h"
+#include "engine/lua/classes/engine_module.h"
 
 namespace engine::canvas {
 namespace {
@@ -54,29 +56,20 @@ void constants(lua_State* L, const std::string& path,
 }
 
 void bindValues(lua_State* L) {
+    // The graphics layer makes both classes; the canvas adds what a screen script asks of them.
     Class<Rect>(L, "engine.Rect")
-        .ctor<float, float, float, float>()
-        .property("x", &Rect::x)
-        .property("y", &Rect::y)
-        .property("width", &Rect::width)
-        .property("height", &Rect::height)
         .property("xMin", &Rect::xMin)
         .property("yMin", &Rect::yMin)
         .property("xMax", &Rect::xMax)
         .property("yMax", &Rect::yMax)
         .property("center", &Rect::center)
         .property("size", &Rect::size)
-        .method("Contains", [](const Rect& r, Vector2 p) { return r.contains(p); })
-        .meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
-        .tostring([](const Rect& r) { return toText(r); });
+        .method("Contains", [](const Rect& r, Vector2 p) { return r.contains(p); });
 
     Class<Sprite>(L, "engine.Sprite")
         .staticMethod("Load", [](const std::string& path) { return loadSprite(path, 100); })
         .staticMethod("Load",
                       [](const std::string& path, float ppu) { return loadSprite(path, ppu); })
-        .property("rect", &Sprite::rect)
-        .property("pivot", &Sprite::pivot)
-        .property("pixelsPerUnit", &Sprite::pixelsPerUnit)
         .property("width", [](const Sprite& s) { return s.rect().width; })
         .property("height", [](const Sprite& s) { return s.rect().height; });
 
@@ -264,6 +257,11 @@ void bindTemplates(lua_State* L) {
 }
 
 }  // namespace
+
+void installCanvasBindings() {
+    lua::installGraphicsBindings();
+    lua::addEngineModuleBinder(&bindCanvasModule);
+}
 
 void bindCanvasModule(lua_State* L) {
     bindValues(L);

@@ -1,29 +1,28 @@
 #include "src/script/surface/binding_table.h"
 
 #include "engine/lua/classes/engine_module.h"
-#include "engine/canvas/bind/wrap_canvas.h"
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
 #include "src/fx/wrap_fx.h"
 #include "src/net/wrap_net.h"
 #include "src/provision/wrap_downloads.h"
 #include "src/script/wrap_lua_manager.h"
+#include "src/ui/wrap_ui.h"
 
 namespace Ambrel {
 
 void installBindingTable(lua_State* L) {
-    // The global module first, then the engine's own modules (its core classes, then the
-    // canvas's), then module "Ambrel", then module "Korvane" (socket, encrypt, ui), then
-    // "Game.Scene".
+    // The global module first, then the engine's own modules, then module "Ambrel", then
+    // module "Korvane" (socket, encrypt, ui), then "Game.Scene".
     bindDownloads(L);
     bindGlobalEffects(L);
     engine::lua::bindEngineModule(L);
-    engine::canvas::bindCanvasModule(L);
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);
     bindSDKManager(L);
     Korvane::bindNetwork(L);
+    Korvane::ui::bindUI(L);
     Game::Scene::bindGameScene(L);
 }
 

@@ -1,6 +1,9 @@
 // Images drawn by the canvas on the offscreen device: colours, sprites, nine slices, native size
 // and kept proportions, masks, and the draw calls a screen takes.
+#include "engine/canvas/event_system.h"
 #include "engine/canvas/mask.h"
+#include "engine/core/transform.h"
+#include "engine/gfx/camera.h"
 #include "tests/engine/canvas/canvas_fixture.h"
 
 namespace canvas_test {
@@ -141,6 +144,63 @@ TEST_F(ImageTest, ConsecutiveGraphicsOfOneMaterialAndTextureShareADrawCall) {
     image(panel, "last", {56, 0, 8, 8}, {1, 1, 1, 1});
     frame();
     EXPECT_EQ(CanvasSystem::current()->drawCalls(), 3);
+}
+
+}  // namespace
+}  // namespace canvas_test
+
+namespace canvas_test {
+namespace {
+
+struct Clicked : engine::Component, PointerClickHandler {
+    engine::Camera* camera = nullptr;
+    Vector2 local, position;
+    bool hit = false;
+    int clicks = 0;
+    void onPointerClick(PointerEvent& e) override {
+        ++clicks;
+        camera = e.pressEventCamera.get();
+        auto& rt = *RectTransform::of(sceneObject());
+        hit = screenPointToLocalPointInRectangle(rt, e.position, camera, local);
+        position = e.position;
+    }
+};
+
+TEST_F(ImageTest, CameraCanvasFillsTheCamerasViewAndTheEventsSeeThroughIt) {
+    auto& camObject = world->createObject("camera");
+    engine::Transform::of(camObject).localPosition = {3, 4, 10};
+    auto& cam = camObject.addComponent<engine::Camera>();
+    cam.orthographicSize = 2;  // 4 units high: the canvas shrinks to 1/16 of a unit a pixel
+    auto& canvas = makeCanvas();
+    canvas.renderMode = RenderMode::ScreenSpaceCamera;
+    canvas.worldCamera = &cam;
+    canvas.planeDistance = 5;
+    auto& img = image(canvas.sceneObject(), "red", {8, 40, 16, 8}, {1, 0, 0, 1});
+    auto& clicked = img.sceneObject().addComponent<Clicked>();
+    world->createObject("events").addComponent<EventSystem>();
+    frame();
+    save("image-camera-canvas");
+    EXPECT_TRUE(near(at(16, 44), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(7, 44), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(24, 44), {0, 0, 0, 255}));
+    // The canvas stands in front of the camera, in its plane, sized to what it sees.
+    const auto corners = canvas.rectTransform().worldCorners();
+    EXPECT_NEAR(corners[0].x, 1, 1e-4);
+    EXPECT_NEAR(corners[0].y, 2, 1e-4);
+    EXPECT_NEAR(corners[2].x, 5, 1e-4);
+    EXPECT_NEAR(corners[0].z, 5, 1e-4);
+    engine::inject::mouseMove(20, 42);
+    frame();  // a press reports where the pointer is once the move is in
+    engine::inject::mouseButton(0, true);
+    frame();
+    engine::inject::mouseButton(0, false);
+    frame();
+    EXPECT_EQ(clicked.clicks, 1);
+    EXPECT_EQ(clicked.camera, &cam);
+    EXPECT_TRUE(clicked.hit);
+    EXPECT_EQ(clicked.position, (Vector2{20, 42}));
+    EXPECT_NEAR(clicked.local.x, 12, 1e-3);
+    EXPECT_NEAR(clicked.local.y, 2, 1e-3);
 }
 
 }  // namespace

@@ -42,17 +42,18 @@ class ScriptTest : public CanvasTest {
         })";
         writePng(root / "dot.png", solid(4, 4, {255, 255, 255, 255}));
         world->setResourceRoot(root);
-        bindCanvasModule(state.L());
+        installCanvasBindings();
+        state = std::make_unique<engine::lua::State>();
     }
     void TearDown() override {
-        state.close();
+        state.reset();
         CanvasTest::TearDown();
         std::filesystem::remove_all(root);
     }
-    std::vector<engine::lua::Value> run(const std::string& code) { return state.doString(code); }
+    std::vector<engine::lua::Value> run(const std::string& code) { return state->doString(code); }
 
     std::filesystem::path root;
-    engine::lua::State state;
+    std::unique_ptr<engine::lua::State> state;
 };
 
 TEST_F(ScriptTest, ScreenFromATemplateFilledByAScript) {
