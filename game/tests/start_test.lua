@@ -1,11 +1,14 @@
--- The sample game's own tests, run by the player against the package:
---   ambrel --run-tests game/tests game
-test("the game starts and keeps its loading view", function(t)
-    t.waitLog("started on Driver", 5)
-    t.expect(t.find("loadingGo"), "the loading view survives")
+-- The sample game's own tests, run by the player against the package (make test runs them
+-- with the demo's game server named in the data directory):
+--   ambrel --run-tests game/tests --data-dir DIR game
+test("the login screen comes up with the link button", function(t)
+    t.waitLog("登录界面", 10)
+    local view = t.find("LoginView")
+    t.expect(engine.Templates.Find(view, "connect"), "the login screen has its connect button")
+    t.expect(not engine.SceneObject.Find("MainView"), "no main screen before the login")
 end)
 
 test("game time passes and the world turns", function(t)
-    t.waitLog("game time 1 s", 3)
-    t.waitLog("game time 2 s, ", 3)
+    t.waitLog("游戏时间 5 秒", 10)
+    t.waitLog("游戏时间 10 秒", 10)
 end)

@@ -197,6 +197,7 @@ void TestRunner::boot(LuaManager& host) {
     }
     stage_ = Stage::Running;
     stageSince_ = engine_.time().time;
+    realSince_ = std::chrono::steady_clock::now();
     try {
         auto& state = *host.lua;
         bindNative(state.L());
@@ -234,7 +235,11 @@ void TestRunner::run() {
         finish(false, "the game logged an exception: " + *logged);
         return;
     }
-    if (engine_.time().time - stageSince_ > options_.testTimeout) {
+    // Game time and the wall clock both: a test waiting on a server in real time must not
+    // run out while the stepped clock races ahead.
+    if (engine_.time().time - stageSince_ > options_.testTimeout &&
+        std::chrono::steady_clock::now() - realSince_ >
+            std::chrono::duration<double>(options_.testTimeout)) {
         finish(false,
                "timed out after " + std::to_string(int(options_.testTimeout)) + " s of game time");
         return;

@@ -9,6 +9,7 @@
 // for log lines and conditions, clicks and presses keys (testing.lua has the full list). A
 // test fails on a script error of its own, on an exception the game's log reports while it
 // runs (a script error escaping a frame event is one), or when it runs out of time.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -30,7 +31,7 @@ namespace Ambrel::devtools {
 struct TestOptions {
     std::filesystem::path dir;
     double startTimeout = 30;  // game seconds for the game to reach "Start"
-    double testTimeout = 60;   // game seconds a test may take
+    double testTimeout = 60;   // seconds a test may take, of game time and of the wall clock
     std::FILE* out = stdout;
 };
 
@@ -72,6 +73,7 @@ class TestRunner {
     std::string name_;  // of the running test
     Stage stage_ = Stage::Booting;
     double stageSince_ = 0;
+    std::chrono::steady_clock::time_point realSince_;
     engine::Ref<LuaManager> host_;
     int passed_ = 0, failed_ = 0;
     bool done_ = false;
