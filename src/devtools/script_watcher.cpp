@@ -139,7 +139,9 @@ class PollNotifier final : public ScriptWatcher::Notifier {
 
     void watch(const std::vector<fs::path>& dirs, double) override {
         for (auto& d : dirs)
-            if (std::find(dirs_.begin(), dirs_.end(), d) == dirs_.end()) {
+            // A folder is taken once it exists, as the kernel's notices take it: what a folder
+            // that appears later brings along is its starting point, not a change.
+            if (isDir(d) && std::find(dirs_.begin(), dirs_.end(), d) == dirs_.end()) {
                 dirs_.push_back(d);
                 // What is there when a folder is first seen is the starting point, not a change.
                 scanInto(d, seen_);
