@@ -136,14 +136,21 @@ void ErrorOverlay::build() {
     // overlay from reaching the game's widgets.
     auto& shade = engine_.createObject("shade", &root);
     stretch(shade, 0);
-    shade.addComponent<cv::Image>().setColor({0, 0, 0, 0.55f});
+    shade.addComponent<cv::Image>().setColor({0, 0, 0, 0.4f});
 
     int h = engine::device().screenHeight();
     int size = std::clamp(h / 34, 9, 28);
     float inset = float(std::max(4, h / 30));
+    // Along the top, as tall as its text: the game stays in sight below it.
     auto& box = engine_.createObject("box", &root);
-    stretch(box, inset);
+    auto& boxRect = box.addComponent<cv::RectTransform>();
+    boxRect.setAnchorMin({0, 1});
+    boxRect.setAnchorMax({1, 1});
+    boxRect.setPivot({0.5f, 1});
+    boxRect.setSizeDelta({-2 * inset, 0});
+    boxRect.setAnchoredPosition({0, -inset});
     box.addComponent<cv::Image>().setColor({0.16f, 0.04f, 0.05f, 0.94f});
+    box.addComponent<cv::ContentSizeFitter>().verticalFit = cv::FitMode::PreferredSize;
     auto& column = box.addComponent<cv::VerticalLayoutGroup>();
     int pad = std::max(4, size / 2);
     column.padding = {pad, pad, pad, pad};
