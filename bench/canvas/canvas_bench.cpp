@@ -85,6 +85,9 @@ std::string fontPath() {
 
 struct Result {
     double secondsPerFrame = 0;
+    // The canvas's own work on the CPU: its phase of the frame (layout, the texts laid out again,
+    // meshes rebuilt, the atlas uploaded), without drawing.
+    double stepSecondsPerFrame = 0;
     int drawCalls = 0;
 };
 
@@ -106,6 +109,11 @@ class Screen {
                                            device_->setTarget(nullptr);
                                            device_->clear(true, true, engine::Color::black());
                                        });
+        phaseStart_ = world_->phases().join(engine::FramePhase::Canvas, -100000, "timer",
+                                            [this] { canvasStart_ = Clock::now(); });
+        phaseEnd_ = world_->phases().join(engine::FramePhase::Canvas, 100000, "timer", [this] {
+            stepSeconds_ += std::chrono::duration<double>(Clock::now() - canvasStart_).count();
+        });
         auto& root = world_->createObject("screen");
         root.addComponent<RectTransform>();
         root.addComponent<Canvas>();
@@ -131,11 +139,13 @@ class Screen {
     }
     Result run(bool changing) {
         for (int f = 0; f < kWarmup; ++f) frame(changing);
+        stepSeconds_ = 0;
         const auto t0 = Clock::now();
         for (int f = 0; f < kFrames; ++f) frame(changing);
         Result r;
         r.secondsPerFrame =
             std::chrono::duration<double>(Clock::now() - t0).count() / double(kFrames);
+        r.stepSecondsPerFrame = stepSeconds_ / double(kFrames);
         r.drawCalls = CanvasSystem::current()->drawCalls();
         return r;
     }
@@ -168,9 +178,11 @@ class Screen {
     std::unique_ptr<engine::Window> window_;
     std::unique_ptr<engine::GlDevice> device_;
     std::unique_ptr<engine::Engine> world_;
-    engine::PhaseHandle clear_;
+    engine::PhaseHandle clear_, phaseStart_, phaseEnd_;
+    Clock::time_point canvasStart_;
     std::vector<Text*> texts_;
     long frame_ = 0;
+    double stepSeconds_ = 0;
 };
 
 Screen& screen() {
@@ -259,6 +271,7 @@ void Pair(benchmark::State& st, bool changing) {
     }
     st.counters["ours ms/frame"] = last()["ours " + mode].secondsPerFrame * 1e3;
     st.counters["love ms/frame"] = last()["love " + mode].secondsPerFrame * 1e3;
+    st.counters["ours canvas phase ms/frame"] = last()["ours " + mode].stepSecondsPerFrame * 1e3;
     st.counters["ours draws"] = last()["ours " + mode].drawCalls;
     st.counters["love draws"] = last()["love " + mode].drawCalls;
 }
@@ -289,8 +302,8 @@ int main(int argc, char** argv) {
         std::printf("canvas/love %s text: median ratio %.3f over %zu pairs (goal <= 0.95)\n",
                     mode.c_str(), median(r), r.size());
     for (auto& [name, r] : last())
-        std::printf("%s: %.3f ms a frame, %d draw calls\n", name.c_str(), r.secondsPerFrame * 1e3,
-                    r.drawCalls);
+        std::printf("%s: %.3f ms a frame (canvas phase %.3f ms), %d draw calls\n", name.c_str(),
+                    r.secondsPerFrame * 1e3, r.stepSecondsPerFrame * 1e3, r.drawCalls);
     if (const char* shot = std::getenv("AMBREL_BENCH_SCREENSHOT")) screen().screenshot(shot);
     std::filesystem::remove(atlasFile());
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
 #include "engine/gfx/material.h"
+#include "engine/gfx/scene_renderer.h"
 
 namespace engine::canvas {
 namespace {
@@ -101,6 +102,15 @@ CanvasSystem::CanvasSystem(Engine& engine) : engine_(&engine) {
         engine.phases().join(FramePhase::Render, PhaseOrder::cameras + 50, "canvas draw", [this] {
             if (auto* d = Device::current()) draw(*d);
         });
+    // Once per process: the scene renderer outlives every engine; the system it reaches is the
+    // running one's.
+    static const bool hooked = [] {
+        SceneRenderer::instance().afterRenderers.push_back([](Device& d, Camera& c) {
+            if (auto* s = current()) s->drawFor(d, c);
+        });
+        return true;
+    }();
+    (void)hooked;
 }
 
 void CanvasSystem::layout() {
@@ -114,51 +124,101 @@ void CanvasSystem::layout() {
 }
 
 void CanvasSystem::rebuild() {
+    drawCalls_ = vertices_ = 0;
     Graphic::rebuildDirty();
     FontTextures::uploadAll();
 }
 
 void CanvasSystem::draw(Device& device) {
-    drawCalls_ = vertices_ = 0;
     RenderTarget* before = device.target();
-    for (auto* c : Canvas::sorted()) drawCanvas(device, *c);
+    device.setTarget(nullptr);
+    for (auto* c : Canvas::sorted())
+        if (!c->camera()) drawCanvas(device, *c);
     device.setTarget(before);
+}
+
+void CanvasSystem::drawFor(Device& device, Camera& camera) {
+    for (auto* c : Canvas::sorted())
+        if (c->camera() == &camera) drawCanvas(device, *c);
 }
 
 void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
     collectItems(canvas, items_);
     if (items_.empty()) return;
-    Matrix4x4 vp;
-    if (auto* cam = canvas.camera()) {
-        RenderTarget* t = cam->targetTexture && !cam->targetTexture->released()
-                              ? cam->targetTexture.get()
-                              : nullptr;
-        device.setTarget(t);
-        const int tw = device.targetWidth(), th = device.targetHeight();
-        const int x = int(cam->viewport.x * float(tw)), y = int(cam->viewport.y * float(th));
-        device.setViewport(x, y, std::min(cam->pixelWidth(), tw - x),
-                           std::min(cam->pixelHeight(), th - y));
-        vp = cam->viewProjection();
-    } else {
-        device.setTarget(nullptr);
-        vp = Matrix4x4::ortho(0, float(device.screenWidth()), 0, float(device.screenHeight()),
-                              -100000, 100000);
-    }
+    const auto* cam = canvas.camera();
+    const Matrix4x4 vp = cam ? cam->viewProjection()
+                             : Matrix4x4::ortho(0, float(device.screenWidth()), 0,
+                                                float(device.screenHeight()), -100000, 100000);
     const Matrix4x4 mvp = vp * canvas.rectTransform().localToWorldMatrix();
     const auto& fallback = defaultUIMaterial();
+    // What each item draws with and where, for the order.
+    bounds_.clear();
+    keys_.clear();
+    textures_.clear();
+    std::size_t kept = 0;
     for (auto& item : items_) {
         Graphic& g = *item.graphic;
         if (g.mesh().currentVertCount() == 0 || !g.sceneObject().activeInHierarchy()) continue;
+        Rect box = boxOf(item.toCanvas, g.meshBounds());
+        if (item.clipped) box = overlap(box, item.clip);
         auto own = g.hasOwnMaterial() ? g.material() : nullptr;
-        const Material* m = own ? own.get() : fallback.get();
-        auto tex = g.mainTexture();
+        items_[kept++] = item;
+        bounds_.push_back(box);
+        keys_.push_back({own ? own.get() : fallback.get(), nullptr});
+        textures_.push_back(g.mainTexture());
+        keys_.back().texture = textures_.back().get();
+    }
+    items_.resize(kept);
+    batchOrder(bounds_, keys_, order_);
+    for (int i : order_) {
+        Graphic& g = *items_[std::size_t(i)].graphic;
+        const auto* m = static_cast<const Material*>(keys_[std::size_t(i)].material);
+        const auto& tex = textures_[std::size_t(i)];
         if (!batch_.empty() && (m != material_ || tex != texture_)) flush(device, mvp);
-        if (own) materialHold_ = own;
+        if (g.hasOwnMaterial()) materialHold_ = g.material();
         material_ = m;
-        texture_ = std::move(tex);
-        append(item);
+        texture_ = tex;
+        append(items_[std::size_t(i)]);
     }
     flush(device, mvp);
+}
+
+void batchOrder(const std::vector<Rect>& bounds, const std::vector<BatchKey>& keys,
+                std::vector<int>& order) {
+    const int n = int(bounds.size());
+    order.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) order[std::size_t(i)] = i;
+    // Beyond this the pairwise test costs more than the draw calls it saves.
+    constexpr int kLimit = 2048;
+    if (n < 2 || n > kLimit) return;
+    auto overlaps = [](const Rect& a, const Rect& b) {
+        return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() &&
+               b.yMin() < a.yMax();
+    };
+    // A layer per item: above every earlier item it overlaps, one higher where the key differs.
+    // Within a layer items are gathered by key, in the order their keys first appear.
+    std::vector<int> layer(std::size_t(n), 0);
+    std::vector<int> firstOfKey(std::size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        int l = 0;
+        for (int j = 0; j < i; ++j)
+            if (overlaps(bounds[std::size_t(i)], bounds[std::size_t(j)]))
+                l = std::max(l, layer[std::size_t(j)] +
+                                    (keys[std::size_t(i)] == keys[std::size_t(j)] ? 0 : 1));
+        layer[std::size_t(i)] = l;
+        int first = i;
+        for (int j = 0; j < i; ++j)
+            if (keys[std::size_t(j)] == keys[std::size_t(i)]) {
+                first = firstOfKey[std::size_t(j)];
+                break;
+            }
+        firstOfKey[std::size_t(i)] = first;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto ua = std::size_t(a), ub = std::size_t(b);
+        if (layer[ua] != layer[ub]) return layer[ua] < layer[ub];
+        return firstOfKey[ua] < firstOfKey[ub];
+    });
 }
 
 void CanvasSystem::append(const CanvasItem& item) {

@@ -5,11 +5,14 @@
 //    components hear of rectangles that changed;
 //  - Canvas phase, rebuild order: graphics marked dirty populate their meshes; the fonts'
 //    atlases go to their textures;
-//  - Render phase, after the cameras: each canvas is drawn, camera canvases first (with their
-//    camera's matrices, into its target), then the overlays over the screen, each by its
-//    sorting order.
+//  - each camera draws the canvases seen through it after its renderers, into its image and
+//    before its post-processing (the scene renderer's afterRenderers);
+//  - Render phase, after the cameras: the overlays over the screen, by their sorting order.
 // Drawing walks the hierarchy in order; consecutive graphics with the same material and
-// texture go into one draw call.
+// texture go into one draw call. To make runs longer, a graphic may be drawn earlier than its
+// place in the hierarchy, but never before anything drawn earlier that it overlaps (boxes
+// around the meshes, in the canvas's plane): the pixels are those of hierarchy order, and a
+// list of icons and labels takes two draw calls rather than two per row.
 //
 // The system joins the running engine's phases when the first canvas is created (or when
 // install() is called) and stays for that engine's life.
@@ -22,6 +25,7 @@
 #include "engine/core/matrix.h"
 
 namespace engine {
+class Camera;
 class Engine;
 class Device;
 }  // namespace engine
@@ -37,6 +41,16 @@ struct CanvasItem {
     Rect clip;
 };
 
+// The drawing order of `items` (indices), as the batching above describes: overlapping items
+// keep their order, the others are gathered by material and texture.
+struct BatchKey {
+    const void* material = nullptr;
+    const void* texture = nullptr;
+    friend bool operator==(const BatchKey&, const BatchKey&) = default;
+};
+void batchOrder(const std::vector<Rect>& bounds, const std::vector<BatchKey>& keys,
+                std::vector<int>& order);
+
 // Walks a canvas in drawing order (active objects, enabled graphics).
 void collectItems(Canvas& canvas, std::vector<CanvasItem>& out);
 
@@ -48,11 +62,14 @@ class CanvasSystem {
 
     void layout();
     void rebuild();
+    // The overlays, on the screen.
     void draw(Device& device);
-    // Draws one canvas now into the device's current target setting (used by draw()).
+    // The canvases seen through `camera`, into the target and viewport set now.
+    void drawFor(Device& device, Camera& camera);
+    // One canvas now: with its camera's matrices, else over the screen's pixels.
     void drawCanvas(Device& device, Canvas& canvas);
 
-    // Draw calls of the last draw(); vertices sent.
+    // Draw calls and vertices of this frame's canvases.
     int drawCalls() const { return drawCalls_; }
     int vertices() const { return vertices_; }
 
@@ -64,6 +81,10 @@ class CanvasSystem {
     Engine* engine_;
     PhaseHandle layout_, rebuild_, render_;
     std::vector<CanvasItem> items_;
+    std::vector<Rect> bounds_;
+    std::vector<BatchKey> keys_;
+    std::vector<std::shared_ptr<Texture>> textures_;
+    std::vector<int> order_;
     std::vector<UIVertex> batch_;
     std::vector<std::uint32_t> indices_;
     const Material* material_ = nullptr;

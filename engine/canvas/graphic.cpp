@@ -129,6 +129,17 @@ void Graphic::rebuild() {
     onPopulateMesh(scratch_);
     mesh_.swap(scratch_);
     ++rebuilds_;
+    const auto& v = mesh_.vertices();
+    if (v.empty()) {
+        meshBounds_ = {};
+        return;
+    }
+    Vector2 lo{v[0].x, v[0].y}, hi = lo;
+    for (const auto& p : v) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    meshBounds_ = Rect::minMax(lo, hi);
 }
 
 void Graphic::rebuildDirty() {

@@ -63,6 +63,8 @@ class Graphic : public Component, public RectListener {
     virtual std::shared_ptr<Texture> mainTexture() const { return nullptr; }
     // The mesh of the last rebuild, in the rectangle's space.
     const MeshBuilder& mesh() const { return mesh_; }
+    // The box around the mesh's vertices, in the rectangle's space (empty mesh: zero size).
+    const Rect& meshBounds() const { return meshBounds_; }
     // Counts rebuilds that populated the mesh.
     int rebuildCount() const { return rebuilds_; }
 
@@ -100,6 +102,7 @@ class Graphic : public Component, public RectListener {
     void enqueue();
 
     MeshBuilder mesh_, scratch_;
+    Rect meshBounds_;
     bool verticesDirty_ = true, materialDirty_ = true, layoutDirty_ = true, queued_ = false;
     int rebuilds_ = 0;
 };

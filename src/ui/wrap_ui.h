@@ -1,9 +1,10 @@
 #pragma once
 // The widgets as scripts see them, in module "Korvane.ui": UIData, UIButton, UIText, UIImage,
 // UIScrollContent, UIScrollView, LinkClickEvent, UIProgressBar, UIHotArea, UIHotArea2,
-// LinkImageText, HrefClickEvent, in that order; the argument-less event of UIScrollContent's
-// onSizeChange as engine.Event. The canvas's classes (engine.Image, engine.Text, engine.Graphic,
-// engine.PointerEvent) are their bases and must be bound first.
+// LinkImageText, HrefClickEvent, in that order, after UIEvent: the event without arguments of
+// UIScrollContent's onSizeChange, which scripts must be able to hold, add to and make anew. The
+// canvas's classes (engine.Image, engine.Text, engine.Graphic, engine.PointerEvent) are their bases
+// and must be bound first.
 #include "engine/lua/lua_api.h"
 
 namespace engine {

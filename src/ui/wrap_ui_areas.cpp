@@ -41,8 +41,8 @@ Class<W>& hotAreaMembers(Class<W>& c) {
 }  // namespace
 
 void bindEvent(lua_State* L) {
-    Class<VoidEvent> c(L, "engine.Event");
-    c.ctor<>().tostring([](const VoidEvent&) { return "engine.Event"; });
+    Class<VoidEvent> c(L, "Korvane.ui.UIEvent");
+    c.ctor<>().tostring([](const VoidEvent&) { return "Korvane.ui.UIEvent"; });
     eventMembers<VoidEvent>(c);
 }
 

@@ -174,6 +174,19 @@ TEST_F(LinkTextTest, BoxCoversTheLinkAndItsUnderlineIsDrawnLast) {
     }
 }
 
+TEST_F(LinkTextTest, CharacterWithoutGlyphKeepsTheLinkOnItsOwnCharacters) {
+    // U+E000 has no glyph in the default font; it still takes its four vertices, so the link's
+    // indices land on its own characters.
+    auto& t = linkText({0, 20, 160, 30}, "\uE000<a href=1><color=#ff0000>ab</color></a>");
+    const int chars = int(engine::text::utf8::length("\uE000<color=#ff0000>ab</color>"));
+    ASSERT_EQ(t.mesh().currentVertCount(), 4 * chars + 4);
+    const Rect box = t.linkInfos().at(0).boxes.at(0);
+    const Rect ab = quadBounds(t.mesh(), 16, 17);
+    EXPECT_LE(box.xMin(), ab.xMin());
+    EXPECT_GE(box.xMax(), ab.xMax());
+    EXPECT_GE(box.xMin(), quadBounds(t.mesh(), 0, 0).xMax());
+}
+
 TEST_F(LinkTextTest, WrappedLinkHasTwoBoxesAndTwoBandsAndEitherClicks) {
     // The link starts inside the first line, so its second line begins left of it.
     auto& t = linkText({0, 0, 60, 64}, "x <a href=1><color=#ff0000>aaaa bbbb</color></a>");
@@ -186,6 +199,7 @@ TEST_F(LinkTextTest, WrappedLinkHasTwoBoxesAndTwoBandsAndEitherClicks) {
     EXPECT_EQ(t.mesh().currentVertCount(), 4 * chars + 8);
     for (const auto& b : t.linkInfos()[0].boxes) t.clickAt(b.center());
     EXPECT_EQ(clicks, (std::vector<int>{1, 1}));
+    save("ui-link-wrapped");
 }
 
 TEST_F(LinkTextTest, CutOffLinksGetBoxesOnlyForWhatIsDrawn) {

@@ -12,9 +12,10 @@
 #include "engine/canvas/mask.h"
 #include "engine/canvas/text.h"
 #include "engine/core/engine.h"
+#include "engine/gfx/bind/gfx_module.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
-#include "engine/gfx/bind/gfx_module.h"
+#include "engine/gfx/material.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/classes/engine_module.h"
 
@@ -183,6 +184,9 @@ void bindGraphics(lua_State* L) {
         .property("raycastTarget", &Graphic::raycastTarget, &Graphic::setRaycastTarget)
         .property("rectTransform", [](const Graphic& g) { return &g.rectTransform(); })
         .property("canvas", &Graphic::canvas)
+        // The graphic's own material, else the default UI material; nil gives the default back.
+        .property("material", &Graphic::material,
+                  [](Graphic& g, std::shared_ptr<Material> m) { g.setMaterial(std::move(m)); })
         .property("materialShaderName",
                   [](const Graphic& g) {
                       auto m = g.material();

@@ -2,6 +2,9 @@
 
 #include <ostream>
 
+#include "engine/gfx/camera.h"
+#include "engine/gfx/scene_renderer.h"
+
 namespace canvas_test {
 
 std::ostream& operator<<(std::ostream& os, const Rgba& c) {
@@ -43,12 +46,14 @@ void CanvasTest::SetUp() {
     // Injected input reaches the input state through the window's event queue, as real input.
     pumping = world->phases().join(engine::FramePhase::Events, engine::PhaseOrder::input,
                                    "window events", [this] { window->pumpEvents(); });
-    clearing = world->phases().join(engine::FramePhase::Render, engine::PhaseOrder::cameras,
-                                    "clear", [this] {
-                                        device->beginFrame();
-                                        device->setTarget(nullptr);
-                                        device->clear(true, true, background);
-                                    });
+    clearing = world->phases().join(
+        engine::FramePhase::Render, engine::PhaseOrder::cameras, "clear", [this] {
+            device->beginFrame();
+            device->setTarget(nullptr);
+            device->clear(true, true, background);
+            if (!engine::Camera::active().empty())
+                engine::SceneRenderer::instance().renderCameras(*device);
+        });
 }
 
 void CanvasTest::TearDown() {

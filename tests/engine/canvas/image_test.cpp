@@ -4,6 +4,7 @@
 #include "engine/canvas/mask.h"
 #include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
+#include "engine/gfx/post_process.h"
 #include "tests/engine/canvas/canvas_fixture.h"
 
 namespace canvas_test {
@@ -117,33 +118,42 @@ TEST_F(ImageTest, MaskClipsItsChildrenAndNestedMasksClipToTheirOverlap) {
     EXPECT_TRUE(near(at(px, 44, 15), {0, 0, 0, 255}));
 }
 
-TEST_F(ImageTest, ConsecutiveGraphicsOfOneMaterialAndTextureShareADrawCall) {
+TEST_F(ImageTest, GraphicsOfOneMaterialAndTextureShareDrawCallsWhereOrderAllowsIt) {
     auto& canvas = makeCanvas();
     auto a = sprite(solid(4, 4, {255, 255, 255, 255}));
     auto b = sprite(solid(4, 4, {255, 255, 255, 255}));
+    const Color colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    const Rgba rgba[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
     struct Row {
-        const char* textures;  // a or b per image, in hierarchy order
+        const char* textures;  // a, b, or o (a material of its own) per image, in hierarchy order
+        bool stacked;          // all in one place, or side by side
         int draws;
     };
-    for (const Row& row : {Row{"aaaa", 1}, Row{"aabb", 2}, Row{"abab", 4}, Row{"abba", 3}}) {
-        auto& panel = child(canvas.sceneObject(), row.textures, {0, 0, 64, 64});
+    for (const Row& row : {Row{"aaaa", false, 1}, Row{"aabb", false, 2}, Row{"abab", false, 2},
+                           Row{"abba", false, 2}, Row{"aoaa", false, 2}, Row{"abab", true, 4},
+                           Row{"aabb", true, 2}, Row{"abba", true, 3}, Row{"aoaa", true, 3}}) {
+        const std::string name = std::string(row.textures) + (row.stacked ? " stacked" : " apart");
+        auto& panel = child(canvas.sceneObject(), name, {0, 0, 64, 64});
+        auto own = std::make_shared<engine::Material>(*defaultUIMaterial());
         int i = 0;
-        for (const char* c = row.textures; *c; ++c, ++i)
-            image(panel, std::string(1, *c), {float(i * 8), 0, 8, 8}, {1, 1, 1, 1})
-                .setSprite(*c == 'a' ? a : b);
+        for (const char* c = row.textures; *c; ++c, ++i) {
+            const float x = row.stacked ? 8 : float(i * 8);
+            auto& img = image(panel, std::string(1, *c), {x, 0, 8, 8}, colours[i]);
+            img.setSprite(*c == 'b' ? b : a);
+            if (*c == 'o') img.setMaterial(own);
+        }
+        // Inactive ones change nothing.
+        image(panel, "hidden", {0, 0, 64, 64}, {1, 1, 1, 1}).sceneObject().setActive(false);
         frame();
-        EXPECT_EQ(CanvasSystem::current()->drawCalls(), row.draws) << row.textures;
+        EXPECT_EQ(CanvasSystem::current()->drawCalls(), row.draws) << name;
+        // The pixels are those of hierarchy order: on top is the last one drawn there.
+        auto px = screen();
+        if (row.stacked)
+            EXPECT_TRUE(near(at(px, 12, 4), rgba[3])) << name;
+        else
+            for (int k = 0; k < 4; ++k) EXPECT_TRUE(near(at(px, k * 8 + 4, 4), rgba[k])) << name;
         panel.setActive(false);
     }
-    // A graphic of its own material breaks the run; an inactive one does not.
-    auto& panel = child(canvas.sceneObject(), "own", {0, 0, 64, 64});
-    for (int i = 0; i < 3; ++i) image(panel, "i", {float(i * 8), 0, 8, 8}, {1, 1, 1, 1});
-    auto& odd = image(panel, "odd", {40, 0, 8, 8}, {1, 1, 1, 1});
-    odd.setMaterial(std::make_shared<engine::Material>(*defaultUIMaterial()));
-    image(panel, "hidden", {48, 0, 8, 8}, {1, 1, 1, 1}).sceneObject().setActive(false);
-    image(panel, "last", {56, 0, 8, 8}, {1, 1, 1, 1});
-    frame();
-    EXPECT_EQ(CanvasSystem::current()->drawCalls(), 3);
 }
 
 }  // namespace
@@ -166,11 +176,22 @@ struct Clicked : engine::Component, PointerClickHandler {
     }
 };
 
+// Looks at the camera's image before it is shown, then passes it on unchanged.
+struct Peek : engine::Component, engine::PostProcess {
+    engine::Image seen;
+    void onRenderImage(engine::RenderTarget& source, engine::RenderTarget* destination) override {
+        auto* d = engine::Device::current();
+        seen = d->readPixels(&source);
+        d->pass(source, destination);
+    }
+};
+
 TEST_F(ImageTest, CameraCanvasFillsTheCamerasViewAndTheEventsSeeThroughIt) {
     auto& camObject = world->createObject("camera");
     engine::Transform::of(camObject).localPosition = {3, 4, 10};
     auto& cam = camObject.addComponent<engine::Camera>();
     cam.orthographicSize = 2;  // 4 units high: the canvas shrinks to 1/16 of a unit a pixel
+    cam.backgroundColor = {0, 0, 0, 1};
     auto& canvas = makeCanvas();
     canvas.renderMode = RenderMode::ScreenSpaceCamera;
     canvas.worldCamera = &cam;
@@ -182,6 +203,12 @@ TEST_F(ImageTest, CameraCanvasFillsTheCamerasViewAndTheEventsSeeThroughIt) {
     save("image-camera-canvas");
     EXPECT_TRUE(near(at(16, 44), {255, 0, 0, 255}));
     EXPECT_TRUE(near(at(7, 44), {0, 0, 0, 255}));
+    // It is part of the camera's image, so the camera's post-processing sees it.
+    auto& peek = camObject.addComponent<Peek>();
+    frame();
+    ASSERT_FALSE(peek.seen.empty());
+    EXPECT_TRUE(near(at(peek.seen, 16, 44), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(16, 44), {255, 0, 0, 255}));
     EXPECT_TRUE(near(at(24, 44), {0, 0, 0, 255}));
     // The canvas stands in front of the camera, in its plane, sized to what it sees.
     const auto corners = canvas.rectTransform().worldCorners();

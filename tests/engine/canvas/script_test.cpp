@@ -105,6 +105,15 @@ TEST_F(ScriptTest, ScreenFromATemplateFilledByAScript) {
         handler = engine.ExecuteEvents.GetEventHandler(view.content.sceneObject, "Drag")
     )");
     EXPECT_EQ(run("return moved")[0].asNumber(), 10);
+    // Materials: the default one until one of its own is given, by shader name.
+    auto m = run(R"(
+        local img = engine.Templates.Find(view.sceneObject, "content/row1"):GetComponent("Image")
+        local before = img.material.shader.name
+        img.material = engine.Material.New(engine.Shader.Find("UI/DefaultETC1"))
+        return before, img.materialShaderName
+    )");
+    EXPECT_EQ(m[0].asString(), "UI/Default");
+    EXPECT_EQ(m[1].asString(), "UI/DefaultETC1");
     EXPECT_EQ(run("return handler.name")[0].asString(), "view");
     EXPECT_NE(run("return select(2, pcall(engine.ExecuteEvents.Execute, view.sceneObject, "
                   "engine.PointerEvent.New(), 'Poke'))")[0]

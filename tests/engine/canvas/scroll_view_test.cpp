@@ -131,3 +131,27 @@ TEST_F(ScrollViewTest, ClampedStopsAtTheEndAndElasticSpringsBack) {
 
 }  // namespace
 }  // namespace canvas_test
+
+namespace canvas_test {
+namespace {
+
+TEST_F(ScrollViewTest, TheWheelScrollsBySensitivityAndClampsAtTheEnd) {
+    view->movementType = MovementType::Clamped;
+    view->scrollSensitivity = 30;
+    engine::inject::mouseMove(32, 32);
+    frame();
+    engine::inject::scroll(0, -1);  // the wheel towards the user: further down the list
+    frame();
+    EXPECT_FLOAT_EQ(y(), 30);
+    for (int i = 0; i < 5; ++i) {
+        engine::inject::scroll(0, -1);
+        frame();
+    }
+    EXPECT_FLOAT_EQ(y(), 96);
+    engine::inject::scroll(0, 1);
+    frame();
+    EXPECT_FLOAT_EQ(y(), 66);
+}
+
+}  // namespace
+}  // namespace canvas_test

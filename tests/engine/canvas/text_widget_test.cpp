@@ -162,3 +162,27 @@ TEST_F(TextWidgetTest, AtlasGrowthCausedByAnotherTextLeavesNoStaleGlyph) {
 
 }  // namespace
 }  // namespace canvas_test
+
+namespace canvas_test {
+namespace {
+
+TEST_F(TextWidgetTest, AListOfIconsAndLabelsTakesTwoDrawCalls) {
+    auto& canvas = makeCanvas();
+    auto icon = sprite(solid(4, 4, {255, 255, 255, 255}));
+    for (int row = 0; row < 4; ++row) {
+        auto& r = child(canvas.sceneObject(), "row", {0, float(row * 12), 160, 12});
+        image(r, "icon", {0, 0, 10, 10}, {1, 0, 0, 1}).setSprite(icon);
+        auto& label = text(r, "label", {12, 0, 140, 12}, "第" + std::to_string(row) + "行");
+        label.setFontSize(9);
+        label.setVerticalOverflow(VerticalOverflow::Overflow);
+    }
+    frame();
+    save("text-list");
+    EXPECT_EQ(CanvasSystem::current()->drawCalls(), 2);
+    auto px = screen();
+    EXPECT_GT(ink(px, {12, 0, 140, 48}), 40);
+    for (int row = 0; row < 4; ++row) EXPECT_TRUE(near(at(px, 5, row * 12 + 5), {255, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace canvas_test
