@@ -4,22 +4,24 @@
 # exists, offscreen otherwise. Leaves a numbered strip of screenshots and says where they, the
 # data directory and the logs are.
 #
-# usage: tools/demo.sh [BUILD] [--out DIR] [--data DIR] [--size WxH] [--headless]
-#   BUILD       the build folder (default build)
-#   --out DIR   the screenshots and the run's log (default out/demo)
-#   --data DIR  the writable data directory, kept from run to run (default out/demo-data)
+# usage: tools/demo.sh [BUILD] [--out DIR] [--data DIR] [--size WxH] [--headless] [--update DIR]
+#   BUILD         the build folder (default build)
+#   --out DIR     the screenshots and the run's log (default out/demo)
+#   --data DIR    the writable data directory, kept from run to run (default out/demo-data)
+#   --update DIR  serve this folder as the hot update (default: game/update, packed afresh)
 # The first run extracts the package, takes the hot update and restarts on it; a later run
 # finds the files already in place and the resources up to date. rm -rf out/demo-data starts
 # over.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=build out="$top/out/demo" data="$top/out/demo-data" size=1280x720 view=()
+build=build out="$top/out/demo" data="$top/out/demo-data" size=1280x720 view=() update=
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) out=$(realpath -m "$2"); shift 2 ;;
         --data) data=$(realpath -m "$2"); shift 2 ;;
         --size) size=$2; shift 2 ;;
         --headless) view=(--headless); shift ;;
+        --update) update=$(realpath -m "$2"); shift 2 ;;
         -*) echo "demo: unknown option $1" >&2; exit 2 ;;
         *) build=$1; shift ;;
     esac
@@ -31,7 +33,10 @@ player="$build/app/ambrel"
 mkdir -p "$data"
 rm -rf "$out" && mkdir -p "$out"
 python3 "$top/tools/pack_game.py" "$top/game" "$build/game"
-python3 "$top/tools/pack_game.py" --update "$top/game" "$out/update-server"
+if [ -z "$update" ]; then
+    update="$out/update-server"
+    python3 "$top/tools/pack_game.py" --update "$top/game" "$update"
+fi
 
 # The servers read a pipe that only this script writes: when it ends, however it ends, they
 # see the end of their input and go; else their lifetime ends them.
@@ -43,7 +48,7 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -f
 trap cleanup EXIT
 python3 "$top/tools/demo/game_server.py" --lifetime 120 < "$alive" > "$out/game-server.log" 2>&1 &
 pids+=($!)
-python3 "$top/tools/demo/update_server.py" "$out/update-server" --lifetime 120 < "$alive" \
+python3 "$top/tools/demo/update_server.py" "$update" --lifetime 120 < "$alive" \
     > "$out/update-server.log" 2>&1 &
 pids+=($!)
 port_of() {  # the port a server's log reports, once it listens

@@ -3,7 +3,9 @@
 
 The first run must extract the package, take the hot update, restart on it and go through
 every screen; the second must find the files in place and the resources up to date. Each
-interaction is checked from the game's own log lines and from the screenshots' pixels.
+interaction is checked from the game's own log lines and from the screenshots' pixels. A third
+run, on a fresh data directory, is offered an update whose archive was altered on the way: the
+game must refuse it before unpacking anything and play on with the resources it has.
 
 usage: demo_session_test.py SOURCE_DIR BUILD_DIR
 """
@@ -91,9 +93,9 @@ def check(ok, what):
         failures.append(what)
 
 
-def run_demo(src, build, out, data):
+def run_demo(src, build, out, data, *extra):
     cmd = [str(src / "tools/demo.sh"), str(build), "--out", str(out), "--data", str(data),
-           "--size", f"{SIZE[0]}x{SIZE[1]}", "--headless"]
+           "--size", f"{SIZE[0]}x{SIZE[1]}", "--headless", *extra]
     p = subprocess.run(cmd, cwd=src, capture_output=True, text=True, timeout=240)
     if p.returncode != 0:
         print(p.stdout[-4000:], p.stderr[-4000:])
@@ -157,12 +159,29 @@ def second_run(src, build, tmp):
     check("登录成功" in log and "对话框关闭" in log, "the second run goes through every screen too")
 
 
+def altered_update_run(src, build, tmp):
+    update = tmp / "altered-update"
+    subprocess.run([sys.executable, str(src / "tools/pack_game.py"), "--update", str(src / "game"),
+                    str(update)], check=True)
+    archive = update / "scripts-1.0.1.zip"
+    data = bytearray(archive.read_bytes())
+    data[len(data) // 2] ^= 0xFF  # same size, other bytes
+    archive.write_bytes(bytes(data))
+    _, log = run_demo(src, build, tmp / "third", tmp / "fresh-data", "--update", str(update))
+    check("scripts-1.0.1.zip 校验失败" in log, "the altered archive is refused")
+    check("重新启动游戏" not in log and "登录界面 资源版本 1.0.0" in log,
+          "the game plays on with the resources it has")
+    check(not (tmp / "fresh-data/1_0_0/art/icons").exists(),
+          "nothing of the update was unpacked, not even its good archive")
+
+
 def main():
     src, build = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2]).resolve()
     with tempfile.TemporaryDirectory(prefix="ambrel-demo-") as t:
         tmp = pathlib.Path(t)
         first_run(src, build, tmp)
         second_run(src, build, tmp)
+        altered_update_run(src, build, tmp)
     if failures:
         sys.exit(f"{len(failures)} check(s) failed")
 

@@ -27,7 +27,9 @@ function GameScene.enter(go)
     driver = go
     elapsed, nextBeat = 0, GameConfig.beat
     World.reset()
-    Scene.enter()
+    -- The scene's looks are not needed to play: a device without them runs on.
+    local ok, err = pcall(Scene.enter)
+    if not ok then Ambrel.Util.LogWarning("场景效果不可用: " .. tostring(err)) end
     local servers = serverList()
     local installed = require "game.res_version"
     Screens.open(servers, installed)
