@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace Ambrel::devtools {
 namespace {
 
-constexpr double kScanEvery = 0.5;  // game seconds between scans and checks of the folders
+constexpr double kFoldersEvery = 0.5;  // game seconds between looks at which folders to watch
+constexpr double kScanEvery = 0.25;    // game seconds between scans, where there are no notices
 
 bool isScript(const fs::path& p) {
     return p.extension() == ".lua" && !p.filename().string().starts_with(".");
@@ -47,6 +48,9 @@ class ScriptWatcher::Notifier {
   public:
     virtual ~Notifier() = default;
     virtual const char* method() const = 0;
+    // How late a change may be heard: the debounce waits this much longer, so that files
+    // saved together but heard in two scans still reload once.
+    virtual double latency() const = 0;
     // Watches these folders (those that exist; the others are tried again at the next call).
     virtual void watch(const std::vector<fs::path>& dirs, double now) = 0;
     // The scripts changed since the last call.
@@ -64,6 +68,7 @@ class InotifyNotifier final : public ScriptWatcher::Notifier {
     }
     ~InotifyNotifier() override { ::close(fd_); }
     const char* method() const override { return "inotify"; }
+    double latency() const override { return 0; }
 
     void watch(const std::vector<fs::path>& dirs, double) override {
         for (auto& d : dirs)
@@ -136,6 +141,7 @@ class InotifyNotifier final : public ScriptWatcher::Notifier {
 class PollNotifier final : public ScriptWatcher::Notifier {
   public:
     const char* method() const override { return "poll"; }
+    double latency() const override { return kScanEvery; }
 
     void watch(const std::vector<fs::path>& dirs, double) override {
         for (auto& d : dirs)
@@ -238,14 +244,15 @@ std::vector<ScriptWatcher::Root> ScriptWatcher::wantedRoots() const {
 void ScriptWatcher::frame() {
     double now = engine_.time().time;
     if (now >= nextRootCheck_) {
-        nextRootCheck_ = now + kScanEvery;
+        nextRootCheck_ = now + kFoldersEvery;
         roots_ = wantedRoots();
         std::vector<fs::path> dirs;
         for (auto& r : roots_) dirs.push_back(r.dir);
         notifier_->watch(dirs, now);
     }
     for (auto& f : notifier_->poll(now)) changed(f);
-    if (lastChange_ >= 0 && now - lastChange_ + 1e-9 >= options_.settle) reload();
+    if (lastChange_ >= 0 && now - lastChange_ + 1e-9 >= options_.settle + notifier_->latency())
+        reload();
 }
 
 void ScriptWatcher::changed(const fs::path& file) {

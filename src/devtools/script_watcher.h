@@ -11,9 +11,9 @@
 // files do not.
 //
 // The kernel's file notifications (inotify) where they work, a scan of sizes and times every
-// half second of game time otherwise. Changes are debounced on the engine's clock: the restart
-// comes `settle` seconds after the last change, so an editor that saves several files reloads
-// once.
+// quarter second of game time otherwise. Changes are debounced on the engine's clock: the
+// restart comes `settle` seconds after the last change was heard (a scan's period more when
+// scanning), so an editor that saves several files reloads once.
 #include <chrono>
 #include <filesystem>
 #include <map>
