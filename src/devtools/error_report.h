@@ -47,7 +47,6 @@ class ErrorList {
     explicit ErrorList(std::size_t keep = 32) : keep_(keep) {}
     // Returns the report that now holds the error.
     const ErrorReport& add(ErrorReport report);
-    const ErrorReport* newest() const { return reports_.empty() ? nullptr : &reports_.back(); }
     // The newest report that is not dismissed, or nullptr.
     const ErrorReport* showing() const;
     void dismissAll();

@@ -211,12 +211,6 @@ const char* ScriptWatcher::method() const {
     return notifier_->method();
 }
 
-std::vector<fs::path> ScriptWatcher::folders() const {
-    std::vector<fs::path> out;
-    for (auto& r : roots_) out.push_back(r.dir);
-    return out;
-}
-
 std::vector<ScriptWatcher::Root> ScriptWatcher::wantedRoots() const {
     std::vector<Root> roots;
     auto add = [&](fs::path dir, fs::path mirror) {
@@ -290,7 +284,6 @@ void ScriptWatcher::reload() {
     changedFiles_.clear();
     copies_.clear();
     lastChange_ = -1;
-    ++reloads_;
     // The restart road itself: a Restart component in the loaded scene, gone with it.
     engine_.createObject("Script reload").addComponent<Restart>();
 }

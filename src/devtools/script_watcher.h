@@ -42,9 +42,6 @@ class ScriptWatcher {
 
     // "inotify" or "poll".
     const char* method() const;
-    std::size_t reloads() const { return reloads_; }
-    // The folders watched now.
-    std::vector<std::filesystem::path> folders() const;
 
     // Hears of changed scripts: the kernel's notices or a scan (script_watcher.cpp).
     class Notifier;
@@ -68,7 +65,6 @@ class ScriptWatcher {
     std::set<std::filesystem::path> copies_;  // extracted copies written since the last reload
     double lastChange_ = -1;
     double nextRootCheck_ = 0;
-    std::size_t reloads_ = 0;
     engine::PhaseHandle phase_;
 };
 

@@ -144,11 +144,6 @@ std::tuple<int, std::string> TestRunner::findLog(const std::string& text, int af
     return {0, ""};
 }
 
-int TestRunner::logCount() {
-    std::lock_guard g(lock_);
-    return int(lines_.size());
-}
-
 void TestRunner::frame() {
     if (done_) return;
     double now = engine_.time().time;

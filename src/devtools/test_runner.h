@@ -52,7 +52,6 @@ class TestRunner {
     // The index (1-based) of the first log line after line `after` that holds `text`, and the
     // line; 0 and "" when none does.
     std::tuple<int, std::string> findLog(const std::string& text, int after);
-    int logCount();
 
   private:
     enum class Stage { Booting, Running, Restarting };
