@@ -151,7 +151,15 @@ void TestRunner::frame() {
     switch (stage_) {
         case Stage::Restarting:
             // The old game's host must be gone first: a live one now is the old one.
-            if (host_.get()) return;
+            if (host_.get()) {
+                if (now - stageSince_ > options_.startTimeout) {
+                    host_ = nullptr;  // not waited for again: the next test boots what there is
+                    name_ = "(restarting the game)";
+                    finish(false, "the game did not restart within " +
+                                      std::to_string(int(options_.startTimeout)) + " s");
+                }
+                return;
+            }
             stage_ = Stage::Booting;
             stageSince_ = now;
             [[fallthrough]];
