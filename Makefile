@@ -43,9 +43,10 @@ asan: deps
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 # The tests whose threads share state under ThreadSanitizer: the sockets (one shared lock), the
-# log writer's group commit and the message log's listeners; only what they need is built.
-TSAN_TESTS = net_socket_test net_stress_test diag_test engine_core_test
-TSAN_CASES = SocketTest|ReceiveTest|NetStress|LogWriteThreads|GameLogTest|MessageLog
+# log writer's group commit, the message log's listeners and the unpacker; only what they need is
+# built.
+TSAN_TESTS = net_socket_test net_stress_test diag_test engine_core_test provision_test
+TSAN_CASES = SocketTest|ReceiveTest|NetStress|LogWriteThreads|GameLogTest|MessageLog|UnpackTest
 tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_SANITIZE=thread
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS)
