@@ -73,9 +73,10 @@ function MainView.new(role)
         return go
     end
     reward.text = "今日奖励 <quad name=gold size=26 width=1/> 金币×120  <quad name=gem size=26 width=1/> 赤焰石×2  <a href=mail u=1>领取</a>"
+    -- Its one link is number 1; a touch elsewhere on the line reports -1.
     reward.onLinkClick:AddListener(function(k)
         if k == 1 then
-            Ambrel.Util.Log("奖励已领取")
+            Ambrel.Util.Log("奖励已领取（链接 1）")
             status("奖励已放入背包")
         end
     end)
