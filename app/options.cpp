@@ -42,7 +42,7 @@ std::string usage() {
            "  --input-script FILE   play the scripted input of FILE (app/input_script.h)\n"
            "  --shot-dir DIR        where the input script's shots go (default .)\n"
            "  --help                this text\n" +
-           graphicsUsage();
+           graphicsUsage() + devUsage();
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -70,6 +70,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
             o.graphics.headless = true;
         } else if (parseGraphicsOption(o.graphics, args, i)) {
+        } else if (parseDevOption(o.dev, args, i)) {
         } else if (a == "--input-script") {
             o.inputScript = value();
         } else if (a == "--shot-dir") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dev_options.h"
 #include "app/graphics_options.h"
 #include "engine/platform/platform.h"
 
@@ -23,6 +24,7 @@ struct Options {
     std::string shotDir = ".";  // where its shots go
     bool help = false;
     GraphicsOptions graphics;
+    DevOptions dev;
 };
 
 // Parses argv; throws std::invalid_argument with a message for the user.
