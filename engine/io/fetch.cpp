@@ -96,7 +96,7 @@ std::unique_ptr<FileSink> copyLocal(const FetchSource& src, const std::string& p
 std::string FetchResult::text() const {
     return decodeText(bytes);
 }
-Image FetchResult::texture() const {
+Image FetchResult::image() const {
     return decodeImage(bytes);
 }
 

@@ -51,7 +51,7 @@ struct FetchResult {
     // The body decoded as text (a byte-order mark selects UTF-8 or UTF-16; else UTF-8).
     std::string text() const;
     // The body decoded as a JPEG or PNG picture; an empty image when it is none.
-    Image texture() const;
+    Image image() const;
 };
 
 class Fetch;

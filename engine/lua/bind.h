@@ -30,6 +30,6 @@
 #include "engine/lua/bind/convert.h"
 #include "engine/lua/bind/function.h"
 #include "engine/lua/bind/module.h"
-#include "engine/lua/bytes.h"
+#include "engine/lua/byte_object.h"
 #include "engine/lua/script_function.h"
 #include "engine/lua/value.h"

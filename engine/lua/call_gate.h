@@ -13,7 +13,7 @@
 // new calls find the state closed.
 namespace engine::lua {
 
-class Core;
+class StateData;
 
 struct CallGate {
     // Deep enough for any sane nesting (a game nests a handful of levels), shallow enough that
@@ -21,7 +21,7 @@ struct CallGate {
     // 1 MB main-thread stack.
     static constexpr int kMaxDepth = 100;
 
-    Core* core = nullptr;
+    StateData* core = nullptr;
     int depth = 0;
     bool closing = false;
 };

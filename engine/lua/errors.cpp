@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "engine/lua/bind/object.h"
-#include "engine/lua/bytes.h"
+#include "engine/lua/byte_object.h"
 
 namespace engine::lua {
 

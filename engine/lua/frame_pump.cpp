@@ -4,7 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/lua/bind/convert.h"
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/state.h"
 
 namespace engine::lua {

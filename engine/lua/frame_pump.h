@@ -9,7 +9,7 @@
 
 namespace engine::lua {
 
-class Core;
+class StateData;
 class State;
 
 class FramePump : public Component {
@@ -33,7 +33,7 @@ class FramePump : public Component {
     Task releaseAfterFrames();
     void run(const ScriptFunction& fn, double dt);
 
-    std::shared_ptr<Core> core_;
+    std::shared_ptr<StateData> core_;
     ScriptFunction update_, late_, fixed_, clear_;
     TaskRef releaser_;
 };

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/value.h"
 
@@ -22,7 +22,7 @@ ScriptFunction::Handle::~Handle() {
 }
 
 ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     lua_pushvalue(L, idx);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     ScriptFunction f;
@@ -49,7 +49,7 @@ void ScriptFunction::release() {
 }
 
 void ScriptFunction::push(lua_State* L) const {
-    if (!valid() || Core::of(L).L != h_->core->L) {
+    if (!valid() || StateData::of(L).L != h_->core->L) {
         lua_pushnil(L);
         return;
     }

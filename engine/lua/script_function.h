@@ -23,7 +23,7 @@
 
 namespace engine::lua {
 
-class Core;
+class StateData;
 class Value;
 
 class ScriptFunction {
@@ -57,7 +57,7 @@ class ScriptFunction {
 
   private:
     struct Handle {
-        std::shared_ptr<Core> core;
+        std::shared_ptr<StateData> core;
         lua_State* const* state = nullptr;  // the core's main thread, nullptr once closed
         CallGate* gate = nullptr;           // the core's
         int ref = LUA_NOREF;

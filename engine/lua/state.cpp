@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/lua/classes/engine_module.h"
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/finalizers.h"
 #include "engine/lua/tasks.h"
@@ -46,7 +46,7 @@ std::filesystem::path defaultNativeDir() {
 
 }  // namespace
 
-State::State(StateOptions options) : core_(std::make_shared<Core>()) {
+State::State(StateOptions options) : core_(std::make_shared<StateData>()) {
     lua_State* L = luaL_newstate();
     if (!L) throw std::bad_alloc();
     luaL_openlibs(L);

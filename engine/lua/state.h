@@ -32,7 +32,7 @@ class Component;
 
 namespace engine::lua {
 
-class Core;
+class StateData;
 
 struct StateOptions {
     // Where native modules that are not linked in may be found; empty: the "Plugins/lua"
@@ -58,7 +58,7 @@ class State {
     // Open and not waiting to close (a close asked for while a call into the state runs
     // happens when that call has ended; meanwhile new calls find the state closed).
     bool isOpen() const;
-    const std::shared_ptr<Core>& core() const { return core_; }
+    const std::shared_ptr<StateData>& core() const { return core_; }
     const std::vector<ModuleReport>& modules() const { return modules_; }
 
     // --- scripts
@@ -109,7 +109,7 @@ class State {
         ScriptFunction fn;
     };
 
-    std::shared_ptr<Core> core_;
+    std::shared_ptr<StateData> core_;
     SearchList search_;
     std::vector<ModuleReport> modules_;
     FunctionTable functions_;

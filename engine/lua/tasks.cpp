@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
 
 namespace engine::lua {
@@ -12,7 +12,7 @@ namespace engine::lua {
 namespace {
 
 // The message of the error on top of L, and L's traceback, through the runtime's handler.
-void reportThreadError(Core& core, lua_State* co, int ref, const char* where) {
+void reportThreadError(StateData& core, lua_State* co, int ref, const char* where) {
     std::size_t len = 0;
     const char* s = lua_tolstring(co, -1, &len);
     std::string text = s ? std::string(s, len) : "error object is not a string";
@@ -33,7 +33,7 @@ void reportThreadError(Core& core, lua_State* co, int ref, const char* where) {
 
 // Gives the coroutine's reference back once the frame task is over, however it ends.
 struct Tasks::Release {
-    std::shared_ptr<Core> core;
+    std::shared_ptr<StateData> core;
     lua_State* co;
     int ref;
     std::uint64_t serial;
@@ -51,7 +51,7 @@ struct Tasks::Release {
     }
 };
 
-Task Tasks::waitThenResume(std::shared_ptr<Core> core, lua_State* co, int ref, Kind kind,
+Task Tasks::waitThenResume(std::shared_ptr<StateData> core, lua_State* co, int ref, Kind kind,
                            double amount, std::uint64_t serial) {
     Release release{core, co, ref, serial};
     switch (kind) {
@@ -73,7 +73,7 @@ Task Tasks::waitThenResume(std::shared_ptr<Core> core, lua_State* co, int ref, K
     if (core->open()) resume(*core, co, ref);
 }
 
-void Tasks::resume(Core& core, lua_State* co, int ref) {
+void Tasks::resume(StateData& core, lua_State* co, int ref) {
     // The coroutine may close the state: that waits until the resume is over.
     CallScope scope(core.gate);
     int status = lua_resume(co, 0);

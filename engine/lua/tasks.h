@@ -14,13 +14,13 @@
 
 namespace engine::lua {
 
-class Core;
+class StateData;
 
 class Tasks {
   public:
     enum Kind { Seconds = 1, Frames = 2, FixedStep = 3, EndOfFrame = 4 };
 
-    explicit Tasks(Core& core) : core_(core) {}
+    explicit Tasks(StateData& core) : core_(core) {}
 
     void setRunner(Component* runner) { runner_ = runner; }
     Component* runner() const { return runner_.get(); }
@@ -40,11 +40,11 @@ class Tasks {
     static int schedule(lua_State* L);
     static int stop(lua_State* L);
     static int invoke(lua_State* L);
-    static Task waitThenResume(std::shared_ptr<Core> core, lua_State* co, int ref, Kind kind,
+    static Task waitThenResume(std::shared_ptr<StateData> core, lua_State* co, int ref, Kind kind,
                                double amount, std::uint64_t serial);
-    static void resume(Core& core, lua_State* co, int ref);
+    static void resume(StateData& core, lua_State* co, int ref);
 
-    Core& core_;
+    StateData& core_;
     Ref<Component> runner_;
     std::unordered_map<const lua_State*, Pending> pending_;
     std::uint64_t serial_ = 0;

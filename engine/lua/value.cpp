@@ -4,14 +4,14 @@
 #include <stdexcept>
 
 #include "engine/lua/bind/convert.h"
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 
 namespace engine::lua {
 
 // Shared by the copies of one Value; the last one gives the reference back through the core,
 // which may outlive the state (the reference then simply has nothing left to release).
 struct Value::Held::Anchor {
-    std::shared_ptr<Core> core;
+    std::shared_ptr<StateData> core;
     int ref = LUA_NOREF;
     ~Anchor() { core->drop(ref); }
 };
@@ -156,7 +156,7 @@ Value Value::fromStack(lua_State* L, int idx) {
             }
             [[fallthrough]];
         default: {
-            Core& core = Core::of(L);
+            StateData& core = StateData::of(L);
             Value v;
             auto anchor = std::make_shared<Held::Anchor>();
             anchor->core = core.shared_from_this();
@@ -195,7 +195,7 @@ void Value::pushOther(lua_State* L) const {
         case 8: {
             // Only into the state it came from, while that one is open.
             const auto& a = *std::get<Held>(v_).anchor;
-            if (a.core->L && Core::of(L).L == a.core->L)
+            if (a.core->L && StateData::of(L).L == a.core->L)
                 lua_rawgeti(L, LUA_REGISTRYINDEX, a.ref);
             else
                 lua_pushnil(L);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/lua/bytes.h"
+#include "engine/lua/byte_object.h"
 #include "engine/lua/lua_api.h"
 #include "engine/lua/script_function.h"
 

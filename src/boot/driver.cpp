@@ -52,7 +52,7 @@ engine::Task Driver::loadFirstBg() {
     if (p.identity == engine::RuntimePlatform::IPhone) path = "file:/" + path;
     engine::FetchResult r = co_await engine::fetch(path);
     // A picture that did not load leaves the view without a texture: nothing to show.
-    const engine::Image& picture = r.texture();
+    const engine::Image& picture = r.image();
     auto texture = picture.empty() ? nullptr : engine::device().createTexture(picture);
     auto sprite = std::make_shared<engine::Sprite>(
         texture, engine::Rect{0, 0, float(picture.width), float(picture.height)},

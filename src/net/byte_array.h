@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "src/net/bytes.h"
+#include "src/net/packet_bytes.h"
 #include "src/net/errors.h"
 
 namespace Korvane::socket {

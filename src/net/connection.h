@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "src/net/bytes.h"
+#include "src/net/packet_bytes.h"
 
 namespace Korvane::socket::detail {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "src/net/bytes.h"
+#include "src/net/packet_bytes.h"
 #include "src/net/errors.h"
 
 namespace Korvane::encrypt {

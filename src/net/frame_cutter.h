@@ -8,7 +8,7 @@
 #include <span>
 #include <type_traits>
 
-#include "src/net/bytes.h"
+#include "src/net/packet_bytes.h"
 
 namespace Korvane::socket {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/net/bytes.h"
+#include "src/net/packet_bytes.h"
 
 namespace Korvane::socket::detail {
 

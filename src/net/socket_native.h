@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/net/bytes.h"
+#include "src/net/packet_bytes.h"
 #include "src/net/socket_status.h"
 #include "src/net/tick.h"
 

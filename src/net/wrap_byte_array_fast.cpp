@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/lua/bind.h"
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "src/net/byte_array.h"
 #include "src/net/wrap_byte_array_fast.h"
 
@@ -342,7 +342,7 @@ void* address(F* f) {
 void installByteArrayFastPath(lua_State* L) {
     if constexpr (!engine::lua::kLuaJit) return;
     using namespace engine::lua;
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     const ClassInfo* cls = core.find(typeid(ByteArray));
     if (!cls || core.bytesModule == LUA_NOREF) return;
     const int top = lua_gettop(L);

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/script_function.h"
 #include "tests/support/chain_fixture.h"
 

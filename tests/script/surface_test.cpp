@@ -12,7 +12,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/lua/bind.h"
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "src/bridge/sdk_manager.h"
 #include "src/fx/fx_components.h"
 #include "src/script/surface/reference/reference.h"
@@ -22,7 +22,7 @@
 namespace {
 
 using engine::lua::ClassInfo;
-using engine::lua::Core;
+using engine::lua::StateData;
 using engine::lua::FunctionKind;
 using engine::lua::Lifetime;
 using engine::lua::ScriptError;
@@ -338,7 +338,7 @@ std::string kindOf(FunctionKind k) {
 }
 
 TEST_F(Surface, EveryRowIsRegisteredAsListedAndNothingElse) {
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     for (const Row& row : table()) {
         SCOPED_TRACE(row.path);
         // The scripts' view: the class table at its module path.
@@ -408,7 +408,7 @@ TEST_F(Surface, EveryRowIsRegisteredAsListedAndNothingElse) {
 TEST_F(Surface, EveryShellClassIsARow) {
     std::set<std::string> rows;
     for (const Row& r : table()) rows.insert(r.path);
-    for (const ClassInfo* c : Core::of(L).classes())
+    for (const ClassInfo* c : StateData::of(L).classes())
         if (!c->fullName.starts_with("engine.") && !rows.count(c->fullName) &&
             !knownExtras().count(c->fullName))
             ADD_FAILURE() << c->fullName << " is registered but not listed";
@@ -416,7 +416,7 @@ TEST_F(Surface, EveryShellClassIsARow) {
 
 TEST_F(Surface, ModulesComeInTheTablesOrder) {
     std::vector<std::string> order;
-    for (const ClassInfo* c : Core::of(L).classes()) {
+    for (const ClassInfo* c : StateData::of(L).classes()) {
         auto dot = c->fullName.rfind('.');
         std::string m = dot == std::string::npos ? "" : c->fullName.substr(0, dot);
         if (order.empty() || order.back() != m) order.push_back(m);

@@ -25,7 +25,7 @@ class TextureLoader : public Component {
         std::string error = r.error;
         std::shared_ptr<Texture> tex;
         if (error.empty()) {
-            Image img = r.texture();
+            Image img = r.image();
             if (img.empty())
                 error = "'" + url + "' is no picture";
             else

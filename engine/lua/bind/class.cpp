@@ -125,7 +125,7 @@ int newRef(lua_State* L) {
 }
 
 void pushGlue(lua_State* L, const char* name) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Core::of(L).glue);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, StateData::of(L).glue);
     lua_getfield(L, -1, name);
     lua_remove(L, -2);
 }
@@ -176,7 +176,7 @@ void makeTables(lua_State* L, ClassInfo* info) {
 ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::type_info& type,
                            Lifetime lifetime)
     : L_(L) {
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     info_ = &core.add(std::string(fullName), type, lifetime);
     if (info_->metatable != LUA_NOREF) return;  // reopened to add members
 
@@ -216,7 +216,7 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
 }
 
 void ClassBuilder::setBase(const std::type_info& base, void* (*toBase)(void*)) {
-    ClassInfo* b = &Core::of(L_).forward(base, info_->lifetime);
+    ClassInfo* b = &StateData::of(L_).forward(base, info_->lifetime);
     makeTables(L_, b);
     if (info_->base == b) return;
     if (info_->base) throw std::logic_error(info_->fullName + " already has a base class");

@@ -29,8 +29,8 @@
 
 #include "engine/core/object.h"
 #include "engine/lua/bind/object.h"
-#include "engine/lua/bytes.h"
-#include "engine/lua/core.h"
+#include "engine/lua/byte_object.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"
 #include "engine/lua/script_function.h"
@@ -62,7 +62,7 @@ inline constexpr bool kWeak = std::is_base_of_v<engine::Object, std::remove_cv_t
 
 template <class T>
 const ClassInfo& classOf(lua_State* L) {
-    return Core::of(L).require(typeid(std::remove_cv_t<T>));
+    return StateData::of(L).require(typeid(std::remove_cv_t<T>));
 }
 
 // Pushes p as its registered dynamic class when there is one, else as T. A destroyed engine
@@ -82,7 +82,7 @@ void pushObject(lua_State* L, T* p, std::shared_ptr<void> owner = {}) {
         }
         life = p->liveness();
     }
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     U* obj = const_cast<U*>(p);
     const ClassInfo* cls = nullptr;
     void* ptr = obj;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/lua/bind/convert.h"
-#include "engine/lua/bytes.h"
+#include "engine/lua/byte_object.h"
 
 namespace engine::lua {
 

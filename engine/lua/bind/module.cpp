@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 
 namespace engine::lua {
 
@@ -32,11 +32,11 @@ void pushModule(lua_State* L, std::string_view path) {
 }
 
 void keepFunction(lua_State* L, std::unique_ptr<OverloadSet> set) {
-    Core::of(L).keep(std::move(set));
+    StateData::of(L).keep(std::move(set));
 }
 
 void Module::place(const std::string& name, std::unique_ptr<OverloadSet> set) {
-    Core& core = Core::of(L_);
+    StateData& core = StateData::of(L_);
     pushModule(L_, path_);
     set->pushEntry(L_);
     lua_setfield(L_, -2, name.c_str());

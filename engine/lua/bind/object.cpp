@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 
 namespace engine::lua {
 
@@ -69,7 +69,7 @@ void BoxSet::grow() {
 }
 
 Box* toBox(lua_State* L, int idx) {
-    return toBox(L, idx, Core::of(L).boxes);
+    return toBox(L, idx, StateData::of(L).boxes);
 }
 
 void* Box::asBase(const ClassInfo* target) const {
@@ -85,7 +85,7 @@ void* Box::asBase(const ClassInfo* target) const {
 
 void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
              std::shared_ptr<const Liveness> life) {
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     if (!life && owner && owner.use_count() == 1) {
         void* mem = lua_newuserdata(L, sizeof(Box));
         auto* box = new (mem) Box{cls, ptr, std::move(owner), {}, true};
@@ -124,7 +124,7 @@ void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void
 void cacheBox(lua_State* L, int idx, Box* b) {
     if (!b->uncached) return;
     if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Core::of(L).objectCache);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, StateData::of(L).objectCache);
     lua_pushlightuserdata(L, b->ptr);
     lua_pushvalue(L, idx);
     lua_rawset(L, -3);

@@ -82,7 +82,7 @@ TEST_F(FetchLocal, FailuresComeBackAsDistinctErrorTexts) {
 }
 
 TEST_F(FetchLocal, PicturesDecodeToRgbaTextures) {
-    auto png = fetchNow(fixtures() / "picture.png").texture();
+    auto png = fetchNow(fixtures() / "picture.png").image();
     ASSERT_EQ(png.width, 3);
     ASSERT_EQ(png.height, 2);
     ASSERT_EQ(png.rgba.size(), 3u * 2 * 4);
@@ -91,15 +91,15 @@ TEST_F(FetchLocal, PicturesDecodeToRgbaTextures) {
                                  png.rgba.begin() + (1 * 3 + 2) * 4 + 4),
                 testing::ElementsAre(200, 200, 50, 255));
 
-    auto jpg = fetchNow("jar:file://" + fixtures() / "app.apk" + "!/assets/loading1.jpg").texture();
+    auto jpg = fetchNow("jar:file://" + fixtures() / "app.apk" + "!/assets/loading1.jpg").image();
     ASSERT_EQ(jpg.width, 16);
     ASSERT_EQ(jpg.height, 8);
     EXPECT_NEAR(jpg.rgba[0], 200, 8);
     EXPECT_NEAR(jpg.rgba[1], 30, 8);
     EXPECT_EQ(jpg.rgba[3], 255);
 
-    EXPECT_TRUE(fetchNow(fixtures() / "tree/说明.txt").texture().empty());
-    EXPECT_TRUE(fetchNow(fixtures() / "missing.png").texture().empty());
+    EXPECT_TRUE(fetchNow(fixtures() / "tree/说明.txt").image().empty());
+    EXPECT_TRUE(fetchNow(fixtures() / "missing.png").image().empty());
 }
 
 TEST_F(FetchLocal, TextHonoursAByteOrderMark) {

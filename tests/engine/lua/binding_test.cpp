@@ -146,7 +146,7 @@ TEST_F(LuaTest, ABaseRegisteredAfterItsDerivedClass) {
     };
     struct Late : Base {};
     using namespace engine::lua;
-    EXPECT_THROW(Core::of(L()).require(typeid(Base)), std::logic_error);  // not yet a class
+    EXPECT_THROW(StateData::of(L()).require(typeid(Base)), std::logic_error);  // not yet a class
     Class<Late>(L(), "Test.Late").base<Base>().ctor<>();
     Class<Base>(L(), "Test.Base")
         .property("level", &Base::level)
@@ -161,7 +161,7 @@ TEST_F(LuaTest, ABaseRegisteredAfterItsDerivedClass) {
     EXPECT_EQ(r[1].asInt(), 8);
     EXPECT_EQ(r[2].asInt(), 5);
     EXPECT_EQ(r[3].asInt(), 7);
-    auto& order = Core::of(L()).classes();
+    auto& order = StateData::of(L()).classes();
     auto at = [&](const char* name) {
         return std::find_if(order.begin(), order.end(),
                             [&](auto* c) { return c->fullName == name; }) -

@@ -9,13 +9,13 @@
 
 #include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/lua/bind.h"
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 #include "src/script/surface/binding_table.h"
 
 namespace Ambrel {
 
 using engine::lua::ClassInfo;
-using engine::lua::Core;
+using engine::lua::StateData;
 using engine::lua::FunctionKind;
 using engine::lua::Lifetime;
 using engine::lua::Overload;
@@ -67,7 +67,7 @@ std::string pageOf(const std::string& module) {
 
 // The script-side name of a type; `lua` says whether it is for the language server, which
 // has no "bytes" of its own (an alias in the annotation file).
-std::string typeName(const Core& core, const TypeDesc& t) {
+std::string typeName(const StateData& core, const TypeDesc& t) {
     std::string s;
     if (t.cls) {
         const ClassInfo* c = core.find(*t.cls);
@@ -85,7 +85,7 @@ std::string typeName(const Core& core, const TypeDesc& t) {
 }
 
 std::vector<ClassDoc> gather(lua_State* L) {
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     std::vector<ClassDoc> out;
     for (const ClassInfo* info : core.classes()) {
         ClassDoc d{info, {}, {}, {}};
@@ -130,7 +130,7 @@ std::vector<ClassDoc> gather(lua_State* L) {
 }
 
 // The parameters of one overload: "(a1: integer, a2: string = "")" and the Lua call form.
-std::string callForm(const Core& core, const ClassInfo& cls, const OverloadSet& set,
+std::string callForm(const StateData& core, const ClassInfo& cls, const OverloadSet& set,
                      const Overload& o) {
     std::string head;
     switch (set.kind()) {
@@ -165,7 +165,7 @@ std::string escapeCell(std::string s) {
     return out;
 }
 
-std::string resultText(const Core& core, const Overload& o) {
+std::string resultText(const StateData& core, const Overload& o) {
     if (o.result.lua == "nil" && o.result.parts.empty() && !o.result.cls) return "";
     TypeDesc t = o.result;
     if (o.set && o.set->kind() == FunctionKind::Ctor) t.nilable = false;  // New makes one
@@ -179,7 +179,7 @@ std::string countsText(const OverloadSet& set, const Overload& o) {
     return lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
 }
 
-void writeClass(std::ostringstream& md, const Core& core, const ClassDoc& d) {
+void writeClass(std::ostringstream& md, const StateData& core, const ClassDoc& d) {
     const ClassInfo& c = *d.info;
     md << "## " << c.fullName << "\n\n";
     if (c.base)
@@ -228,7 +228,7 @@ void writeClass(std::ostringstream& md, const Core& core, const ClassDoc& d) {
 const char* kHeader =
     "<!-- Generated from the script host's binding table; do not edit. Regenerate with: ";
 
-std::string luaTypeName(const Core& core, const TypeDesc& t) {
+std::string luaTypeName(const StateData& core, const TypeDesc& t) {
     return typeName(core, t);
 }
 
@@ -244,7 +244,7 @@ bool isIdentifier(const std::string& s) {
                         [&](const char* r) { return s == r; });
 }
 
-void writeAnnotations(std::ostringstream& lua, const Core& core,
+void writeAnnotations(std::ostringstream& lua, const StateData& core,
                       const std::vector<ClassDoc>& docs) {
     lua << "---@meta\n-- The shell's script API for the Lua language server. Generated from the "
            "script host's binding table; do not edit. Regenerate with: "
@@ -329,7 +329,7 @@ void writeAnnotations(std::ostringstream& lua, const Core& core,
 }  // namespace
 
 std::map<std::string, std::string> scriptReference(lua_State* L) {
-    const Core& core = Core::of(L);
+    const StateData& core = StateData::of(L);
     auto docs = gather(L);
     std::map<std::string, std::string> files;
 

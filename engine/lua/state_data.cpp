@@ -1,4 +1,4 @@
-#include "engine/lua/core.h"
+#include "engine/lua/state_data.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -75,19 +75,19 @@ return glue
 // them: the allocator's data of a closed state may be reused by a later one.
 std::atomic<unsigned> gCoreEpoch{0};
 
-Core::Core() = default;
-Core::~Core() {
+StateData::StateData() = default;
+StateData::~StateData() {
     gCoreEpoch.fetch_add(1);
 }
 
-Core& Core::of(lua_State* L) {
+StateData& StateData::of(lua_State* L) {
     // Every bound call and every byte array pushed asks for the runtime, and the registry
     // lookup cost as much as the rest of a small call. The allocator's data is one per state
     // (shared by its coroutines), so the last answer serves again for the same state.
     struct Last {
         void* alloc = nullptr;
         unsigned epoch = 0;
-        Core* core = nullptr;
+        StateData* core = nullptr;
     };
     thread_local Last last;
     void* alloc = nullptr;
@@ -96,14 +96,14 @@ Core& Core::of(lua_State* L) {
     if (alloc && last.alloc == alloc && last.epoch == epoch) return *last.core;
     lua_pushlightuserdata(L, &gCoreKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* core = static_cast<Core*>(lua_touserdata(L, -1));
+    auto* core = static_cast<StateData*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (!core) throw std::logic_error("this Lua state has no script runtime");
     last = {alloc, epoch, core};
     return *core;
 }
 
-void Core::attach(lua_State* state) {
+void StateData::attach(lua_State* state) {
     L = state;
     gate.core = this;
     lua_pushlightuserdata(L, &gCoreKey);
@@ -132,7 +132,7 @@ void Core::attach(lua_State* state) {
     tasks = std::make_unique<Tasks>(*this);
 }
 
-ClassInfo* Core::findAny(const std::type_info& t) const {
+ClassInfo* StateData::findAny(const std::type_info& t) const {
     if (auto hit = byAddress_.find(&t); hit != byAddress_.end()) return hit->second;
     auto it = byType_.find(std::type_index(t));
     if (it == byType_.end()) return nullptr;
@@ -140,17 +140,17 @@ ClassInfo* Core::findAny(const std::type_info& t) const {
     return it->second;
 }
 
-ClassInfo* Core::find(const std::type_info& t) const {
+ClassInfo* StateData::find(const std::type_info& t) const {
     ClassInfo* c = findAny(t);
     return c && !c->fullName.empty() ? c : nullptr;
 }
 
-ClassInfo* Core::findByName(std::string_view fullName) const {
+ClassInfo* StateData::findByName(std::string_view fullName) const {
     auto it = byName_.find(fullName);
     return it == byName_.end() ? nullptr : it->second;
 }
 
-ClassInfo& Core::add(std::string fullName, const std::type_info& t, Lifetime lifetime) {
+ClassInfo& StateData::add(std::string fullName, const std::type_info& t, Lifetime lifetime) {
     ClassInfo* info = findAny(t);
     if (info && !info->fullName.empty()) {
         if (info->fullName != fullName)
@@ -172,7 +172,7 @@ ClassInfo& Core::add(std::string fullName, const std::type_info& t, Lifetime lif
     return *info;
 }
 
-ClassInfo& Core::forward(const std::type_info& t, Lifetime lifetime) {
+ClassInfo& StateData::forward(const std::type_info& t, Lifetime lifetime) {
     if (auto* c = findAny(t)) return *c;
     auto info = std::make_unique<ClassInfo>();
     info->type = &t;
@@ -184,22 +184,22 @@ ClassInfo& Core::forward(const std::type_info& t, Lifetime lifetime) {
     return *raw;
 }
 
-const ClassInfo& Core::require(const std::type_info& t) const {
+const ClassInfo& StateData::require(const std::type_info& t) const {
     if (auto* c = find(t)) return *c;
     throw std::logic_error(std::string("no class is registered for the C++ type ") + t.name());
 }
 
-void Core::keep(std::unique_ptr<OverloadSet> set) {
+void StateData::keep(std::unique_ptr<OverloadSet> set) {
     loose_.push_back(std::move(set));
 }
 
-void Core::drop(int ref) {
+void StateData::drop(int ref) {
     if (ref == LUA_NOREF || ref == LUA_REFNIL) return;
     std::lock_guard lock(droppedMutex_);
     dropped_.push_back(ref);
 }
 
-void Core::releaseDropped() {
+void StateData::releaseDropped() {
     std::vector<int> refs;
     {
         std::lock_guard lock(droppedMutex_);
@@ -209,7 +209,7 @@ void Core::releaseDropped() {
     for (int r : refs) luaL_unref(L, LUA_REGISTRYINDEX, r);
 }
 
-void Core::close() {
+void StateData::close() {
     if (!L) return;
     if (gate.depth > 0) {
         gate.closing = true;
@@ -235,7 +235,7 @@ void nestedTooDeeply() {
     throw std::runtime_error(errors::nestedTooDeeply(CallGate::kMaxDepth));
 }
 
-std::size_t Core::droppedCount() const {
+std::size_t StateData::droppedCount() const {
     std::lock_guard lock(droppedMutex_);
     return dropped_.size();
 }

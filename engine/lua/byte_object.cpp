@@ -1,4 +1,4 @@
-#include "engine/lua/bytes.h"
+#include "engine/lua/byte_object.h"
 
 #include <climits>
 #include <cstring>
@@ -159,7 +159,7 @@ void installFfi(lua_State* L) {
     if (lua_pcall(L, 1, 1, 0) != 0)
         throw std::logic_error("engine.Bytes: " + std::string(lua_tostring(L, -1)));
     const int module = lua_gettop(L);
-    Core& core = Core::of(L);
+    StateData& core = StateData::of(L);
     lua_getfield(L, module, "offset");
     core.bytesOffset = std::size_t(lua_tonumber(L, -1));
     lua_pop(L, 1);
@@ -199,7 +199,7 @@ void pushBytes(lua_State* L, std::span<const std::uint8_t> bytes) {
     if constexpr (kLuaJit) {
         if (bytes.size() > std::size_t(INT32_MAX))
             throw std::length_error("a byte array holds at most 2^31 - 1 bytes");
-        const Core& core = Core::of(L);
+        const StateData& core = StateData::of(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, core.bytesMake);
         *core.bytesSource = bytes.data();
         lua_pushnumber(L, double(bytes.size()));
@@ -215,7 +215,7 @@ std::optional<std::span<std::uint8_t>> bytesObjectAt(lua_State* L, int idx) {
     if constexpr (kLuaJit) {
         if (lua_type(L, idx) != kTypeCdata) return std::nullopt;
         if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
-        const Core& core = Core::of(L);
+        const StateData& core = StateData::of(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, core.bytesLength);
         lua_pushvalue(L, idx);
         lua_call(L, 1, 1);

@@ -21,15 +21,15 @@ namespace engine::lua {
 
 class Tasks;
 
-class Core : public std::enable_shared_from_this<Core> {
+class StateData : public std::enable_shared_from_this<StateData> {
   public:
-    Core();
-    ~Core();
-    Core(const Core&) = delete;
-    Core& operator=(const Core&) = delete;
+    StateData();
+    ~StateData();
+    StateData(const StateData&) = delete;
+    StateData& operator=(const StateData&) = delete;
 
     // The core of the state that L belongs to.
-    static Core& of(lua_State* L);
+    static StateData& of(lua_State* L);
     // Binds this core to a new state: registry anchor, object cache, glue functions.
     void attach(lua_State* L);
 
