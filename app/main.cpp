@@ -6,23 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "app/input_script.h"
 #include "app/options.h"
 #include "app/player_graphics.h"
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
 #include "src/boot/paths/util.h"
+#include "src/devtools/error_overlay.h"
+#include "src/devtools/script_watcher.h"
+#include "src/devtools/test_runner.h"
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
 #include "src/fx/fx_components.h"
-#include "src/ui/wrap_ui.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
+#include "src/ui/wrap_ui.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +40,15 @@ void registerComponents(engine::ComponentRegistry& reg) {
     Korvane::ui::registerUIComponents(reg);
 }
 
-int run(const player::Options& o) {
+int run(player::Options o) {
+    const bool testRun = !o.dev.testDir.empty();
+    if (testRun) {
+        // The game's tests run the same on every machine: no window, time stepped by hand.
+        if (o.graphics.renderer != player::Renderer::Null) o.graphics.headless = true;
+        if (o.fixedDt <= 0) o.fixedDt = 1.0 / 30;
+        // The runner prints its own lines; the game's log is shown under a failing test.
+        engine::messageLog::setStderrSink(false);
+    }
     fs::path package = fs::absolute(o.package).lexically_normal();
     if (!fs::is_directory(package))
         throw std::invalid_argument("package '" + o.package + "' is not a folder");
@@ -78,6 +90,24 @@ int run(const player::Options& o) {
         e, [&] { return limitReached() || e.quitting() || graphics.window().closeRequested(); });
     registerComponents(e.registry());
     e.setResourceRoot(package);
+    std::unique_ptr<player::InputScript> input;
+    if (!o.inputScript.empty())
+        input =
+            std::make_unique<player::InputScript>(e, graphics.device(), o.inputScript, o.shotDir);
+    std::unique_ptr<Ambrel::devtools::TestRunner> tests;
+    if (testRun)
+        tests = std::make_unique<Ambrel::devtools::TestRunner>(
+            e, Ambrel::devtools::TestOptions{.dir = o.dev.testDir});
+    std::unique_ptr<Ambrel::devtools::ErrorOverlay> overlay;
+    if (player::developmentRun(o.dev, p.identity))
+        overlay = std::make_unique<Ambrel::devtools::ErrorOverlay>(e);
+    std::unique_ptr<Ambrel::devtools::ScriptWatcher> watcher;
+    if (o.dev.watch) {
+        watcher = std::make_unique<Ambrel::devtools::ScriptWatcher>(
+            e, Ambrel::devtools::WatchOptions{.package = package, .forcePoll = o.dev.watchPoll});
+        engine::messageLog::plain(std::string("ambrel: watching the scripts (") +
+                                  watcher->method() + ")");
+    }
     e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
@@ -93,6 +123,11 @@ int run(const player::Options& o) {
                               " frames");
     engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
     engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
+    if (tests) return tests->failed() > 0 || !tests->done() ? 1 : 0;
+    if (input && !input->failure().empty()) {
+        std::fprintf(stderr, "ambrel: %s\n", input->failure().c_str());
+        return 3;
+    }
     return 0;
 }
 

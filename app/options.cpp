@@ -39,8 +39,10 @@ std::string usage() {
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop after S seconds of game time\n"
            "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs)\n"
+           "  --input-script FILE   play the scripted input of FILE (app/input_script.h)\n"
+           "  --shot-dir DIR        where the input script's shots go (default .)\n"
            "  --help                this text\n" +
-           graphicsUsage();
+           graphicsUsage() + devUsage();
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -68,6 +70,11 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.headless = true;
             o.graphics.headless = true;
         } else if (parseGraphicsOption(o.graphics, args, i)) {
+        } else if (parseDevOption(o.dev, args, i)) {
+        } else if (a == "--input-script") {
+            o.inputScript = value();
+        } else if (a == "--shot-dir") {
+            o.shotDir = value();
         } else if (a == "--frames") {
             o.frames = number<std::uint64_t>(a, value());
         } else if (a == "--seconds") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dev_options.h"
 #include "app/graphics_options.h"
 #include "engine/platform/platform.h"
 
@@ -16,11 +17,14 @@ struct Options {
     std::string apk;      // the application package file of an Android run (a zip)
     std::string appVersion = "1.0.0";
     bool headless = false;
-    std::uint64_t frames = 0;  // 0: no limit
-    double seconds = 0;        // 0: no limit
-    double fixedDt = 0;        // > 0: a stepped clock moved by this much per frame
+    std::uint64_t frames = 0;   // 0: no limit
+    double seconds = 0;         // 0: no limit
+    double fixedDt = 0;         // > 0: a stepped clock moved by this much per frame
+    std::string inputScript;    // scripted input played into the window (app/input_script.h)
+    std::string shotDir = ".";  // where its shots go
     bool help = false;
     GraphicsOptions graphics;
+    DevOptions dev;
 };
 
 // Parses argv; throws std::invalid_argument with a message for the user.

@@ -1,23 +1,86 @@
 #!/usr/bin/env bash
-# The main job: the sample game on the Android road, headless. The first run extracts the
-# packaged files into the data directory; a later run finds them in place.
+# The main job: the sample game on the Android road against its own local servers, driven
+# through its screens by the scripted session tools/demo/session.txt. A window when a display
+# exists, offscreen otherwise. Leaves a numbered strip of screenshots and says where they, the
+# data directory and the logs are.
+#
+# usage: tools/demo.sh [BUILD] [--out DIR] [--data DIR] [--size WxH] [--headless] [--update DIR]
+#   BUILD         the build folder (default build)
+#   --out DIR     the screenshots and the run's log (default out/demo)
+#   --data DIR    the writable data directory, kept from run to run (default out/demo-data)
+#   --update DIR  serve this folder as the hot update (default: game/update, packed afresh)
+# The first run extracts the package, takes the hot update and restarts on it; a later run
+# finds the files already in place and the resources up to date. rm -rf out/demo-data starts
+# over.
 set -euo pipefail
-build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
-data="$top/out/demo-data"
+build=build out="$top/out/demo" data="$top/out/demo-data" size=1280x720 view=() update=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --out) out=$(realpath -m "$2"); shift 2 ;;
+        --data) data=$(realpath -m "$2"); shift 2 ;;
+        --size) size=$2; shift 2 ;;
+        --headless) view=(--headless); shift ;;
+        --update) update=$(realpath -m "$2"); shift 2 ;;
+        -*) echo "demo: unknown option $1" >&2; exit 2 ;;
+        *) build=$1; shift ;;
+    esac
+done
+case "$build" in /*) ;; *) build="$top/$build" ;; esac
+player="$build/app/ambrel"
+[ -x "$player" ] || { echo "demo: no player at $player (make build first)" >&2; exit 1; }
+
 mkdir -p "$data"
-python3 "$top/tools/pack_game.py" "$top/game" "$top/$build/game"
-# A local game server for the sample's link: it echoes what the game sends.
-server_out="$data/frame-server.out"
-python3 "$top/tests/net/peer/frame_server.py" --lifetime 30 < <(sleep 30) > "$server_out" &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 50); do grep -q '^PORT ' "$server_out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^PORT \([0-9]*\).*/\1/p' "$server_out" | head -1)
-echo "127.0.0.1 ${port:-0}" > "$data/demo-server.txt"
-echo "demo: game server on 127.0.0.1:${port:-?}"
-if [ -d "$data/1_0_0/gamelua" ]; then
-    echo "demo: files already in place in $data (rm -rf out/demo-data for a first run)"
+rm -rf "$out" && mkdir -p "$out"
+python3 "$top/tools/pack_game.py" "$top/game" "$build/game"
+if [ -z "$update" ]; then
+    update="$out/update-server"
+    python3 "$top/tools/pack_game.py" --update "$top/game" "$update"
 fi
-"$top/$build/app/ambrel" --headless --platform android --apk "$top/$build/game/ambrel-sample.apk" \
-    --data-dir "$data" --seconds 5 "$top/game"
+
+# The servers read a pipe that only this script writes: when it ends, however it ends, they
+# see the end of their input and go; else their lifetime ends them.
+alive="$out/.alive"
+mkfifo "$alive"
+exec 9<>"$alive"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -f "$alive"; }
+trap cleanup EXIT
+python3 "$top/tools/demo/game_server.py" --lifetime 120 < "$alive" > "$out/game-server.log" 2>&1 &
+pids+=($!)
+python3 "$top/tools/demo/update_server.py" "$update" --lifetime 120 < "$alive" \
+    > "$out/update-server.log" 2>&1 &
+pids+=($!)
+port_of() {  # the port a server's log reports, once it listens
+    for _ in $(seq 100); do
+        grep -q '^PORT ' "$1" 2>/dev/null && break
+        sleep 0.05
+    done
+    sed -n 's/^PORT \([0-9]*\).*/\1/p' "$1" | head -1
+}
+game_port=$(port_of "$out/game-server.log")
+update_port=$(port_of "$out/update-server.log")
+[ -n "$game_port" ] && [ -n "$update_port" ] || { echo "demo: a server did not start" >&2; exit 1; }
+cat > "$data/serverlist.json" <<EOF
+{"update": "http://127.0.0.1:$update_port/",
+ "game": {"name": "晨曦之城", "ip": "127.0.0.1", "port": $game_port}}
+EOF
+echo "demo: game server on 127.0.0.1:$game_port, hot-update server on http://127.0.0.1:$update_port/"
+if [ -d "$data/1_0_0/gamelua" ]; then
+    echo "demo: files already in place in $data"
+fi
+
+set +e
+"$player" "${view[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
+    --data-dir "$data" --fixed-dt 0.033333 --seconds 50 \
+    --input-script "$top/tools/demo/session.txt" --shot-dir "$out" "$top/game" 9>&- \
+    2>&1 | tee "$out/run.log"
+status=${PIPESTATUS[0]}
+set -e
+
+echo
+echo "demo: screenshots:"
+ls "$out"/*.png 2>/dev/null | sed 's/^/  /'
+echo "demo: data directory $data/1_0_0/"
+echo "demo: log files in $data/Log/ (this run's console output: $out/run.log)"
+exit $status

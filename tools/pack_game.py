@@ -4,8 +4,12 @@
 
 usage: pack_game.py GAME_DIR OUT_DIR
        pack_game.py --manifest GAME_DIR   (rewrite GAME_DIR/assets/files.txt)
+       pack_game.py --update GAME_DIR OUT_DIR
+                                          (the hot update of GAME_DIR/update: one archive per
+                                          folder there, and the manifest version.json)
 """
 import hashlib
+import json
 import pathlib
 import sys
 import zipfile
@@ -38,11 +42,36 @@ def pack(game: pathlib.Path, out: pathlib.Path) -> None:
         z.write(scripts, "assets/lua.zip")
 
 
+def zip_folder(folder: pathlib.Path, archive: pathlib.Path) -> None:
+    """Entries in name order with fixed times, so an unchanged update packs to the same bytes."""
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for p in sorted(folder.rglob("*")):
+            if p.is_file():
+                info = zipfile.ZipInfo(p.relative_to(folder).as_posix(), (2026, 1, 1, 0, 0, 0))
+                info.compress_type = zipfile.ZIP_DEFLATED
+                z.writestr(info, p.read_bytes())
+
+
+def pack_update(game: pathlib.Path, out: pathlib.Path) -> None:
+    update = game / "update"
+    version = (update / "version").read_text().strip()
+    out.mkdir(parents=True, exist_ok=True)
+    files = []
+    for folder in sorted(p for p in update.iterdir() if p.is_dir()):
+        name = f"{folder.name}-{version}.zip"
+        zip_folder(folder, out / name)
+        data = (out / name).read_bytes()
+        files.append({"name": name, "size": len(data), "md5": hashlib.md5(data).hexdigest()})
+    (out / "version.json").write_text(json.dumps({"version": version, "files": files}, indent=1))
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--manifest":
         # Rewrites the package's own files.txt (for runs of the package folder itself).
         assets = pathlib.Path(sys.argv[2]) / "assets"
         (assets / "files.txt").write_text(manifest(assets))
+    elif len(sys.argv) == 4 and sys.argv[1] == "--update":
+        pack_update(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]))
     elif len(sys.argv) == 3:
         pack(pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]))
     else:

@@ -1,7 +1,9 @@
 // The effects' cost on the offscreen GL device at 1280x720, peers side by side in one run:
 //  - the whole bloom chain per frame against one full-screen 9-tap pass (goal: at most 1.0x)
-//    and against a hand-written GLES program doing the same five passes with the same shaders,
-//    sizes and sampling changes (goal: at most 1.2x): the chain's overhead over raw GL;
+//    and against a hand-written GLES program doing the same five passes, sizes and sampling
+//    changes with trivial shaders (goal: at most 1.2x): what our shaders and the chain add over
+//    the least any such chain must do; and against the same program with our shaders, which
+//    leaves only the chain's own overhead over raw GL;
 //  - the blurred screenshot against one camera render plus one full-screen pass (recorded);
 //  - the lighting values' frame step in ns, with the allocations it makes (goal: none).
 // Every GL row ends its iteration with glFinish, so the time is the GPU's work too. Like the
@@ -154,6 +156,10 @@ void main() {
 }
 )"});
     engine::Material m(shader);
+    // Its taps land on texel centres, where point and bilinear reads agree; point is the cheaper
+    // of the two here, so it is the stricter yardstick, and it must not depend on what the
+    // previous row left set.
+    gl->src->setFilter(engine::TextureFilter::Point);
     for (auto _ : st) {
         gl->dest->discardContents();
         gl->device.pass(*gl->src, gl->dest.get(), &m);
@@ -162,19 +168,45 @@ void main() {
 }
 BENCHMARK(nineTapPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same five passes written by hand: its own programs from the same shader files, its own
-// targets made once (the pool hands the chain the same ones every frame), uniform locations
-// looked up once, one static quad.
+// The least shader work the five passes' reads allow: each pass one read of its input, the
+// combine its two.
+const char* const kTrivialCopy = R"(#pragma fragment
+uniform sampler2D _Texture;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_Texture, v_uv); }
+)";
+const char* const kTrivialCombine = R"(#pragma fragment
+uniform sampler2D _Texture;
+uniform sampler2D _Bloom;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_Texture, v_uv) + texture(_Bloom, v_uv); }
+)";
+
+std::string shaderFile(const std::string& name) {
+    std::ifstream in(kShaders / (name + ".glsl"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The same five passes written by hand: its own programs (from our shader files or trivial
+// ones), its own targets made once (the pool hands the chain the same ones every frame),
+// uniform locations looked up once, one static quad.
 class HandWritten {
   public:
-    HandWritten() {
+    explicit HandWritten(bool trivial) {
         glGetIntegerv(GL_CURRENT_PROGRAM, &savedProgram_);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedVao_);
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFbo_);
-        downsample_ = program("Effects/BloomDownsample");
-        bright_ = program("Effects/BloomBright");
-        blur_ = program("Effects/BloomBlur");
-        combine_ = program("Effects/BloomCombine");
+        auto text = [&](const char* name, const char* simple) {
+            return trivial ? std::string(simple) : shaderFile(name);
+        };
+        downsample_ = program(text("Effects/BloomDownsample", kTrivialCopy));
+        bright_ = program(text("Effects/BloomBright", kTrivialCopy));
+        blur_ = program(text("Effects/BloomBlur", kTrivialCopy));
+        combine_ = program(text("Effects/BloomCombine", kTrivialCombine));
         src_ = texture(kW, kH, picture().rgba.data());
         w_ = int(kW * 0.25f + 0.5f);
         h_ = int(kH * 0.25f + 0.5f);
@@ -257,11 +289,8 @@ class HandWritten {
         glCompileShader(s);
         return s;
     }
-    static Program program(const std::string& name) {
-        std::ifstream in(kShaders / (name + ".glsl"));
-        std::stringstream text;
-        text << in.rdbuf();
-        auto src = engine::parseShaderFile(text.str());
+    static Program program(const std::string& file) {
+        auto src = engine::parseShaderFile(file);
         Program p;
         p.id = glCreateProgram();
         GLuint v = stage(GL_VERTEX_SHADER, src.vertex), f = stage(GL_FRAGMENT_SHADER, src.fragment);
@@ -333,13 +362,22 @@ class HandWritten {
 };
 
 void handWrittenFivePasses(benchmark::State& st) {
-    HandWritten peer;
+    HandWritten peer(true);
     for (auto _ : st) {
         peer.frame();
         finish();
     }
 }
 BENCHMARK(handWrittenFivePasses)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void handWrittenOurShaders(benchmark::State& st) {
+    HandWritten peer(false);
+    for (auto _ : st) {
+        peer.frame();
+        finish();
+    }
+}
+BENCHMARK(handWrittenOurShaders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where the chain's time goes: each of its five passes alone, at its size in the chain.
 void bloomPassAlone(benchmark::State& st) {
@@ -439,6 +477,7 @@ class RatioReporter : public benchmark::BenchmarkReporter {
         inner_->Finalize();
         row("bloomChain", "nineTapPass", "goal <= 1.0");
         row("bloomChain", "handWrittenFivePasses", "goal <= 1.2");
+        row("bloomChain", "handWrittenOurShaders", "the chain's own overhead");
         row("blurredScreenshot", "cameraRenderPlusPass", "recorded");
     }
 

@@ -1096,30 +1096,6 @@ function Korvane.encrypt.Encrypt.New() end
 ---@param a1 string|nil
 function Korvane.encrypt.Encrypt:SetEncryptResKey(a1) end
 
----@class Korvane.ui.UIEvent
-Korvane.ui.UIEvent = {}
-
----@param a1 function|nil
-function Korvane.ui.UIEvent:AddListener(a1) end
-
-function Korvane.ui.UIEvent:Invoke() end
-
----@return Korvane.ui.UIEvent
-function Korvane.ui.UIEvent.New() end
-
-function Korvane.ui.UIEvent:RemoveAllListeners() end
-
----@param a1 function|nil
-function Korvane.ui.UIEvent:RemoveListener(a1) end
-
----@class Korvane.ui.UIImage : engine.Image
----@field GreyShader engine.Shader|nil @ static
----@field GreyETCShader engine.Shader|nil @ static
-Korvane.ui.UIImage = {}
-
----@param a1 boolean
-function Korvane.ui.UIImage:SetGrey(a1) end
-
 ---@class Korvane.ui.UIData : engine.Component
 ---@field type string
 ---@field param string
@@ -1160,6 +1136,14 @@ function Korvane.ui.UIText:GetOutputText() end
 
 ---@param a1 engine.PointerEvent|nil
 function Korvane.ui.UIText:OnPointerClick(a1) end
+
+---@class Korvane.ui.UIImage : engine.Image
+---@field GreyShader engine.Shader|nil @ static
+---@field GreyETCShader engine.Shader|nil @ static
+Korvane.ui.UIImage = {}
+
+---@param a1 boolean
+function Korvane.ui.UIImage:SetGrey(a1) end
 
 ---@class Korvane.ui.UIScrollContent : engine.Component
 ---@field onSizeChange Korvane.ui.UIEvent|nil
@@ -1292,6 +1276,22 @@ function Korvane.ui.HrefClickEvent:RemoveAllListeners() end
 
 ---@param a1 function|nil
 function Korvane.ui.HrefClickEvent:RemoveListener(a1) end
+
+---@class Korvane.ui.UIEvent
+Korvane.ui.UIEvent = {}
+
+---@param a1 function|nil
+function Korvane.ui.UIEvent:AddListener(a1) end
+
+function Korvane.ui.UIEvent:Invoke() end
+
+---@return Korvane.ui.UIEvent
+function Korvane.ui.UIEvent.New() end
+
+function Korvane.ui.UIEvent:RemoveAllListeners() end
+
+---@param a1 function|nil
+function Korvane.ui.UIEvent:RemoveListener(a1) end
 
 ---@class Game.Scene.SceneData : engine.Component
 ---@field objType integer

@@ -13,8 +13,6 @@ namespace Korvane::ui {
 
 void bindUI(lua_State* L) {
     using namespace wrap;
-    bindEvent(L);
-    openUIImage(L);
     bindUIData(L);
     bindUIButton(L);
     bindUIText(L);
@@ -27,6 +25,8 @@ void bindUI(lua_State* L) {
     bindUIHotArea2(L);
     bindLinkImageText(L);
     bindHrefClickEvent(L);
+    // Not a class of the widgets' own table: the argument-less event behind onSizeChange.
+    bindEvent(L);
 }
 
 void registerUIComponents(engine::ComponentRegistry& registry) {

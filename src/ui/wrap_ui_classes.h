@@ -20,6 +20,5 @@ void bindEvent(lua_State* L);
 
 // UIImage is UIButton's base and comes after it in the module's order: its class is opened
 // (with its own base) before the others, and its members are added in its place.
-void openUIImage(lua_State* L);
 
 }  // namespace Korvane::ui::wrap

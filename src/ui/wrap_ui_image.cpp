@@ -9,12 +9,9 @@ namespace Korvane::ui::wrap {
 using engine::lua::Class;
 using engine::lua::defaults;
 
-void openUIImage(lua_State* L) {
-    Class<UIImage>(L, "Korvane.ui.UIImage").base<engine::canvas::Image>();
-}
-
 void bindUIImage(lua_State* L) {
     Class<UIImage>(L, "Korvane.ui.UIImage")
+        .base<engine::canvas::Image>()
         .method("SetGrey", &UIImage::SetGrey)
         .staticProperty("GreyShader", &UIImage::GreyShader)
         .staticProperty("GreyETCShader", &UIImage::GreyETCShader)

@@ -12,8 +12,10 @@
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
 #include "src/diag/console_keys.h"
+#include "src/fx/fx_components.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
+#include "src/ui/wrap_ui.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
     engine::canvas::registerCanvasComponents(e.registry());
     engine::registerGraphicsComponents(e.registry());  // the sample's camera
     Ambrel::registerBootComponents(e.registry());
+    Ambrel::registerFxComponents(e.registry());  // the sample's lit scene
+    Korvane::ui::registerUIComponents(e.registry());
     e.setResourceRoot(package);
     e.loadScene("InitScene");
     while (!e.quitting()) {

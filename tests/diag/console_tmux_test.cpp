@@ -73,10 +73,11 @@ class TmuxTest : public ::testing::Test {
         return waitFor([&](const std::string& s) { return count(s, text) >= times; });
     }
 
-    // The sample game restarts itself once, early: each start opens a console again.
-    void waitUntilStartedTwice() {
-        ASSERT_TRUE(waitForText("Console Started", 2));
-        ASSERT_TRUE(waitForText("native layer answered", 2));
+    // The console is open and the game script runs (it asks the SDK bridge something at its
+    // start, and the bridge's answer comes back through callToLumo).
+    void waitUntilStarted() {
+        ASSERT_TRUE(waitForText("Console Started"));
+        ASSERT_TRUE(waitForText("callToLumo:"));
     }
 
     void typeLine(const std::string& text) {
@@ -104,7 +105,7 @@ TEST_F(TmuxTest, ThePlayerAsTheWindowsApplicationTakesALineAndExit) {
     keys("-l '" AMBREL_PLAYER " --platform windows --data-dir " + (dir / "data").string() + " " +
          (dir / "game").string() + "'");
     keys("Enter");
-    waitUntilStartedTwice();
+    waitUntilStarted();
     EXPECT_EQ(title(), "Test command\n");
     typeLine("hello there");
     EXPECT_GE(count(pane(), "in put update"), std::string("hello there").size() + 1);
@@ -122,7 +123,7 @@ TEST_F(TmuxTest, TheGameWindowsTabReopensAndAnInterruptStillHandsTheTerminalBack
     keys("-l '" CONSOLE_PLAYER " " + (dir / "game").string() + " " + (dir / "data").string() + " " +
          keyFile.string() + "'");
     keys("Enter");
-    waitUntilStartedTwice();
+    waitUntilStarted();
     typeLine("exit");
     std::ofstream(keyFile) << "tab\n";
     ASSERT_TRUE(waitFor([&](const std::string&) { return !fs::exists(keyFile); }));

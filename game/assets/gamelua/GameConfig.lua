@@ -1,7 +1,10 @@
 -- Settings of the sample game.
 return {
-    -- Seconds of game time after the first start at which the game restarts itself once.
-    restartAfter = 2,
-    -- Seconds between the heartbeat lines.
-    beat = 1,
+    -- The server list in the writable data directory: where the update and game servers are.
+    serverList = "serverlist.json",
+    account = "demo_player",
+    -- Seconds between heartbeats to the game server.
+    heartbeat = 5,
+    -- Seconds between the game-time lines in the log.
+    beat = 5,
 }

@@ -1,45 +1,55 @@
--- The sample's line to a game server: connects when the run names one, sends a greeting packet
--- and logs what comes back.
-local Link = {}
-local socket
+-- The line to the game server: one SocketNative, its status and packet listeners, a heartbeat,
+-- and handlers by message number. The packet pump runs from the game's frame.
+local GameConfig = require "GameConfig"
+local Protocol = require "game.protocol"
 
-local function serverAddress()
-    local ok, text = pcall(Ambrel.Util.GetFileText, engine.Application.writableDataDir .. "/demo-server.txt")
-    if not ok then return nil end
-    local ip, port = text:match("^(%S+)%s+(%d+)")
-    return ip, tonumber(port)
-end
+local Link = { connected = false }
+local socket, handlers, onStatus = nil, {}, nil
+local sinceBeat = 0
 
-function Link.open()
-    local ip, port = serverAddress()
-    if not ip then return end
+function Link.on(id, fn) handlers[id] = fn end
+function Link.onStatus(fn) onStatus = fn end
+
+function Link.open(ip, port)
+    if socket then return end
     socket = Korvane.socket.SocketNative.New()
     socket:setStatusListener(function(status)
-        Ambrel.Util.Log("server link status " .. status)
-        if status == 1 then
-            local packet = Korvane.socket.ByteArray.New()
-            packet:writeShort(1001)
-            packet:writeString("你好, server")
-            packet:writeInt(os.time() % 100000)
-            -- The test server echoes whatever follows "echo ".
-            socket:send("echo " .. tostring(packet:getSendBytes()))
-        end
+        Link.connected = status == 1
+        Ambrel.Util.Log(string.format("服务器连接状态 %d (%s:%d)", status, ip, port))
+        if onStatus then onStatus(status) end
     end)
     socket:setRecivePackListener(function(bytes)
-        local packet = Korvane.socket.ByteArray.New()
-        packet:loadBytes(bytes)
-        Ambrel.Util.Log(string.format("server answered: id %d, %s", packet:readShort(), packet:readString()))
+        local id, msg = Protocol.read(bytes)
+        local fn = handlers[id]
+        if msg and fn then
+            fn(msg)
+        elseif not msg then
+            Ambrel.Util.LogWarning("未知的协议号 " .. id)
+        end
     end)
     socket:connect(ip, port)
 end
 
-function Link.update()
-    if socket then socket:handlerRecivePack() end
+function Link.send(bytes)
+    if socket and Link.connected then socket:send(bytes) end
+end
+
+function Link.update(dt)
+    if not socket then return end
+    socket:handlerRecivePack()
+    sinceBeat = sinceBeat + dt
+    if Link.connected and sinceBeat >= GameConfig.heartbeat then
+        sinceBeat = 0
+        socket:send(Protocol.ping())
+    end
 end
 
 function Link.close()
-    if socket then socket:close() end
-    socket = nil
+    if socket then
+        socket:close()
+        socket:clearListeners()
+    end
+    socket, Link.connected = nil, false
 end
 
 return Link

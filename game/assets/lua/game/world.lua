@@ -1,17 +1,11 @@
 -- The rules of the sample world: a day that turns with game time.
 local World = {}
-local hour
+local hour = 9
 
-function World.reset()
-    hour = 6
-end
-
-function World.step(dt)
-    hour = (hour + dt * 0.5) % 24
-end
-
-function World.describe()
-    return string.format("world hour %.1f", hour)
-end
+-- A day of the world lasts 160 seconds of game time.
+function World.reset(h) hour = h or 9 end
+function World.step(dt) hour = (hour + dt * 0.15) % 24 end
+function World.hour() return hour end
+function World.describe() return string.format("世界时间 %.1f 时", hour) end
 
 return World
