@@ -7,7 +7,7 @@
 #include "engine/platform/platform.h"
 #include "src/boot/paths/util.h"
 #include "src/diag/game_log.h"
-#include "tests/engine/core/core_fixture.h"
+#include "tests/support/core_fixture.h"
 
 using Ambrel::Util;
 using Ambrel::UtilValue;

@@ -2,7 +2,6 @@
 // A temporary log folder, a platform pointed at it, a wall clock moved by hand and a capture of
 // the engine's message log: what every logging test starts from.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,7 +13,9 @@
 #include "engine/core/clock.h"
 #include "engine/platform/platform.h"
 #include "src/diag/log_clock.h"
+#include "tests/support/files.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace diag_test {
 
@@ -42,17 +43,8 @@ inline Ambrel::LocalMillis localTime(year_month_day day, milliseconds sinceMidni
     return Ambrel::LocalMillis(local_days(day).time_since_epoch() + sinceMidnight);
 }
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeFile(const fs::path& p, const std::string& content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // Names of the regular files in `dir`, sorted.
 inline std::vector<std::string> filesIn(const fs::path& dir) {
@@ -68,21 +60,13 @@ class DiagTest : public ::testing::Test {
   protected:
     // 2024-05-01 08:30:15.042 local time.
     TestClock clock{localTime(2024y / May / 1, 8h + 30min + 15s + 42ms)};
-    fs::path root;
+    testing_support::TempDir tmp{"ambrel-diag"};
+    fs::path root = tmp.path();
     fs::path logDir;  // where an Android run keeps its logs
     testing_support::LogCapture console;
 
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "ambrel-diag-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        usePlatform(engine::RuntimePlatform::Android);
-    }
-    void TearDown() override {
-        engine::resetPlatform();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void SetUp() override { usePlatform(engine::RuntimePlatform::Android); }
+    void TearDown() override { engine::resetPlatform(); }
 
     void usePlatform(engine::RuntimePlatform identity) {
         auto& p = engine::platform();

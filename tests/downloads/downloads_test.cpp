@@ -3,24 +3,28 @@
 
 #include "engine/io/fetch.h"
 #include "src/provision/file_loader.h"
-#include "tests/engine/io/io_fixture.h"
 #include "tests/support/chain_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_dir.h"
 
 using namespace chain_test;
 using ::testing::HasSubstr;
+using testing_support::readFile;
 
 namespace {
 
 // What the server serves: a text, a file, archives from both makers, one damaged.
-const io_test::TempDir& served() {
-    static io_test::TempDir dir;
+const testing_support::TempDir& served() {
+    static testing_support::TempDir dir;
     static bool made = [] {
         std::ofstream(dir / "text.txt") << "正在解包文件\n";
         std::ofstream(dir / "file.bin", std::ios::binary) << std::string(3000, 'x');
         std::string big(300000, '\0');
         for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7);
         std::ofstream(dir / "big.bin", std::ios::binary) << big;
-        io_test::runOrThrow({"python3", "-c", R"(
+        testing_support::runOrThrow({"python3", "-c", R"(
 import sys, zipfile
 root = sys.argv[1]
 with zipfile.ZipFile(root + "/a.zip", "w", zipfile.ZIP_DEFLATED) as z:
@@ -38,10 +42,10 @@ data = bytearray(open(root + "/bad.zip", "rb").read())
 data[data.find(b"second entry body")] ^= 0xFF
 open(root + "/bad.zip", "wb").write(data)
 )",
-                             dir.path().string()});
+                                     dir.path().string()});
         std::filesystem::create_directories(dir.path() / "tree/sub");
         std::ofstream(dir / "tree/sub/c.txt") << "c";
-        io_test::runOrThrow({"zip", "-q", "-r", dir / "info.zip", "sub"}, dir / "tree");
+        testing_support::runOrThrow({"zip", "-q", "-r", dir / "info.zip", "sub"}, dir / "tree");
         return true;
     }();
     (void)made;
@@ -50,12 +54,12 @@ open(root + "/bad.zip", "wb").write(data)
 
 class DownloadsTest : public ChainTest {
   protected:
-    std::unique_ptr<io_test::HttpServer> server;
+    std::unique_ptr<testing_support::HttpServer> server;
     fs::path dl;
 
     void SetUp() override {
         ChainTest::SetUp();
-        server = std::make_unique<io_test::HttpServer>(
+        server = std::make_unique<testing_support::HttpServer>(
             std::vector<std::string>{"--root", served().path().string()});
         startPlatform(engine::RuntimePlatform::IPhone);
         engine->loadScene("InitScene");
@@ -83,10 +87,6 @@ class DownloadsTest : public ChainTest {
             out.push_back(script("gotAt", {i}).asString());
         return out;
     }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 };
 
 }  // namespace
@@ -105,7 +105,7 @@ TEST_F(DownloadsTest, TextFetchesWithAndWithoutAFile) {
     auto got = waitFor(3);
     EXPECT_THAT(
         got, ::testing::UnorderedElementsAre("1|t1|正在解包文件\n", "1|t2|正在解包文件\n", "1|t3"));
-    EXPECT_EQ(slurp(dl / "saved/t.txt"), "正在解包文件\n");
+    EXPECT_EQ(readFile(dl / "saved/t.txt"), "正在解包文件\n");
     EXPECT_FALSE(fs::exists(dl / "saved/t.txt_tempfile"));
     EXPECT_TRUE(log.contains(url("missing.txt") + "HTTP 404"));  // url followed by the error
 }
@@ -119,8 +119,8 @@ TEST_F(DownloadsTest, ZipDownloadIsSavedUnpackedDeletedAndReportedTwice) {
     auto size = fs::file_size(served().path() / "a.zip");
     EXPECT_THAT(got, ::testing::ElementsAre("1|z|1|" + std::to_string(size), "1|z|2"));
     EXPECT_TRUE(fs::is_directory(dl / "img"));
-    EXPECT_EQ(slurp(dl / "img/a.png"), "png bytes");
-    EXPECT_EQ(slurp(dl / "deep/er/b.txt"), "b");
+    EXPECT_EQ(readFile(dl / "img/a.png"), "png bytes");
+    EXPECT_EQ(readFile(dl / "deep/er/b.txt"), "b");
     EXPECT_FALSE(fs::exists(dl / "a.zip"));
     EXPECT_FALSE(fs::exists(dl / "a.zip_tempfile"));
     // Names that try to leave the folder are not written anywhere.
@@ -138,7 +138,7 @@ TEST_F(DownloadsTest, ReplacingAFileGoesThroughTheTemporaryNameAndAFailedSaveKee
         url("file.bin") + "', 'f.bin', record, 'f', record)");
     auto got = waitFor(1);
     EXPECT_THAT(got, ::testing::ElementsAre("1|f|1|3000"));
-    EXPECT_EQ(slurp(dl / "f.bin"), std::string(3000, 'x'));
+    EXPECT_EQ(readFile(dl / "f.bin"), std::string(3000, 'x'));
     EXPECT_FALSE(fs::exists(dl / "f.bin_tempfile"));
     // A temporary path that cannot be written: the save fails, the old file stays whole.
     std::ofstream(dl / "g.bin") << "keep me";
@@ -149,7 +149,7 @@ TEST_F(DownloadsTest, ReplacingAFileGoesThroughTheTemporaryNameAndAFailedSaveKee
         engine->step(0.01);
     }
     EXPECT_EQ(log.count(engine::LogKind::Exception), 1u);
-    EXPECT_EQ(slurp(dl / "g.bin"), "keep me");
+    EXPECT_EQ(readFile(dl / "g.bin"), "keep me");
     EXPECT_EQ(script("gotCount").asInt(), 1);  // no callback for a failed save
 }
 
@@ -167,14 +167,14 @@ TEST_F(DownloadsTest, BlockingDownloadReportsProgressAndKeepsTheOldFileOnFailure
     ASSERT_FALSE(big.empty());
     EXPECT_EQ(big.back(), "1|b|100");
     EXPECT_EQ(big.size(), 100u);  // each percentage once
-    EXPECT_EQ(slurp(dl / "big.bin"), slurp(served().path() / "big.bin"));
+    EXPECT_EQ(readFile(dl / "big.bin"), readFile(served().path() / "big.bin"));
     std::ofstream(dl / "old.bin") << "old";
     lua("got = {}\nFileLoader.New():DownloadFileWithProgress('" + url("nothing.bin") + "', '" +
         (dl / "old.bin").string() + "', record, 'x', record)");
     auto failed = waitFor(0);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_THAT(failed[0], HasSubstr("1|x|HTTP 404"));
-    EXPECT_EQ(slurp(dl / "old.bin"), "old");
+    EXPECT_EQ(readFile(dl / "old.bin"), "old");
     // An archive gone before its unpacking: the fail callback gets the text as it stands.
     lua("got = {}\nFileLoader.New():DownloadFileWithProgress('" + url("a.zip") + "', '" +
         (dl / "gone.zip").string() + "', function() os.remove('" + (dl / "gone.zip").string() +
@@ -214,11 +214,11 @@ TEST_F(DownloadsTest, UnZipResourceAndUnZip) {
         (dl / "a.zip").string() + "', '" + (dl / "out").string() + "', record, 'c', false)");
     EXPECT_THAT(waitFor(0), ::testing::ElementsAre("u|1", "e|2|压缩文件路径为空！",
                                                    "m|2|压缩文件不存在: /no/such.zip", "c|1"));
-    EXPECT_EQ(slurp(dl / "sub/c.txt"), "c");
+    EXPECT_EQ(readFile(dl / "sub/c.txt"), "c");
     EXPECT_FALSE(fs::exists(info));                // needDelete: the archive itself
     EXPECT_TRUE(fs::exists(dl / "out/copy.zip"));  // kept
     EXPECT_TRUE(fs::exists(dl / "a.zip"));
-    EXPECT_EQ(slurp(dl / "out/img/a.png"), "png bytes");
+    EXPECT_EQ(readFile(dl / "out/img/a.png"), "png bytes");
     // UnZip called by a script: its errors, and it deletes only an archive it downloaded.
     lua("ok1, e1 = pcall(l.UnZip, l, '')\nok2, e2 = pcall(l.UnZip, l, '/no/such.zip')\n"
         "l:UnZip('" +
@@ -226,13 +226,13 @@ TEST_F(DownloadsTest, UnZipResourceAndUnZip) {
     EXPECT_EQ(global("e1").asString(), "压缩文件不能为空！");
     EXPECT_EQ(global("e2").asString(), "压缩文件不存在！");
     EXPECT_TRUE(fs::exists(dl / "a.zip"));
-    EXPECT_EQ(slurp(dl / "direct/deep/er/b.txt"), "b");
+    EXPECT_EQ(readFile(dl / "direct/deep/er/b.txt"), "b");
     // A damaged archive: the entry before the damage stays, the error reaches the script.
     fs::copy_file(served().path() / "bad.zip", dl / "bad.zip");
     lua("ok3, e3 = pcall(l.UnZipResource, l, 'bad.zip', '" + (dl / "bad.zip").string() + "', '" +
         (dl / "bad").string() + "', record, 'd')");
     EXPECT_FALSE(global("ok3").asBool());
-    EXPECT_EQ(slurp(dl / "bad/first.txt"), "first");
+    EXPECT_EQ(readFile(dl / "bad/first.txt"), "first");
     EXPECT_FALSE(fs::exists(dl / "bad/second.txt"));
 }
 

@@ -8,8 +8,8 @@
 #include "src/fx/scene_light_mgr.h"
 #include "src/fx/screen_shot.h"
 #include "src/fx/screen_soft.h"
-#include "tests/engine/gfx/gl_fixture.h"
 #include "tests/fx/fx_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace fx_test {
 namespace {

@@ -4,10 +4,15 @@
 #include <cstdio>
 
 #include "tests/net/net_fixture.h"
-#include "tests/net/resident_memory.h"
+#include "tests/support/resident_memory.h"
 
 namespace net_test {
 namespace {
+
+using testing_support::kMemoryMeasurable;
+using testing_support::peakResidentKiB;
+using testing_support::resetPeakResident;
+using testing_support::residentKiB;
 
 // Well above what the bounded queue and the test itself need (about 2 MiB), far below the
 // tens of megabytes that the floods below put on the wire.

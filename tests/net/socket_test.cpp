@@ -9,10 +9,15 @@
 #include <stdexcept>
 
 #include "tests/net/net_fixture.h"
-#include "tests/net/resident_memory.h"
+#include "tests/support/resident_memory.h"
 
 namespace net_test {
 namespace {
+
+using testing_support::kMemoryMeasurable;
+using testing_support::peakResidentKiB;
+using testing_support::resetPeakResident;
+using testing_support::residentKiB;
 
 // A bare loopback listener that shows the exact bytes a client puts on the wire.
 class RawListener {

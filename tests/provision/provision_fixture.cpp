@@ -1,12 +1,7 @@
 #include "tests/provision/provision_fixture.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "engine/lua/lua_api.h"
 #include "src/script/surface/binding_table.h"
-
-extern char** environ;
 
 namespace provision_test {
 namespace {
@@ -21,21 +16,6 @@ void bindingsWithProbe(lua_State* L) {
     });
     lua_setglobal(L, "testSleepTimeout");
 }
-
-}  // namespace
-
-int runCommand(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-namespace {
 
 struct Layout {
     fs::path appData, packageDir, writable, dataDir;
@@ -67,18 +47,7 @@ void makeGame(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"python3",
                                   std::string(AMBREL_PROVISION_TEST_DIR) + "/make_game.py"};
     argv.insert(argv.end(), args.begin(), args.end());
-    if (runCommand(argv) != 0) throw std::runtime_error("make_game.py " + args.at(0) + " failed");
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+    if (run(argv) != 0) throw std::runtime_error("make_game.py " + args.at(0) + " failed");
 }
 
 std::map<std::string, FileStamp> stamps(const fs::path& dir) {

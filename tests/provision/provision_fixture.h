@@ -21,7 +21,10 @@
 #include "src/boot/paths/util.h"
 #include "src/provision/game_manager.h"
 #include "src/script/lua_manager.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 #ifndef AMBREL_PROVISION_TEST_DIR
 #error "AMBREL_PROVISION_TEST_DIR names the folder of make_game.py"
@@ -32,32 +35,13 @@ namespace provision_test {
 namespace fs = std::filesystem;
 using engine::RuntimePlatform;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "ambrel-prov-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = fs::canonical(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
+using testing_support::readFile;
+using testing_support::run;
+using testing_support::TempDir;
+using testing_support::writeFile;
 
-  private:
-    fs::path path_;
-};
-
-// Runs a program (found on PATH) to its end; its exit status, -1 when it did not exit.
-int runCommand(const std::vector<std::string>& argv);
 // Runs make_game.py with these arguments; throws when it fails.
 void makeGame(const std::vector<std::string>& args);
-
-std::string readFile(const fs::path& p);
-void writeFile(const fs::path& p, const std::string& text);
 
 // Inode and modification time of every file below `dir`, by relative path.
 struct FileStamp {
@@ -84,7 +68,7 @@ class ProvisionTest : public ::testing::Test {
     static constexpr const char* kVersion = "2.3.1";  // what the desktop native layer answers
 
     testing_support::LogCapture log;
-    TempDir root;
+    TempDir root{"ambrel-prov"};
     engine::ManualClock clock;
     std::unique_ptr<engine::Engine> engine;
 

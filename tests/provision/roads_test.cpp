@@ -42,9 +42,9 @@ class RoadsTest : public ProvisionTest {
         makeGame({"package", (root.path() / "src").string(), "--zip"});
         fs::copy_file(root.path() / "src/lua.zip", dataDir / "lua.zip");
         if (c.before == Before::ArchiveUnpackedInD) {
-            ASSERT_EQ(runCommand({"unzip", "-q", "-o", (dataDir / "lua.zip").string(), "-d",
-                                  dataDir.string()}),
-                      0);
+            ASSERT_EQ(
+                run({"unzip", "-q", "-o", (dataDir / "lua.zip").string(), "-d", dataDir.string()}),
+                0);
         }
     }
 

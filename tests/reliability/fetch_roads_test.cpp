@@ -5,26 +5,30 @@
 
 #include "engine/io/fetch.h"
 #include "src/provision/file_loader.h"
-#include "tests/engine/io/io_fixture.h"
-#include "tests/net/resident_memory.h"
-#include "tests/reliability/file_size_limit.h"
 #include "tests/support/chain_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/resident_memory.h"
+#include "tests/support/temp_dir.h"
 
 using namespace chain_test;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing_support::readFile;
 
 namespace {
 
 class FetchRoads : public ChainTest {
   protected:
-    io_test::TempDir served;
-    std::unique_ptr<io_test::HttpServer> server;
+    testing_support::TempDir served;
+    std::unique_ptr<testing_support::HttpServer> server;
     fs::path dl;
 
     void SetUp() override {
         ChainTest::SetUp();
-        server = std::make_unique<io_test::HttpServer>(
+        server = std::make_unique<testing_support::HttpServer>(
             std::vector<std::string>{"--root", served.path().string()});
         startPlatform(engine::RuntimePlatform::IPhone);
         engine->loadScene("InitScene");
@@ -64,14 +68,10 @@ class FetchRoads : public ChainTest {
     }
     // The resident size now, with the kernel's peak set back to it (MiB).
     static double startPeak() {
-        net_test::resetPeakResident();
-        return double(net_test::residentKiB()) / 1024;
+        testing_support::resetPeakResident();
+        return double(testing_support::residentKiB()) / 1024;
     }
-    static double peakMiB() { return double(net_test::peakResidentKiB()) / 1024; }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static double peakMiB() { return double(testing_support::peakResidentKiB()) / 1024; }
 };
 
 // A body that never ends, through the scripts' text fetch: it fails at the 64 MiB bound, the
@@ -84,7 +84,7 @@ TEST_F(FetchRoads, EndlessBodyThroughTheTextFetchStopsAtTheBound) {
                              "the body is larger than the 67108864 bytes a fetch into memory"));
     const double grew = peakMiB() - start;
     RecordProperty("peak_growth_mib", std::to_string(grew));
-    if (net_test::kMemoryMeasurable) {
+    if (testing_support::kMemoryMeasurable) {
         EXPECT_LT(grew, 96) << "MiB";
     }
 }
@@ -98,7 +98,7 @@ TEST_F(FetchRoads, HundredMegabyteDownloadStreamsToDisk) {
     EXPECT_THAT(waitFor(1), ElementsAre("1|d|1|" + std::to_string(kSize)));
     const double grew = peakMiB() - start;
     RecordProperty("peak_growth_mib", std::to_string(grew));
-    if (net_test::kMemoryMeasurable) {
+    if (testing_support::kMemoryMeasurable) {
         EXPECT_LT(grew, 16) << "MiB";
     }
     EXPECT_EQ(fs::file_size(dl / "big.bin"), std::uintmax_t(kSize));
@@ -108,15 +108,16 @@ TEST_F(FetchRoads, HundredMegabyteDownloadStreamsToDisk) {
 // A full disk (a file-size limit, see file_size_limit.h) on every road that writes: each says
 // which file and why, keeps the old file, and leaves no piece behind.
 TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
-    io_test::runOrThrow({"python3", "-c",
-                         "import sys, zipfile\n"
-                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                         "    z.writestr('inside.bin', bytes(3 << 20))",
-                         (dl / "big.zip").string()});
+    testing_support::runOrThrow(
+        {"python3", "-c",
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+         "    z.writestr('inside.bin', bytes(3 << 20))",
+         (dl / "big.zip").string()});
     std::ofstream(dl / "f.bin") << "old";
     std::ofstream(dl / "p.bin") << "old";
     const std::string big = url("bytes/" + std::to_string(3 << 20));
-    reliability_test::FileSizeLimit limit(1 << 20);
+    testing_support::FileSizeLimit limit(1 << 20);
 
     // The frame-task download: the saving failed, so the task ends with it and calls nothing.
     lua("m:DownloadFile('" + big + "', 'f.bin', record, 'f', record)");
@@ -124,7 +125,7 @@ TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
     ASSERT_EQ(exceptions().size(), 1u);
     EXPECT_THAT(exceptions()[0],
                 HasSubstr("cannot write " + (dl / "f.bin").string() + "_tempfile: File too large"));
-    EXPECT_EQ(slurp(dl / "f.bin"), "old");
+    EXPECT_EQ(readFile(dl / "f.bin"), "old");
     EXPECT_FALSE(fs::exists(dl / "f.bin_tempfile"));
 
     // The blocking download: the fail callback gets the same reason.
@@ -132,7 +133,7 @@ TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
         "', record, 'p', record)");
     EXPECT_THAT(waitFor(1), ElementsAre("1|p|cannot write " + (dl / "p.bin").string() +
                                         "_tempfile: File too large"));
-    EXPECT_EQ(slurp(dl / "p.bin"), "old");
+    EXPECT_EQ(readFile(dl / "p.bin"), "old");
 
     // Unpacking: the error reaches the script.
     lua("okZip, errZip = pcall(m.UnZipResource, m, 'big.zip', '" + (dl / "big.zip").string() +

@@ -20,6 +20,7 @@
 #include "src/diag/game_log.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
+#include "tests/support/files.h"
 #include "tests/support/log_capture.h"
 
 namespace chain_test {
@@ -42,10 +43,7 @@ function lumoCount() return #lumo end
 function lumoAt(i) return lumo[i] end
 )";
 
-inline void writeFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using testing_support::writeFile;
 
 class ChainTest : public ::testing::Test {
   protected:

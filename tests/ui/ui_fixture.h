@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/canvas/event_system.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 namespace ui_test {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "engine/canvas/event_system.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 namespace canvas_test {
 namespace {

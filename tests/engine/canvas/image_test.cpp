@@ -5,7 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/post_process.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 namespace canvas_test {
 namespace {

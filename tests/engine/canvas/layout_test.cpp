@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/canvas/layout.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 namespace canvas_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include "engine/gfx/png.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 #ifndef AMBREL_GAME_DIR
 #error "the tests need the sample package's folder"

@@ -6,7 +6,7 @@
 #include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/gfx/png.h"
 #include "engine/lua/state.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 namespace canvas_test {
 namespace {

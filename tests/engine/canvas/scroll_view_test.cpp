@@ -6,7 +6,7 @@
 #include "engine/canvas/event_system.h"
 #include "engine/canvas/mask.h"
 #include "engine/canvas/scroll_view.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 namespace canvas_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/canvas/fonts.h"
 #include "engine/text/utf8.h"
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 namespace canvas_test {
 namespace {

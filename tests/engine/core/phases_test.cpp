@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "tests/engine/core/core_fixture.h"
+#include "tests/support/core_fixture.h"
 
 using namespace core_test;
 using engine::FramePhase;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/engine/core/core_fixture.h"
+#include "tests/support/core_fixture.h"
 
 using namespace core_test;
 using ::testing::ElementsAre;

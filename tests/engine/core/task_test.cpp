@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "tests/engine/core/core_fixture.h"
+#include "tests/support/core_fixture.h"
 
 using namespace core_test;
 using ::testing::ElementsAre;

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/core/transform.h"
-#include "tests/engine/core/core_fixture.h"
+#include "tests/support/core_fixture.h"
 
 using namespace core_test;
 using engine::Quaternion;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/io/file.h"
-#include "tests/engine/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace gfx_test {
 namespace {

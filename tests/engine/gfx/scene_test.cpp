@@ -14,7 +14,7 @@
 #include "engine/gfx/render_loop.h"
 #include "engine/gfx/renderer.h"
 #include "engine/gfx/scene_renderer.h"
-#include "tests/engine/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace gfx_test {

@@ -6,7 +6,7 @@
 #include "engine/gfx/render_loop.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/state.h"
-#include "tests/engine/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace gfx_test {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <new>
 
-#include "tests/engine/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Render targets and the temporary pool: sizes, depth, reuse, freeing, discards.
 #include "engine/gfx/null/null_device.h"
-#include "tests/engine/gfx/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace gfx_test {
 namespace {

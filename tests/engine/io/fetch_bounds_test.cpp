@@ -9,7 +9,7 @@
 #include "engine/io/file.h"
 #include "tests/engine/io/fetch_fixture.h"
 #include "tests/engine/io/io_fixture.h"
-#include "tests/reliability/file_size_limit.h"
+#include "tests/support/file_size_limit.h"
 
 using engine::IoErrorKind;
 using ::testing::HasSubstr;
@@ -160,7 +160,7 @@ TEST_F(FetchBounds, AFetchIntoAFileStreamsFromEverySourceAndLeavesNothingWhenItF
 TEST_F(FetchBounds, AWriteTheDiskRefusesIsTheFetchsFailure) {
     const auto& served = io_test::servedFiles();
     io_test::HttpServer server({"--root", served.path().string()});
-    reliability_test::FileSizeLimit limit(1 << 20);
+    testing_support::FileSizeLimit limit(1 << 20);
     for (const std::string& url : {served / "big.bin", server.url("/big.bin")}) {
         SCOPED_TRACE(url);
         auto r = fetchFileNow(url, dir / "out");

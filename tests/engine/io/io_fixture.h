@@ -1,151 +1,32 @@
 #pragma once
-// Real peers for the I/O tests: Python's http.server, Python's zipfile, Info-ZIP and cjpeg,
-// each started as a child process that cannot outlive the test.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+// What the I/O tests fetch and unpack, made by real tools: the archives and pictures of
+// make_fixtures.py, Info-ZIP and cjpeg, the files the test HTTP server serves, and a
+// self-signed certificate.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_dir.h"
 
 #ifndef AMBREL_IO_TEST_DIR
 #error "AMBREL_IO_TEST_DIR names the folder of the test scripts"
 #endif
 
-extern char** environ;
-
 namespace io_test {
+
+using testing_support::HttpServer;
+using testing_support::readBytes;
+using testing_support::refusedPort;
+using testing_support::run;
+using testing_support::runOrThrow;
+using testing_support::TempDir;
 
 inline std::string scriptPath(const std::string& name) {
     return std::string(AMBREL_IO_TEST_DIR) + "/" + name;
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "ambrel-io-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, int stdinFd,
-                   int stdoutFd) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdinFd, 0);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-    return pid;
-}
-
-// Runs a command to its end; its exit status.
-inline int run(const std::vector<std::string>& argv, const std::string& cwd = {}) {
-    const pid_t pid = spawn(argv, cwd, -1, -1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline void runOrThrow(const std::vector<std::string>& argv, const std::string& cwd = {}) {
-    if (run(argv, cwd) != 0) throw std::runtime_error("command failed: " + argv[0]);
-}
-
-// The test HTTP server (http_server.py) on 127.0.0.1. It exits when this object goes (killed,
-// and its stdin closed), when the test process dies (stdin closed), or after its lifetime.
-class HttpServer {
-  public:
-    explicit HttpServer(std::vector<std::string> args) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        std::vector<std::string> argv{"python3", scriptPath("http_server.py"), "--lifetime", "300"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        pid_ = spawn(argv, {}, in[0], out[1]);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char c;
-        while (line.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 20000) <= 0 || read(out[0], &c, 1) != 1) break;
-            line += c;
-        }
-        close(out[0]);
-        port_ = std::atoi(line.c_str());
-        if (port_ <= 0) {
-            stop();
-            throw std::runtime_error("the test HTTP server did not start");
-        }
-    }
-    ~HttpServer() { stop(); }
-    HttpServer(const HttpServer&) = delete;
-    HttpServer& operator=(const HttpServer&) = delete;
-
-    int port() const { return port_; }
-    std::string url(const std::string& path, const std::string& scheme = "http") const {
-        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    void stop() {
-        if (stdin_ >= 0) close(stdin_);
-        stdin_ = -1;
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int port_ = 0;
-};
-
-// A port on 127.0.0.1 with nobody listening: bound, then closed.
-inline int refusedPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 // The archives, pictures and tree of make_fixtures.py, made once per test binary.
@@ -167,11 +48,6 @@ inline const TempDir& fixtures() {
     }();
     (void)made;
     return dir;
-}
-
-inline std::vector<std::uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The files the test HTTP server serves, made once per test binary.

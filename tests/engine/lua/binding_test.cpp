@@ -1,8 +1,8 @@
 // The binding toolkit, through a small sample class registered as shell classes are.
 #include <gmock/gmock.h>
 
-#include "tests/engine/lua/lua_fixture.h"
 #include "tests/engine/lua/sample.h"
+#include "tests/support/lua_fixture.h"
 
 using namespace lua_test;
 using ::testing::HasSubstr;

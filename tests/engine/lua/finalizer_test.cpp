@@ -1,7 +1,7 @@
 // Finalizers set through the runtime's roads that raise are reported, and the program goes on.
 #include <gmock/gmock.h>
 
-#include "tests/engine/lua/lua_fixture.h"
+#include "tests/support/lua_fixture.h"
 
 using namespace lua_test;
 using ::testing::HasSubstr;

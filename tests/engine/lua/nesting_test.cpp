@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "tests/engine/lua/lua_fixture.h"
+#include "tests/support/lua_fixture.h"
 
 using namespace lua_test;
 using engine::lua::CallGate;

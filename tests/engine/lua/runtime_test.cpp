@@ -5,7 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/lua/frame_pump.h"
 #include "engine/platform/platform.h"
-#include "tests/engine/lua/lua_fixture.h"
+#include "tests/support/lua_fixture.h"
 
 using namespace lua_test;
 using ::testing::HasSubstr;

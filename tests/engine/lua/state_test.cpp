@@ -1,7 +1,7 @@
 // The Lua state: native modules, script handles, the search list and the loader.
 #include <gmock/gmock.h>
 
-#include "tests/engine/lua/lua_fixture.h"
+#include "tests/support/lua_fixture.h"
 
 using namespace lua_test;
 using ::testing::HasSubstr;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/net/wrap_net.h"
-#include "tests/engine/lua/lua_fixture.h"
+#include "tests/support/lua_fixture.h"
 
 namespace net_lua_test {
 

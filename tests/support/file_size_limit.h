@@ -7,7 +7,7 @@
 #include <csignal>
 #include <stdexcept>
 
-namespace reliability_test {
+namespace testing_support {
 
 class FileSizeLimit {
   public:
@@ -30,4 +30,4 @@ class FileSizeLimit {
     void (*oldHandler_)(int) = SIG_DFL;
 };
 
-}  // namespace reliability_test
+}  // namespace testing_support

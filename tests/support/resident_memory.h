@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-namespace net_test {
+namespace testing_support {
 
 // Memory figures mean nothing under a sanitizer, which keeps freed memory and shadows the rest.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -37,4 +37,4 @@ inline bool resetPeakResident() {
     return bool(clear.flush());
 }
 
-}  // namespace net_test
+}  // namespace testing_support

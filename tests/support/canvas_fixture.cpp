@@ -1,4 +1,4 @@
-#include "tests/engine/canvas/canvas_fixture.h"
+#include "tests/support/canvas_fixture.h"
 
 #include <ostream>
 
