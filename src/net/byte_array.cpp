@@ -51,13 +51,14 @@ void ByteArray::reSet() {
 }
 
 void ByteArray::grow(std::uint64_t end) {
+    // Checked before anything changes: a rejected write leaves the content as it was.
+    if (end > kMaxLength)
+        throw ArgumentError("ByteArray.write: writing at position " + std::to_string(pos_) +
+                            " would make the byte array " + std::to_string(end) +
+                            " bytes long; it holds at most " + std::to_string(kMaxLength));
     if (end > capacity_) {
-        // A cursor set far past the end is the caller's to pay for; the size must still be
-        // addressable here.
-        if (end > std::uint64_t(PTRDIFF_MAX))
-            throw ArgumentError("ByteArray.write: position " + std::to_string(pos_) +
-                                " lies beyond any buffer");
-        std::uint64_t cap = std::max<std::uint64_t>({end, capacity_ * 2, kFirstCapacity});
+        std::uint64_t cap =
+            std::clamp<std::uint64_t>(std::max(capacity_ * 2, kFirstCapacity), end, kMaxLength);
         auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(cap));
         if (size_) std::memcpy(bigger.get(), data_.get(), std::size_t(size_));
         data_ = std::move(bigger);

@@ -63,6 +63,11 @@ class ByteArray {
     std::string readIntString();
 
     static constexpr std::size_t kMaxStringBytes = 32767;
+    // The most a byte array may hold: 1 GiB, thousands of times the largest packet body and
+    // well above any archive a game loads whole. A write (or load) that would make the content
+    // longer raises ArgumentError and writes nothing, so a cursor set far past the end cannot
+    // make the next write zero-fill gigabytes.
+    static constexpr std::uint64_t kMaxLength = std::uint64_t(1) << 30;
 
   private:
     void requireBuffer(const char* op) const {

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,7 +50,8 @@ AddrInfo lookup(const std::string& host, const char* service, int family, std::s
 
 Connection::Connection(std::uint64_t id) : id_(id) {
     waker_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (waker_ < 0) throw std::system_error(errno, std::system_category(), "eventfd");
+    // The error's own text, which connect writes as it stands.
+    if (waker_ < 0) throw std::system_error(errno, std::system_category());
 }
 
 Connection::~Connection() {
@@ -74,9 +76,19 @@ void Connection::shutdown() {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     {
         std::lock_guard lock(sendMutex_);
-        outbox_.clear();
+        dropOutbox();
     }
     sendReady_.notify_all();
+}
+
+void Connection::dropOutbox() {
+    for (auto& p : outbox_) pending_ -= p.frame.size() - p.sent;
+    outbox_.clear();
+}
+
+std::size_t Connection::pendingBytes() const {
+    std::lock_guard lock(sendMutex_);
+    return pending_;
 }
 
 bool Connection::open(const std::string& host, int port, bool useDns) {
@@ -162,9 +174,18 @@ long Connection::receive(std::uint8_t* into, std::size_t n) const {
     }
 }
 
-void Connection::send(Bytes frame) {
+std::size_t Connection::available() const {
+    int n = 0;
+    return ::ioctl(fd(), FIONREAD, &n) == 0 && n > 0 ? std::size_t(n) : 0;
+}
+
+Connection::Sent Connection::send(Bytes frame, std::size_t maxPending) {
     std::unique_lock lock(sendMutex_);
-    if (!connected() || isShutDown()) return;
+    if (!connected() || isShutDown()) return Sent::NotConnected;
+    // Checked before anything is written, so a refused frame leaves no part of itself behind.
+    // With nothing waiting, the kernel takes what it can and the rest waits whatever the bound:
+    // a single frame never counts as a peer that stopped reading.
+    if (pending_ > 0 && pending_ + frame.size() > maxPending) return Sent::Full;
     std::size_t sent = 0;
     if (outbox_.empty() && !senderBusy_) {
         // Most frames fit into the kernel's buffer at once; only the rest waits for the sender.
@@ -179,15 +200,17 @@ void Connection::send(Bytes frame) {
                 break;
             } else {
                 markFailed();
-                return;
+                return Sent::Taken;  // no error of a send is reported
             }
         }
-        if (sent == frame.size()) return;
+        if (sent == frame.size()) return Sent::Taken;
     }
+    pending_ += frame.size() - sent;
     outbox_.push_back({std::move(frame), sent});
     if (!sender_.joinable()) sender_ = std::thread([this] { senderMain(); });
     lock.unlock();
     sendReady_.notify_one();
+    return Sent::Taken;
 }
 
 void Connection::senderMain() {
@@ -202,10 +225,11 @@ void Connection::senderMain() {
         bool ok = writeAll(item.frame.data() + item.sent, item.frame.size() - item.sent);
         lock.lock();
         senderBusy_ = false;
+        pending_ -= item.frame.size() - item.sent;
         if (!ok) {
             // No error of a send is reported; the link just stops counting as connected.
             if (!isShutDown()) markFailed();
-            outbox_.clear();
+            dropOutbox();
             return;
         }
     }

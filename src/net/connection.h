@@ -43,15 +43,22 @@ class Connection {
     void shutdown();
     bool isShutDown() const { return shut_.load(std::memory_order_acquire); }
 
+    enum class Sent { Taken, NotConnected, Full };
     // Queues one frame for sending: it leaves whole and after every frame queued before it.
     // Never blocks: what the kernel does not take at once is written by the sender thread.
-    void send(Bytes frame);
+    // Full, with nothing of the frame taken, when bytes already wait for the sender and this
+    // frame would bring them past maxPending.
+    Sent send(Bytes frame, std::size_t maxPending);
+    // Bytes handed to send that the kernel has not taken yet.
+    std::size_t pendingBytes() const;
 
     enum class Wait { Readable, Timeout, Shut };
     // Waits at most timeoutMs for bytes to read.
     Wait waitReadable(int timeoutMs) const;
     // A non-blocking receive: >0 bytes, 0 at the end of the stream, -1 with errno set.
     long receive(std::uint8_t* into, std::size_t n) const;
+    // How many received bytes wait to be read.
+    std::size_t available() const;
 
     int fd() const { return fd_.load(std::memory_order_acquire); }
 
@@ -60,6 +67,7 @@ class Connection {
     bool waitWritable();
     void senderMain();
     bool writeAll(const std::uint8_t* p, std::size_t n);
+    void dropOutbox();  // under sendMutex_
 
     const std::uint64_t id_;
     std::atomic<int> fd_{-1};
@@ -72,10 +80,11 @@ class Connection {
         Bytes frame;
         std::size_t sent;
     };
-    std::mutex sendMutex_;
+    mutable std::mutex sendMutex_;
     std::condition_variable sendReady_;
     std::deque<Pending> outbox_;
     bool senderBusy_ = false;  // the sender is writing a frame it took from the outbox
+    std::size_t pending_ = 0;  // the unsent bytes of the outbox and of the frame being written
     std::thread sender_;
 };
 

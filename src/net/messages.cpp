@@ -1,5 +1,8 @@
 #include "src/net/messages.h"
 
+#include "engine/core/log.h"
+#include "engine/lua/errors.h"
+
 namespace Korvane::socket::messages {
 
 std::string format(std::string_view templ, std::string_view arg0) {
@@ -20,14 +23,31 @@ std::string format(std::string_view templ, std::string_view arg0) {
     return out;
 }
 
-std::string errorText(std::exception_ptr e) {
+namespace {
+struct Described {
+    std::string text;
+    std::string traceback;
+};
+Described describe(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
+    } catch (const engine::lua::ScriptError& x) {
+        return {x.text(), x.traceback()};
     } catch (const std::exception& x) {
-        return x.what();
+        return {x.what(), {}};
     } catch (...) {
-        return "unknown error";
+        return {"unknown error", {}};
     }
+}
+}  // namespace
+
+std::string errorText(std::exception_ptr e) {
+    return describe(e).text;
+}
+
+void logCaught(std::string_view templ, std::exception_ptr e) {
+    Described d = describe(e);
+    engine::messageLog::log(engine::LogKind::Plain, format(templ, d.text), d.traceback);
 }
 
 }  // namespace Korvane::socket::messages

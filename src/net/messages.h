@@ -15,7 +15,12 @@ inline constexpr std::string_view kPacketListenerError = "协议包回调出错{
 // Fills {0}; doubled braces stand for single ones.
 std::string format(std::string_view templ, std::string_view arg0);
 
-// What a caught exception says, for {0}: its what(), or "unknown error".
+// What a caught exception says, for {0}: its what(), a script error's own text without its
+// traceback, or "unknown error".
 std::string errorText(std::exception_ptr e);
+
+// Writes templ with {0} filled by errorText(e) as a plain message. A script error's traceback
+// goes with it as the message's stack trace, so the text itself is exactly the fixed one.
+void logCaught(std::string_view templ, std::exception_ptr e);
 
 }  // namespace Korvane::socket::messages

@@ -48,6 +48,21 @@ void publishState(State& st) {
     st.readNum.store(st.cutter.readNum(), std::memory_order_relaxed);
 }
 
+// Whether the queue has room for what the next read brings; when it has none, waits a little
+// for the pump to make some. Bytes that have arrived meanwhile stay in the socket, where TCP's
+// flow control holds the server back; that they are there is the connection's sign of life.
+bool roomToRead(State& st, Connection& conn) {
+    {
+        std::unique_lock lock(SocketNative::locker());
+        if (!st.queueFull()) return true;
+        if (st.queueRoom.wait_for(lock, std::chrono::milliseconds(kPollMs),
+                                  [&] { return !st.queueFull(); }))
+            return true;
+    }
+    if (!conn.closing() && conn.available() > 0) st.receivePackTime.store(st.tick());
+    return false;
+}
+
 // One pass over a connected socket: wait a little for bytes, take what is there, cut frames.
 // False when the stream is broken beyond repair and the loop must end.
 bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
@@ -64,6 +79,7 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
         pause();
         return true;
     }
+    if (!roomToRead(st, conn)) return true;
     switch (conn.waitReadable(kPollMs)) {
         case Connection::Wait::Timeout:
             return true;
@@ -122,7 +138,10 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
         std::lock_guard lock(SocketNative::locker());
         // A closing connection's packets are dropped, as close() drops the queued ones.
         if (!conn.closing())
-            for (auto& body : bodies) st.receiveQueue.push_back(std::move(body));
+            for (auto& body : bodies) {
+                st.queuedBytes += queueCost(body);
+                st.receiveQueue.push_back(std::move(body));
+            }
     }
     bodies.clear();
     publishState(st);
@@ -211,17 +230,22 @@ void SocketNative::handlerRecivePack() {
     for (std::size_t i = 0; i < n; ++i) {
         try {
             Bytes packet;
+            bool madeRoom;
             {
                 std::lock_guard lock(locker());
                 if (st.receiveQueue.empty()) throw std::runtime_error("the packet queue is empty");
                 packet = std::move(st.receiveQueue.front());
                 st.receiveQueue.pop_front();
+                bool wasFull = st.queueFull();
+                st.queuedBytes -= queueCost(packet);
+                madeRoom = wasFull && !st.queueFull();
             }
+            // The receive thread may read on while the listener runs.
+            if (madeRoom) st.queueRoom.notify_all();
             auto listener = recivePackListener_;
             if (listener && *listener) (*listener)(std::move(packet));
         } catch (...) {
-            engine::messageLog::plain(messages::format(
-                messages::kPacketListenerError, messages::errorText(std::current_exception())));
+            messages::logCaught(messages::kPacketListenerError, std::current_exception());
         }
     }
 }

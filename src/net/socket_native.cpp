@@ -1,5 +1,6 @@
 #include "src/net/socket_native.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -51,6 +52,19 @@ std::int32_t SocketNative::readNum() const {
 std::size_t SocketNative::queuedPackets() const {
     std::lock_guard lock(locker());
     return state_->receiveQueue.size();
+}
+std::size_t SocketNative::queuedBytes() const {
+    std::lock_guard lock(locker());
+    return state_->queuedBytes;
+}
+
+std::int32_t SocketNative::maxReceiveBytes() const {
+    return state_->maxReceiveBytes;
+}
+void SocketNative::setMaxReceiveBytes(std::int32_t bytes) {
+    state_->maxReceiveBytes = bytes;
+    // A larger bound may let a waiting receive thread read again.
+    state_->queueRoom.notify_all();
 }
 
 bool SocketNative::isConnect() const {
@@ -109,7 +123,15 @@ void SocketNative::send(std::span<const std::uint8_t> data) {
     frame[0] = std::uint8_t(data.size());
     frame[1] = std::uint8_t(data.size() >> 8);
     std::memcpy(frame.data() + 2, data.data(), data.size());
-    conn->send(std::move(frame));
+    const std::size_t size = frame.size();
+    const std::size_t bound = std::size_t(std::max(0, maxSendBytes));
+    if (conn->send(std::move(frame), bound) != detail::Connection::Sent::Full) return;
+    engine::messageLog::plain("SocketNative.send: " + std::to_string(conn->pendingBytes()) +
+                              " bytes still wait to be sent, and a frame of " +
+                              std::to_string(size) + " more would pass maxSendBytes (" +
+                              std::to_string(bound) +
+                              "): the server is not reading, the connection is closed");
+    close();
 }
 
 void SocketNative::close() {
@@ -124,7 +146,9 @@ void SocketNative::close() {
     {
         std::lock_guard lock(locker());
         dropped.swap(state_->receiveQueue);
+        state_->queuedBytes = 0;
     }
+    state_->queueRoom.notify_all();
     dropped.clear();
     stopReceive();
     state_->receivePackTime = tickAdd(now(), closeTimeOut);
@@ -156,8 +180,7 @@ void SocketNative::callBackSocketStatus(SocketStatus status) {
     try {
         (*listener)(static_cast<int>(status));
     } catch (...) {
-        engine::messageLog::plain(messages::format(messages::kStatusListenerError,
-                                                   messages::errorText(std::current_exception())));
+        messages::logCaught(messages::kStatusListenerError, std::current_exception());
     }
 }
 

@@ -25,6 +25,10 @@ class SocketNative {
     using PackListener = std::function<void(Bytes)>;
 
     static constexpr int kMaxBody = 32767;  // the peer reads the frame length as signed
+    // The receive queue's bound: 1 MiB holds a full batch of the largest packets at the default
+    // maxBachNum, and about 16,000 small ones (a packet counts its body plus 64 bytes).
+    static constexpr int kDefaultMaxReceiveBytes = 1 << 20;
+    static constexpr int kDefaultMaxSendBytes = 8 << 20;
 
     SocketNative();
     ~SocketNative();
@@ -33,7 +37,8 @@ class SocketNative {
 
     // Starts an asynchronous connect and returns at once; nothing happens when connected.
     void connect(const std::string& host, int port);
-    // Frames `data` and sends it without blocking; frames leave whole and in call order.
+    // Frames `data` and sends it without blocking; frames leave whole and in call order. Closes
+    // the connection when the frame would pass maxSendBytes.
     void send(std::span<const std::uint8_t> data);
     // Drops undelivered packets, stops the receive loop, closes the socket, reports Closed.
     void close();
@@ -51,12 +56,26 @@ class SocketNative {
     std::int32_t receivePackTime() const;
     void setReceivePackTime(std::int32_t t);
 
+    // Back-pressure on the server: while the undelivered packets count more than this many
+    // bytes (each its body plus 64), the receive thread reads nothing more until the pump has
+    // taken packets out, and TCP's flow control holds the server. Nothing is dropped; the queue
+    // goes past the bound by at most what one read brought. Zero or less: the thread reads only
+    // while the queue is empty. Bytes that wait unread meanwhile count as signs of life, so
+    // holding the server back never looks like its silence.
+    std::int32_t maxReceiveBytes() const;
+    void setMaxReceiveBytes(std::int32_t bytes);
+
     // Public fields the scripts read and write.
     std::string ip;
     int port = 0;
     bool isUseDns = false;
     int maxBachNum = 30;
     int closeTimeOut = 60000;
+    // The most bytes that may wait to be sent (beyond what the kernel's socket buffer took). A
+    // send while bytes wait that would bring them past it means the server has stopped reading:
+    // the connection is closed, which reports Closed, and a message says why. 8 MiB is minutes
+    // of a game's traffic on a slow link, and still small on a phone.
+    int maxSendBytes = kDefaultMaxSendBytes;
 
     // Where "now" comes from (the platform's tick count by default). Set it before connect;
     // it is called from the receive thread too.
@@ -67,6 +86,8 @@ class SocketNative {
     std::int16_t msgLen() const;
     std::int32_t readNum() const;
     std::size_t queuedPackets() const;
+    // What the queued packets count against maxReceiveBytes.
+    std::size_t queuedBytes() const;
 
     // The one lock of all connections' packet queues.
     static std::mutex& locker();

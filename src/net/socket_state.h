@@ -1,7 +1,9 @@
 #pragma once
 // What a SocketNative shares with its receive and connect threads. Those threads hold it by
 // shared pointer, so it outlives the object when a thread is still finishing.
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,15 @@ struct SocketNative::State {
     std::uint64_t nextConnectionId = 1;
 
     std::deque<Bytes> receiveQueue;  // under locker()
+    std::size_t queuedBytes = 0;     // under locker(): what receiveQueue costs, by queueCost
+    std::atomic<std::int32_t> maxReceiveBytes{SocketNative::kDefaultMaxReceiveBytes};
+    // With locker(): the pump signals it when it has made room in a queue that was full.
+    std::condition_variable queueRoom;
+
+    // Under locker(): the receive loop holds off reading while this is true.
+    bool queueFull() const {
+        return queuedBytes > std::size_t(std::max<std::int32_t>(0, maxReceiveBytes.load()));
+    }
 
     // Owned by the one running loop.
     FrameCutter cutter;
@@ -41,6 +52,13 @@ struct SocketNative::State {
         return conn;
     }
 };
+
+// What a queued packet counts against maxReceiveBytes: its body and what keeping it costs (the
+// array's header, the allocator's and the queue's share), so a flood of tiny frames is held to
+// the bound in memory too, not only in body bytes.
+inline std::size_t queueCost(const Bytes& body) {
+    return body.size() + 64;
+}
 
 void receiveLoop(std::shared_ptr<SocketNative::State> state, std::uint64_t generation,
                  std::vector<std::thread> previous, std::shared_ptr<std::atomic<bool>> done);

@@ -9,8 +9,16 @@
 namespace Korvane::socket {
 namespace {
 
-// The codec has no writers for the unsigned forms: scripts write them through writeShort and
-// writeInt, so those take the unsigned range as well and keep the low bits.
+// The codec has no writers for the unsigned forms: scripts write them through writeByte,
+// writeShort and writeInt, so those take both the signed and the unsigned range and keep the low
+// bits (a byte read with readByte is written back as it was read).
+std::uint8_t toByte(std::int32_t v) {
+    if (v < -128 || v > 255)
+        throw ArgumentError("ByteArray.writeByte: " + std::to_string(v) +
+                            " does not fit in 8 bits");
+    return std::uint8_t(v);
+}
+
 std::int16_t toShort(std::int32_t v) {
     if (v < -32768 || v > 65535)
         throw ArgumentError("ByteArray.writeShort: " + std::to_string(v) +
@@ -34,7 +42,7 @@ void bindByteArray(lua_State* L) {
         .method("init", &ByteArray::init)
         .method("loadBytes", &ByteArray::loadBytes, defaults(0))
         .method("readByte", &ByteArray::readByte)
-        .method("writeByte", &ByteArray::writeByte)
+        .method("writeByte", [](ByteArray& a, std::int32_t v) { a.writeByte(toByte(v)); })
         .method("readBoolean", &ByteArray::readBoolean)
         .method("writeBoolean", &ByteArray::writeBoolean)
         .method("readShort", &ByteArray::readShort)

@@ -61,8 +61,8 @@ int fastInit(void* p) {
 }
 int fastWriteByte(void* p, double d) {
     return attempt(p, [d](ByteArray& a) {
-        if (!(d > -1.0 && d < 256.0)) return false;
-        a.writeByte(std::uint8_t(d));
+        if (!(d > -129.0 && d < 256.0)) return false;
+        a.writeByte(std::uint8_t(std::int32_t(d)));
         return true;
     });
 }

@@ -26,6 +26,9 @@ void bindSocketNative(lua_State* L) {
         .property("isUseDns", &SocketNative::isUseDns)
         .property("maxBachNum", &SocketNative::maxBachNum)
         .property("closeTimeOut", &SocketNative::closeTimeOut)
+        .property("maxSendBytes", &SocketNative::maxSendBytes)
+        .property("maxReceiveBytes", &SocketNative::maxReceiveBytes,
+                  &SocketNative::setMaxReceiveBytes)
         .property("isConnect", &SocketNative::isConnect)
         .tostring([](const SocketNative&) { return "Korvane.socket.SocketNative"; });
 }

@@ -387,3 +387,34 @@ TEST(ByteArray, NumbersBeyondTwoToThe53RoundToTheNearestDouble) {
 }
 
 }  // namespace
+
+TEST(ByteArray, NoWriteGrowsTheContentPastItsBound) {
+    constexpr std::int64_t kMax = std::int64_t(ByteArray::kMaxLength);
+    struct Case {
+        const char* name;
+        std::int64_t position;
+        std::function<void(ByteArray&)> write;
+    };
+    const Case cases[] = {
+        {"a byte at the bound", kMax, [](ByteArray& a) { a.writeByte(1); }},
+        {"a short across the bound", kMax - 1, [](ByteArray& a) { a.writeShort(1); }},
+        {"a number across the bound", kMax - 7, [](ByteArray& a) { a.writeNumber(1); }},
+        {"a string across the bound", kMax - 4, [](ByteArray& a) { a.writeString("abc"); }},
+        {"a load across the bound", kMax - 2, [](ByteArray& a) { a.loadBytes(unhex("01 02 03")); }},
+        {"six gigabytes out", 6000000000, [](ByteArray& a) { a.writeBoolean(true); }},
+        {"the far end of the cursor", INT64_MAX, [](ByteArray& a) { a.writeInt(1); }},
+    };
+    for (auto& c : cases) {
+        ByteArray a;
+        a.writeInt(0x04030201);
+        a.setPosition(c.position);
+        EXPECT_THROW(c.write(a), ArgumentError) << c.name;
+        // Nothing was written: the content, its length and the cursor are as they were.
+        EXPECT_EQ(a.getLength(), 4) << c.name;
+        EXPECT_EQ(a.getPosition(), std::uint32_t(c.position)) << c.name;
+        EXPECT_EQ(hex(a.getSendBytes()), "01 02 03 04") << c.name;
+        a.setPosition(4);
+        a.writeByte(5);
+        EXPECT_EQ(a.getLength(), 5) << c.name;
+    }
+}

@@ -157,6 +157,37 @@ TEST_F(ReceiveTest, EveryFrameHeaderIsASignOfLife) {
     EXPECT_FALSE(c.socket.isConnect());
 }
 
+TEST_F(ReceiveTest, HoldingTheServerBackIsNotItsSilence) {
+    Client c(ticks);
+    ASSERT_TRUE(c.open(server.port()));
+    c.socket.maxBachNum = 0;
+    c.socket.setMaxReceiveBytes(0);  // one read fills the queue
+    c.sendCommand("flood", bytes("300 4096"));
+    ASSERT_TRUE(c.waitQueued(1));
+    // The rest of the flood waits in the socket while the queue is full: no silence at all.
+    ticks.advance(60001);
+    ASSERT_TRUE(waitFor([&] { return c.socket.receivePackTime() == *ticks.now; }));
+    c.socket.handlerRecivePack();
+    EXPECT_TRUE(c.socket.isConnect());
+    EXPECT_LT(c.socket.queuedPackets(), 300u);
+
+    c.socket.maxBachNum = 30;
+    ASSERT_TRUE(c.pumpUntil([&] { return c.packets.size() == 300; }));
+    for (std::uint32_t i = 0; i < 300; ++i)
+        ASSERT_EQ(c.packets[i][0] | c.packets[i][1] << 8, int(i)) << i;
+
+    // A full queue with nothing more on the way: the server's silence counts as before.
+    c.socket.maxBachNum = 0;
+    c.sendCommand("echo", bytes("last"));
+    ASSERT_TRUE(c.waitQueued(1));
+    ASSERT_EQ(c.socket.receivePackTime(), *ticks.now);
+    ticks.advance(60001);
+    c.pumpUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(c.socket.isConnect());
+    EXPECT_EQ(countLog("60秒内没有收到任何协议，断开连接"), 1u);
+    EXPECT_EQ(c.statuses, (std::vector<int>{1, 4}));
+}
+
 TEST_F(ReceiveTest, SuccessIsReportedBeforeAnyPacket) {
     PeerProcess flooding({"--flood", "3", "--size", "4"});
     Client c(ticks);
@@ -243,13 +274,17 @@ TEST_F(ReceiveTest, BroadcastsReachEveryConnection) {
     Client a(ticks), b(ticks);
     ASSERT_TRUE(a.open(server.port()));
     ASSERT_TRUE(b.open(server.port()));
+    // The server counts a client only once it has served it: an answer shows that it has.
+    b.sendCommand("echo", bytes("here"));
+    ASSERT_TRUE(b.pumpUntil([&] { return b.packets.size() == 1; }));
     a.sendCommand("broadcast", bytes("all"));
     ASSERT_TRUE(waitFor([&] {
         a.socket.handlerRecivePack();
         b.socket.handlerRecivePack();
-        return a.packets.size() == 1 && b.packets.size() == 1;
+        return a.packets.size() == 1 && b.packets.size() == 2;
     }));
-    EXPECT_EQ(b.packets[0], bytes("all"));
+    EXPECT_EQ(a.packets[0], bytes("all"));
+    EXPECT_EQ(b.packets[1], bytes("all"));
 }
 
 TEST_F(ReceiveTest, StoppingAndRestartingTheLoopLosesNothing) {

@@ -4,10 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "tests/net/net_fixture.h"
+#include "tests/net/resident_memory.h"
 
 namespace net_test {
 namespace {
@@ -117,6 +119,45 @@ TEST_F(SocketTest, SendsNeverWaitForThePeerAndLeaveWholeAndInOrder) {
         EXPECT_EQ(body[0], std::uint8_t(i >> 8));
         EXPECT_EQ(body[n - 1], std::uint8_t(i)) << "frame " << i;
     }
+}
+
+TEST_F(SocketTest, APeerThatNeverReadsGetsTheLinkClosed) {
+    RawListener raw;  // accepts, and never reads a byte
+    Client c(ticks);
+    ASSERT_TRUE(c.open(raw.port()));
+    ASSERT_TRUE(raw.accept());
+    ASSERT_TRUE(resetPeakResident());
+    const long base = residentKiB();
+    const Bytes body(32767, 3);
+    int sent = 0;
+    while (c.statuses.size() == 1 && sent < 4000) {  // 4000 frames are 125 MiB
+        c.socket.send(body);
+        ++sent;
+    }
+    const long growth = peakResidentKiB() - base;
+    std::printf("closed after %d frames of 32769 bytes; peak growth %ld KiB\n", sent, growth);
+    EXPECT_EQ(c.statuses, (std::vector<int>{1, 4}));
+    EXPECT_FALSE(c.socket.isConnect());
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_NE(log.entries()[0].text.find("a frame of 32769 more would pass maxSendBytes "
+                                         "(8388608): the server is not reading, the connection "
+                                         "is closed"),
+              std::string::npos)
+        << log.entries()[0].text;
+    // The kernel's buffers take some frames; everything else waited in the bound.
+    EXPECT_LT(std::int64_t(sent) * 32769, SocketNative::kDefaultMaxSendBytes + (8 << 20));
+    if (kMemoryMeasurable) {
+        EXPECT_LT(growth, 16 * 1024);
+    }
+
+    // A bound of zero: the first frame the kernel cannot take whole waits, the next send
+    // closes.
+    c.statuses.clear();
+    ASSERT_TRUE(c.open(raw.port()));
+    ASSERT_TRUE(raw.accept());
+    c.socket.maxSendBytes = 0;
+    for (int i = 0; i < 4000 && c.statuses.size() == 1; ++i) c.socket.send(body);
+    EXPECT_EQ(c.statuses, (std::vector<int>{1, 4}));
 }
 
 TEST_F(SocketTest, ConnectOnAConnectedObjectChangesNothing) {

@@ -60,6 +60,23 @@ TEST_F(CodecLuaTest, EveryReadAndWriteFromScript) {
 
 // Long enough for the JIT to compile the loops: every packet differs, so a value carried over
 // from an earlier call would show.
+TEST_F(CodecLuaTest, WriteByteTakesTheSignedAndTheUnsignedRange) {
+    // Twice through the same loop: under LuaJIT the second round runs compiled.
+    run(R"(
+        local a = ByteArray.New()
+        for round = 1, 2 do
+          for _, v in ipairs({-128, -1, -0.5, 0, 127, 128, 255, 255.9}) do a:writeByte(v) end
+        end
+        sent = a:getSendBytes()
+        local b = ByteArray.New()
+        b:loadBytes(sent)
+        back = ByteArray.New()
+        for i = 1, #tostring(sent) do back:writeByte(b:readByte()) end
+    )");
+    EXPECT_EQ(str("hex(sent)"), "80 ff 00 00 7f 80 ff ff 80 ff 00 00 7f 80 ff ff");
+    EXPECT_EQ(str("hex(back:getSendBytes())"), str("hex(sent)"));  // what readByte gave back
+}
+
 TEST_F(CodecLuaTest, ManyDifferentPacketsInOneLoop) {
     auto r = run(R"(
         local a, b = ByteArray.New(), ByteArray.New()
@@ -205,9 +222,11 @@ TEST_F(CodecLuaTest, ErrorsReachTheScript) {
          "ByteArray.writeShort: -32769 does not fit in 16 bits"},
         {"ByteArray.New():writeInt(2^32)",
          "ByteArray.writeInt: 4294967296 does not fit in 32 bits"},
-        {"ByteArray.New():writeByte(256)",
-         "bad argument #2 to 'Korvane.socket.ByteArray.writeByte' (number out of range for an "
-         "integer)"},
+        {"ByteArray.New():writeByte(256)", "ByteArray.writeByte: 256 does not fit in 8 bits"},
+        {"ByteArray.New():writeByte(-129)", "ByteArray.writeByte: -129 does not fit in 8 bits"},
+        {"local a = ByteArray.New() a:setPosition(6e9) a:writeByte(1)",
+         "ByteArray.write: writing at position 6000000000 would make the byte array 6000000001 "
+         "bytes long; it holds at most 1073741824"},
         {"ByteArray.New():writeString({})",
          "bad argument #2 to 'Korvane.socket.ByteArray.writeString' (string expected, got table)"},
         {"ByteArray.New():loadBytes(5)",

@@ -45,11 +45,15 @@ TEST_F(SocketLuaTest, FieldsReadAndWrite) {
     EXPECT_EQ(eval("s.closeTimeOut").asInt(), 60000);
     EXPECT_EQ(eval("s.port").asInt(), 0);
     EXPECT_EQ(eval("s.receivePackTime").asInt(), 0);
+    EXPECT_EQ(eval("s.maxReceiveBytes").asInt(), 1048576);
+    EXPECT_EQ(eval("s.maxSendBytes").asInt(), 8388608);
     EXPECT_FALSE(eval("s.isUseDns").asBool());
     EXPECT_FALSE(eval("s.isConnect").asBool());
     EXPECT_EQ(str("s.ip"), "");
     run("s.maxBachNum = 5 s.closeTimeOut = 1500.9 s.port = 7 s.receivePackTime = -12 "
-        "s.isUseDns = true s.ip = 'localhost'");
+        "s.isUseDns = true s.ip = 'localhost' s.maxReceiveBytes = 4096 s.maxSendBytes = 0");
+    EXPECT_EQ(eval("s.maxReceiveBytes").asInt(), 4096);
+    EXPECT_EQ(eval("s.maxSendBytes").asInt(), 0);
     EXPECT_EQ(eval("s.maxBachNum").asInt(), 5);
     EXPECT_EQ(eval("s.closeTimeOut").asInt(), 1500);
     EXPECT_EQ(eval("s.port").asInt(), 7);
@@ -137,7 +141,7 @@ TEST_F(SocketLuaTest, ScriptErrorsInListenersAreLoggedAndTheBatchGoesOn) {
     run(R"(
         s = SocketNative.New()
         got = {}
-        s:setStatusListener(function(st) if st == 4 then error("status boom") end end)
+        s:setStatusListener(function(st) if st == 4 then error("status boom", 0) end end)
         s:setRecivePackListener(function(b)
           got[#got + 1] = tostring(b)
           if #got == 1 then error("packet boom") end
@@ -152,12 +156,36 @@ TEST_F(SocketLuaTest, ScriptErrorsInListenersAreLoggedAndTheBatchGoesOn) {
     EXPECT_EQ(str("table.concat(got, ',')"), "one,two,three");
     auto logged = [&](const std::string& prefix) {
         for (auto& e : log.entries())
-            if (e.text.rfind(prefix, 0) == 0) return e.text;
-        return std::string();
+            if (e.text.rfind(prefix, 0) == 0) return e;
+        return testing_support::LogCapture::Entry{};
     };
-    EXPECT_NE(logged("协议包回调出错").find("packet boom"), std::string::npos);
+    // The fixed text and the script's own message, exactly; the traceback rides apart.
+    auto packet = logged("协议包回调出错");
+    EXPECT_EQ(packet.text, "协议包回调出错[string \"LuaState\"]:7: packet boom");
+    EXPECT_EQ(packet.kind, engine::LogKind::Plain);
+    EXPECT_NE(packet.stack.find("stack traceback:"), std::string::npos);
     run("s:close()");
-    EXPECT_NE(logged("连接状态回调ERROR:").find("status boom"), std::string::npos);
+    auto status = logged("连接状态回调ERROR:");
+    EXPECT_EQ(status.text, "连接状态回调ERROR:status boom");
+    EXPECT_NE(status.stack.find("in function 'close'"), std::string::npos);
+}
+
+TEST_F(SocketLuaTest, AServerThatStopsReadingIsReportedClosed) {
+    net_test::PeerProcess peer;
+    recorded();
+    run("s:connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
+    ASSERT_TRUE(pumpUntil("#statuses > 0"));
+    run(R"(
+        s:send("silent")
+        s.maxSendBytes = 100000
+        local body = string.rep("x", 32767)
+        sent = 0
+        while #statuses == 1 and sent < 4000 do s:send(body) sent = sent + 1 end
+    )");
+    EXPECT_EQ(str("table.concat(statuses, ',')"), "1,4");
+    EXPECT_FALSE(eval("s.isConnect").asBool());
+    EXPECT_LT(eval("sent").asInt(), 4000);
+    EXPECT_TRUE(log.contains("the server is not reading, the connection is closed"));
 }
 
 TEST_F(SocketLuaTest, ScriptsMoveTheLastSignOfLife) {

@@ -39,9 +39,11 @@ def pattern(size: int) -> bytes:
     return bytes(i % 251 for i in range(size))
 
 
-def flood_chunks(count: int, size: int, per_chunk: int = 4096):
-    """Frames in chunks of one write each; bodies of 4 bytes or more carry their number."""
+def flood_chunks(count: int, size: int):
+    """Frames in chunks of one write each (at most 4096 frames, about 256 KiB); bodies of 4 bytes
+    or more carry their number."""
     template = frame(pattern(size))
+    per_chunk = max(1, min(4096, (256 * 1024) // len(template)))
     if size < 4:
         chunk = template * per_chunk
         sent = 0
