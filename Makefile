@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test demo bench asan tsan fuzz clean format
+.PHONY: deps configure build test demo bench asan tsan fuzz clean format arm64-deps arm64 arm64-test
 
 deps:
 	@tools/deps.sh
@@ -51,8 +51,21 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
+# 64-bit ARM: Debian's cross compiler and arm64 libraries, the tests under qemu-user.
+BUILD_ARM64 ?= build-arm64
+arm64-deps:
+	@tools/cross-deps.sh arm64
+
+arm64: deps arm64-deps
+	cmake -S . -B $(BUILD_ARM64) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  --toolchain cmake/toolchains/aarch64-linux-gnu.cmake
+	cmake --build $(BUILD_ARM64) -j $(JOBS)
+
+arm64-test: arm64
+	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_ARM64)
