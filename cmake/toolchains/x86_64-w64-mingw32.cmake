@@ -1,0 +1,35 @@
+# Cross-build for 64-bit Windows with Debian's mingw-w64 (POSIX thread model, for std::thread),
+# the tests run under Wine. The libraries Debian ships no Windows build of come from
+# tools/windows-libs.sh, which builds them from Debian's source packages into a prefix:
+#   tools/windows-libs.sh build-windows/deps
+#   cmake -S . -B build-windows -G Ninja --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(_triple x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${_triple}-windres)
+
+if(NOT AMBREL_WINDOWS_DEPS)
+  set(AMBREL_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps/prefix)
+endif()
+set(AMBREL_WINDOWS_DEPS ${AMBREL_WINDOWS_DEPS} CACHE PATH "Prefix of the Windows builds of the libraries")
+set(CMAKE_FIND_ROOT_PATH ${AMBREL_WINDOWS_DEPS} /usr/${_triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Everything links statically, the compiler's runtime included, so a test program runs under
+# Wine without a search path for DLLs; pkg-config hands out the static link lines to match.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "")
+set(PKG_CONFIG_ARGN --static CACHE STRING "")
+set(ENV{PKG_CONFIG_LIBDIR} ${AMBREL_WINDOWS_DEPS}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
+# One Wine prefix per build tree, kept quiet; windows-libs.sh creates it ahead of the first test
+# so parallel first runs do not race to set it up.
+find_program(AMBREL_WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+    ${AMBREL_WINE})
