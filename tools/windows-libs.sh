@@ -4,7 +4,7 @@
 # static, into DEPS/prefix. Each library is rebuilt only when its stamp is missing, so a second
 # run costs nothing; delete DEPS/stamp/NAME to rebuild one.
 #   tools/windows-libs.sh build-windows/deps
-# Also creates the Wine prefix beside DEPS (BUILD/wineprefix), once, before any test runs in it.
+# Also creates the Wine prefix DEPS/wineprefix, once, before any test runs in it.
 set -euo pipefail
 deps=$(mkdir -p "${1:?usage: windows-libs.sh DEPS_DIR}" && cd "$1" && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -81,7 +81,7 @@ cmake_lib() {  # SOURCE_DIR BUILD_NAME CMAKE_ARGS...
     local dir=$1 name=$2
     shift 2
     cmake -S "$dir" -B "$deps/obj/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        --toolchain "$toolchain" -DAMBREL_WINDOWS_DEPS="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
+        --toolchain "$toolchain" -DAMBREL_WINDOWS_DEPS="$deps" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DBUILD_SHARED_LIBS=OFF "$@" >"$deps/obj-$name.log"
     cmake --build "$deps/obj/$name" -j "$jobs" >>"$deps/obj-$name.log"
     cmake --install "$deps/obj/$name" >>"$deps/obj-$name.log"
@@ -199,7 +199,7 @@ build_stb() {
 # Wine sets a prefix up on first use; done here, once, so parallel tests do not race to do it.
 wine_prefix() {
     local wp
-    wp=$(dirname "$deps")/wineprefix
+    wp=$deps/wineprefix
     [ -f "$wp/system.reg" ] && return
     log "creating the Wine prefix $wp"
     WINEPREFIX=$wp WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
