@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test demo bench asan tsan fuzz clean format arm64-deps arm64 arm64-test
+.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format arm64-deps arm64 arm64-test
 
 deps:
 	@tools/deps.sh
@@ -25,6 +25,11 @@ test: build
 
 demo: build
 	tools/demo.sh $(BUILD)
+
+# The sample game for SOAK_MINUTES minutes (default 5) against its server, failing when memory,
+# descriptors or threads grow; not part of CI. See tools/soak.sh for the rules.
+soak: build
+	tools/soak.sh $(BUILD)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DAMBREL_BENCH=ON -DAMBREL_TESTS=OFF

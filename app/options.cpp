@@ -1,7 +1,9 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace player {
 namespace {
@@ -10,8 +12,16 @@ template <class T>
 T number(const std::string& opt, const std::string& text) {
     T v{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc{} || end != text.data() + text.size() || v < 0)
+    bool good = ec == std::errc{} && end == text.data() + text.size();
+    if constexpr (std::is_floating_point_v<T>) {
+        // from_chars takes "nan" and "inf": a run limit of NaN never ends, and a NaN time step
+        // would pass every "> 0" test only to fall through to the real clock.
+        if (!good || !std::isfinite(v) || v < 0)
+            throw std::invalid_argument(opt + " expects a finite non-negative number, got '" +
+                                        text + "'");
+    } else if (!good || v < 0) {
         throw std::invalid_argument(opt + " expects a non-negative number, got '" + text + "'");
+    }
     return v;
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/io/error.h"
+#include "engine/io/file.h"
 
 namespace engine {
 namespace {
@@ -53,20 +54,10 @@ Md5Digest md5(std::string_view bytes) {
 }
 
 Md5Digest md5File(const std::filesystem::path& file) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        const int e = errno;
-        throw IoError(e == ENOENT ? IoErrorKind::NotFound : IoErrorKind::Read,
-                      "cannot open " + file.string() + ": " + std::strerror(e));
-    }
+    ReadableFile f(file);
     Md5 m;
     char buf[64 * 1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) m.update(buf, n);
-    if (std::ferror(f.get())) {
-        const int e = errno;
-        throw IoError(IoErrorKind::Read, "cannot read " + file.string() + ": " + std::strerror(e));
-    }
+    while (const std::size_t n = f.read(std::span<char>(buf))) m.update(buf, n);
     return m.finish();
 }
 

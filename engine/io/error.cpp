@@ -26,6 +26,12 @@ std::string_view ioErrorKindName(IoErrorKind kind) {
             return "bad URL";
         case IoErrorKind::Read:
             return "read failure";
+        case IoErrorKind::NotAFile:
+            return "not a regular file";
+        case IoErrorKind::TooLarge:
+            return "too large";
+        case IoErrorKind::Write:
+            return "write failure";
         case IoErrorKind::Other:
             return "other failure";
     }

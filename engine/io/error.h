@@ -19,6 +19,9 @@ enum class IoErrorKind {
     Tls,              // handshake or certificate verification failed
     BadUrl,           // malformed URL or a scheme this facility does not serve
     Read,             // the operating system failed a read
+    NotAFile,         // a directory, FIFO, device or socket where a regular file is read
+    TooLarge,         // more bytes than an in-memory read may hold (see bounds.h)
+    Write,            // the operating system failed a write: a full disk, a file-size limit
     Other,
 };
 

@@ -45,13 +45,50 @@ std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
     return std::make_shared<ZipArchive>(package);  // reports the missing file
 }
 
-std::vector<std::uint8_t> readZipEntry(const std::string& package, const std::string& entry) {
-    auto zip = openPackage(package);
-    auto index = zip->find(entry);
+std::size_t zipEntryIndex(const ZipArchive& zip, const std::string& entry) {
+    auto index = zip.find(entry);
     if (!index)
         throw IoError(IoErrorKind::NotFound,
-                      "no entry \"" + entry + "\" in zip package " + package);
-    return zip->readAll(*index);
+                      "no entry \"" + entry + "\" in zip package " + zip.path());
+    return *index;
+}
+
+std::vector<std::uint8_t> readZipEntry(const std::string& package, const std::string& entry,
+                                       std::uint64_t maxBytes) {
+    auto zip = openPackage(package);
+    const std::size_t index = zipEntryIndex(*zip, entry);
+    // The declared size is what the entry stream holds the data to, so it bounds the read.
+    if (zip->entry(index).size > maxBytes)
+        throw IoError(IoErrorKind::TooLarge, "entry \"" + entry + "\" of zip package " + package +
+                                                 " is larger than the " + std::to_string(maxBytes) +
+                                                 " bytes a fetch into memory may hold");
+    return zip->readAll(index);
+}
+
+// A local source into a file, in pieces: the source may be far larger than memory.
+template <class Source>
+void pour(Source& source, FileSink& sink) {
+    std::vector<char> buffer(256 * 1024);
+    while (const std::size_t n = source.read(std::span<char>(buffer))) {
+        if (!sink.write(buffer.data(), n)) throw *sink.error();
+    }
+}
+
+// The source is opened before the file is made: a source that is missing or no file leaves an
+// existing file of that name as it was.
+std::unique_ptr<FileSink> copyLocal(const FetchSource& src, const std::string& path) {
+    std::unique_ptr<FileSink> sink;
+    if (src.kind == FetchSource::Kind::File) {
+        ReadableFile file(src.path);
+        sink = std::make_unique<FileSink>(path);
+        pour(file, *sink);
+    } else {
+        auto zip = openPackage(src.path);
+        ZipEntryStream stream = zip->open(zipEntryIndex(*zip, src.entry));
+        sink = std::make_unique<FileSink>(path);
+        pour(stream, *sink);
+    }
+    return sink;
 }
 
 }  // namespace
@@ -67,9 +104,60 @@ Image FetchResult::texture() const {
 
 namespace detail {
 
-void FetchRequest::finish() {
+bool FetchRequest::take(const char* p, std::size_t n) {
+    if (sink) {
+        if (sink->write(p, n)) return true;
+        bodyError = *sink->error();
+        return false;
+    }
+    // A declared length over the bound fails at the first piece, not after 64 MiB of it.
+    const auto declared = transfer ? transfer->contentLength() : std::nullopt;
+    if (result.bytes.size() + n > maxBytes || (declared && std::uint64_t(*declared) > maxBytes)) {
+        bodyError = IoError(IoErrorKind::TooLarge,
+                            "the body is larger than the " + std::to_string(maxBytes) +
+                                " bytes a fetch into memory may hold: " + result.url);
+        return false;
+    }
+    auto& bytes = result.bytes;
+    if (bytes.capacity() - bytes.size() < n) {
+        // Grown by doubling as a vector would, but never past the bound: the peak of a body
+        // that reaches it is the bound and its half, not twice the bound.
+        std::uint64_t want = declared && *declared > 0
+                                 ? std::uint64_t(*declared)
+                                 : std::max<std::uint64_t>(2 * bytes.capacity(), 64 * 1024);
+        want = std::min(std::max<std::uint64_t>(want, bytes.size() + n), maxBytes);
+        bytes.reserve(static_cast<std::size_t>(want));
+    }
+    bytes.insert(bytes.end(), p, p + n);
+    return true;
+}
+
+void FetchRequest::finish(std::optional<IoError> error) {
+    if (bodyError) error = bodyError;
+    if (sink) {
+        result.savedBytes = sink->size();
+        if (!error) {
+            try {
+                sink->finish();
+            } catch (const IoError& e) {
+                error = e;
+            }
+        }
+        sink.reset();  // removes the file unless it was finished
+    }
+    if (error) {
+        result.error = error->what();
+        result.errorKind = error->kind();
+        result.bytes.clear();
+        result.bytes.shrink_to_fit();
+        result.savedBytes = 0;
+    }
     done = true;
     transfer.reset();
+    wake();
+}
+
+void FetchRequest::wake() {
     if (!waiter) return;
     // A request done in the frame that awaited it still resumes its task in a later frame.
     Engine* e = Engine::current();
@@ -80,40 +168,57 @@ void FetchRequest::finish() {
 
 }  // namespace detail
 
-Fetch fetch(const std::string& url, const FetchOptions& options) {
+Fetch detail::startFetch(const std::string& url, const FetchOptions& options,
+                         const std::string* path) {
     auto r = std::make_unique<detail::FetchRequest>();
     r->result.url = url;
+    r->maxBytes = options.maxBytes;
     try {
         const FetchSource src = parseFetchSource(url);
         switch (src.kind) {
             case FetchSource::Kind::File:
-                r->result.bytes = readFile(src.path);
-                break;
             case FetchSource::Kind::ZipEntry:
-                r->result.bytes = readZipEntry(src.path, src.entry);
+                if (path)
+                    r->sink = copyLocal(src, *path);
+                else if (src.kind == FetchSource::Kind::File)
+                    r->result.bytes = readFile(src.path, options.maxBytes);
+                else
+                    r->result.bytes = readZipEntry(src.path, src.entry, options.maxBytes);
                 break;
             case FetchSource::Kind::Http: {
+                if (path) r->sink = std::make_unique<FileSink>(*path);
                 auto* req = r.get();
                 r->transfer = std::make_unique<detail::CurlTransfer>(
-                    url, options, [req](const char* p, std::size_t n) {
-                        req->result.bytes.insert(req->result.bytes.end(), p, p + n);
-                        return n;
+                    url, options, [req](const char* p, std::size_t n) -> std::size_t {
+                        return req->take(p, n) ? n : 0;  // 0 makes libcurl abort
                     });
                 detail::FetchDriver::instance().start(*r);
                 return Fetch(std::move(r));
             }
         }
+        r->finish();
     } catch (const IoError& e) {
-        r->result.error = e.what();
-        r->result.errorKind = e.kind();
+        r->finish(e);
     }
-    r->done = true;
     return Fetch(std::move(r));
+}
+
+Fetch fetch(const std::string& url, const FetchOptions& options) {
+    return detail::startFetch(url, options, nullptr);
 }
 
 Fetch fetch(const std::string& url) {
     static const FetchOptions defaults;
     return fetch(url, defaults);
+}
+
+Fetch fetchToFile(const std::string& url, const std::string& path, const FetchOptions& options) {
+    return detail::startFetch(url, options, &path);
+}
+
+Fetch fetchToFile(const std::string& url, const std::string& path) {
+    static const FetchOptions defaults;
+    return fetchToFile(url, path, defaults);
 }
 
 Fetch::Fetch(std::unique_ptr<detail::FetchRequest> r) : request_(std::move(r)) {}
@@ -134,12 +239,16 @@ bool Fetch::done() const {
 }
 
 std::uint64_t Fetch::bytesReceived() const {
-    return request_ ? request_->result.bytes.size() : 0;
+    if (!request_) return 0;
+    if (request_->sink) return request_->sink->size();
+    return request_->result.savedBytes ? request_->result.savedBytes
+                                       : request_->result.bytes.size();
 }
 
 void Fetch::cancel() {
     if (!request_) return;
     if (request_->transfer) detail::FetchDriver::instance().cancel(*request_);
+    request_->sink.reset();  // a fetch into a file that will not finish leaves no piece
     request_->waiter.reset();
 }
 
@@ -149,7 +258,7 @@ void Fetch::suspend(TaskWaiter waiter) {
     request_->awaitedInFrame = e ? e->time().frameCount : 0;
     request_->waiter = std::move(waiter);
     if (request_->done) {
-        request_->finish();
+        request_->wake();
     } else {
         detail::FetchDriver::instance().hookIntoEngine();
     }

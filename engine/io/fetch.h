@@ -10,6 +10,13 @@
 // (an entry read out of a zip package); http and https, driven from the frame loop without
 // blocking it. The awaiting task resumes on the main thread in a later frame than the one that
 // awaited. A fetch destroyed before it is done (its task's component died) is cancelled.
+//
+// Bounds: a local source must be a regular file (a directory, FIFO or device fails with
+// NotAFile and a text naming the path; nothing blocks). A fetch into memory holds at most
+// `maxBytes` (64 MiB unless the caller says otherwise, see bounds.h) and fails with TooLarge
+// beyond it, before the first byte when the size is known in advance. A fetch into a file
+// (fetchToFile) streams the body to disk as it arrives, whatever its size, and a write the
+// disk refuses (full, or over a file-size limit) is its failure, with kind Write.
 #include <coroutine>
 #include <cstdint>
 #include <memory>
@@ -17,17 +24,23 @@
 #include <vector>
 
 #include "engine/core/task.h"
+#include "engine/io/bounds.h"
 #include "engine/io/error.h"
 #include "engine/io/http_options.h"
 #include "engine/io/image.h"
 
 namespace engine {
 
-using FetchOptions = HttpOptions;
+struct FetchOptions : HttpOptions {
+    // The most a fetch into memory may hold; a fetch into a file ignores it.
+    std::uint64_t maxBytes = kInMemoryBound;
+};
 
 struct FetchResult {
     std::string url;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // empty for a fetch into a file
+    // A fetch into a file: the bytes it wrote there.
+    std::uint64_t savedBytes = 0;
     // Empty when the fetch succeeded.
     std::string error;
     IoErrorKind errorKind = IoErrorKind::None;
@@ -41,9 +54,12 @@ struct FetchResult {
     Image texture() const;
 };
 
+class Fetch;
 namespace detail {
 struct FetchRequest;
-}
+// Both kinds of fetch start here; `path` is the file of a fetch into a file, or null.
+Fetch startFetch(const std::string& url, const FetchOptions& options, const std::string* path);
+}  // namespace detail
 
 class Fetch {
   public:
@@ -66,8 +82,8 @@ class Fetch {
     FetchResult await_resume();
 
   private:
-    friend Fetch fetch(const std::string& url, const FetchOptions& options);
-    friend Fetch fetch(const std::string& url);
+    friend Fetch detail::startFetch(const std::string& url, const FetchOptions& options,
+                                    const std::string* path);
     explicit Fetch(std::unique_ptr<detail::FetchRequest> r);
     void suspend(TaskWaiter waiter);
 
@@ -80,6 +96,15 @@ Fetch fetch(const std::string& url, const FetchOptions& options);
 // With the default options. An overload, not a default argument: GCC 12 frees a default
 // argument's temporary wrongly when the call stands inside a co_await.
 Fetch fetch(const std::string& url);
+
+// Starts a request whose body goes into the file `path` as it arrives; the result's
+// `savedBytes` says how many. The folder must exist, and `path` must not be the source. The
+// file is made (or emptied) once a local source has been opened, or when an http(s) request
+// starts; when the fetch fails after that, or is cancelled, the file is removed, so a file that
+// is there when the fetch succeeded holds the whole body. A failure of the file (not a regular
+// file, a full disk) has kind Write, whatever the source.
+Fetch fetchToFile(const std::string& url, const std::string& path, const FetchOptions& options);
+Fetch fetchToFile(const std::string& url, const std::string& path);
 
 // Waits up to `seconds` of real time for network activity of running fetches (for a loop with
 // nothing else to do). Returns at once when no fetch is running.

@@ -52,13 +52,9 @@ void FetchDriver::hookIntoEngine() {
 void FetchDriver::complete(FetchRequest& r, std::optional<IoError> error) {
     CURL* easy = r.transfer->handle();
     r.result.httpStatus = r.transfer->status();
-    if (error) {
-        r.result.error = error->what();
-        r.result.errorKind = error->kind();
-    }
     curl_multi_remove_handle(multi_, easy);
     running_.erase(easy);
-    r.finish();
+    r.finish(std::move(error));
 }
 
 void FetchDriver::poll() {

@@ -9,6 +9,7 @@
 #include "engine/core/task.h"
 #include "engine/io/curl_transfer.h"
 #include "engine/io/fetch.h"
+#include "engine/io/file_sink.h"
 
 namespace engine::detail {
 
@@ -18,8 +19,18 @@ struct FetchRequest {
     std::optional<TaskWaiter> waiter;
     unsigned long long awaitedInFrame = 0;
     std::unique_ptr<CurlTransfer> transfer;  // http(s) only, until it finishes
+    std::unique_ptr<FileSink> sink;          // a fetch into a file, until it finishes
+    std::uint64_t maxBytes = 0;              // a fetch into memory
+    // Why the body was refused while it arrived (over the bound, a failed write); it stands
+    // above the transfer's own error, which only says the transfer was aborted.
+    std::optional<IoError> bodyError;
 
-    void finish();  // marks it done and schedules the waiting task
+    // Takes a piece of an http(s) body; false refuses it and aborts the transfer.
+    bool take(const char* p, std::size_t n);
+    // Marks it done with `error` (or the body's own), settles the file, and wakes the task.
+    void finish(std::optional<IoError> error = std::nullopt);
+    // Schedules the waiting task of a request that is done.
+    void wake();
 };
 
 class FetchDriver {

@@ -1,40 +1,103 @@
 #include "engine/io/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "engine/io/encoding.h"
 #include "engine/io/error.h"
 
 namespace engine {
+namespace {
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
-    const std::string name = path.string();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw IoError(IoErrorKind::Read, "is a directory, not a file: " + name);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(name.c_str(), "rb"), &std::fclose);
-    if (!f) {
+const char* typeName(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+[[noreturn]] void notAFile(mode_t mode, const std::string& name) {
+    throw IoError(IoErrorKind::NotAFile,
+                  std::string("is ") + typeName(mode) + ", not a file: " + name);
+}
+
+std::string tooLarge(std::uint64_t maxBytes, const std::string& name) {
+    return "larger than the " + std::to_string(maxBytes) +
+           " bytes a read into memory may hold: " + name;
+}
+
+}  // namespace
+
+ReadableFile::ReadableFile(const std::filesystem::path& path) : path_(path.string()) {
+    // The type is looked at before the open: opening a FIFO waits for a writer, and opening a
+    // device may do something of its own.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR)
-            throw IoError(IoErrorKind::NotFound, "file not found: " + name);
-        throw IoError(IoErrorKind::Read, "cannot open file " + name + ": " + std::strerror(e));
+            throw IoError(IoErrorKind::NotFound, "file not found: " + path_);
+        throw IoError(IoErrorKind::Read, "cannot open file " + path_ + ": " + std::strerror(e));
     }
-    std::vector<std::uint8_t> bytes;
-    if (const auto size = std::filesystem::file_size(path, ec); !ec) bytes.reserve(size);
-    std::uint8_t buf[64 * 1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    if (std::ferror(f.get()))
-        throw IoError(IoErrorKind::Read, "cannot read file " + name + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) notAFile(st.st_mode, path_);
+    // Non-blocking all the same, and looked at again, in case the name was swapped meanwhile.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) {
+        const int e = errno;
+        if (e == ENOENT) throw IoError(IoErrorKind::NotFound, "file not found: " + path_);
+        throw IoError(IoErrorKind::Read, "cannot open file " + path_ + ": " + std::strerror(e));
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        notAFile(st.st_mode, path_);
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+ReadableFile::~ReadableFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t ReadableFile::read(std::span<char> buffer) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        throw IoError(IoErrorKind::Read, "cannot read file " + path_ + ": " + std::strerror(errno));
+    }
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    ReadableFile f(path);
+    if (f.size() > maxBytes) throw IoError(IoErrorKind::TooLarge, tooLarge(maxBytes, f.path()));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(f.size()));
+    std::size_t have = 0;
+    for (;;) {
+        // Reads go straight into the vector; it grows only for a file that grew since the open.
+        if (have == bytes.size()) {
+            if (bytes.size() >= maxBytes) {
+                char probe;
+                if (f.read(std::span<char>(&probe, 1)) == 0) break;
+                throw IoError(IoErrorKind::TooLarge, tooLarge(maxBytes, f.path()));
+            }
+            bytes.resize(std::min<std::uint64_t>(maxBytes, bytes.size() + 64 * 1024));
+        }
+        const std::size_t n = f.read(
+            std::span<char>(reinterpret_cast<char*>(bytes.data()) + have, bytes.size() - have));
+        if (n == 0) break;
+        have += n;
+    }
+    bytes.resize(have);
     return bytes;
 }
 
-std::string readTextFile(const std::filesystem::path& path) {
-    return decodeText(readFile(path));
+std::string readTextFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    return decodeText(readFile(path, maxBytes));
 }
 
 }  // namespace engine

@@ -35,10 +35,15 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path.string())
     const auto status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status))
         throw IoError(IoErrorKind::NotFound, "no such zip archive: " + path_);
-    if (std::filesystem::is_directory(status))
-        throw IoError(IoErrorKind::NotZip, "not a zip archive (a directory): " + path_);
+    // Opening a FIFO would wait for a writer, and a device is no archive either.
+    if (!std::filesystem::is_regular_file(status))
+        throw IoError(
+            IoErrorKind::NotAFile,
+            std::string("not a zip archive (") +
+                (std::filesystem::is_directory(status) ? "a directory" : "not a regular file") +
+                "): " + path_);
     // libzip opens an empty file as an empty archive; for a reader it is no archive at all.
-    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) == 0)
+    if (std::filesystem::file_size(path, ec) == 0)
         throw IoError(IoErrorKind::NotZip, "not a zip archive (an empty file): " + path_);
 
     int err = 0;

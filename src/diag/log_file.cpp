@@ -30,10 +30,26 @@ LogFile::LogFile(const std::string& path) : path_(path) {
         fail(err, "cannot read the size of " + path);
     }
     length_ = st.st_size;
+    measuredAt_ = std::chrono::steady_clock::now();
 }
 
 LogFile::~LogFile() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+std::int64_t LogFile::measure() {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) length_ = st.st_size;
+    unmeasured_ = 0;
+    measuredAt_ = std::chrono::steady_clock::now();
+    return length_;
+}
+
+void LogFile::measureIfDue() {
+    constexpr std::int64_t kEveryBytes = 4096;
+    constexpr auto kEveryPause = std::chrono::milliseconds(10);
+    if (unmeasured_ >= kEveryBytes || std::chrono::steady_clock::now() - measuredAt_ >= kEveryPause)
+        measure();
 }
 
 void LogFile::append(std::span<const std::string_view> pieces) {
@@ -60,6 +76,7 @@ void LogFile::append(std::span<const std::string_view> pieces) {
             fail(errno, "cannot write to " + path_);
         }
         length_ += written;
+        unmeasured_ += written;
         // Step over what went out; a short write resumes inside a piece.
         auto left = static_cast<std::size_t>(written);
         while (next < pieces.size()) {

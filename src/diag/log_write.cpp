@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -164,6 +165,9 @@ void LogWrite::writeBatch(std::span<const std::string_view> lines,
         run_.clear();
         runBytes = 0;
     };
+    // The file's real size, not only this writer's share: another player writing into the same
+    // folder appends to the same file.
+    if (fileStream) fileStream->measureIfDue();
     for (std::string_view line : lines) {
         if (!fileStream) break;
         // The size is tested before the line goes in, so the line that takes a file past the
@@ -171,14 +175,8 @@ void LogWrite::writeBatch(std::span<const std::string_view> lines,
         if (fileStream->length() + runBytes >= fileMaxSize) {
             flush();
             if (!fileStream) break;
-            if (fileStream->length() >= fileMaxSize) {
-                try {
-                    closeLocked(false);
-                } catch (const std::exception& e) {
-                    failures.push_back(failureText(e.what(), "Ambrel.LogWrite-close()"));
-                }
-                ++fileNo;
-                if (auto failure = create(curDay)) failures.push_back(std::move(*failure));
+            if (fileStream->measure() >= fileMaxSize) {
+                rotateLocked(failures);
                 if (!fileStream) break;
             }
         }
@@ -186,6 +184,24 @@ void LogWrite::writeBatch(std::span<const std::string_view> lines,
         runBytes += std::int64_t(line.size());
     }
     if (fileStream) flush();
+}
+
+void LogWrite::rotateLocked(std::vector<std::string>& failures) {
+    constexpr int kLastFileNo = std::numeric_limits<int>::max();
+    for (;;) {
+        // The day's numbers are used up (a file of that number was planted): the full file goes
+        // on taking records rather than the number wrapping round, until the day changes.
+        if (fileNo == kLastFileNo && logDay(clock_()) == curDay) return;
+        try {
+            closeLocked(false);
+        } catch (const std::exception& e) {
+            failures.push_back(failureText(e.what(), "Ambrel.LogWrite-close()"));
+        }
+        if (fileNo < kLastFileNo) ++fileNo;  // at the last one, create() starts the new day
+        if (auto failure = create(curDay)) failures.push_back(std::move(*failure));
+        // Another writer may have filled the next file already; it is passed over too.
+        if (!fileStream || fileStream->length() < fileMaxSize) return;
+    }
 }
 
 void LogWrite::report(const std::vector<std::string>& failures) {

@@ -48,6 +48,9 @@ class LogWrite {
     std::optional<std::string> create(std::string curDate);
     int getMaxFileNo(const std::string& date);
     void closeLocked(bool forGood);
+    // Moves on from a full file to the next number (or the new day's first), past files that
+    // are full already.
+    void rotateLocked(std::vector<std::string>& failures);
     void writeBatch(std::span<const std::string_view> lines, std::vector<std::string>& failures);
     static void report(const std::vector<std::string>& failures);
 

@@ -1,15 +1,18 @@
 #include "src/provision/file_loader.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/error.h"
 #include "engine/io/fetch.h"
+#include "engine/io/file_sink.h"
 #include "engine/io/http_stream.h"
 #include "src/provision/unpack.h"
 
@@ -32,19 +35,16 @@ std::string folderOf(const std::string& path) {
 void saveBytes(const std::string& target, const std::vector<std::uint8_t>& bytes) {
     std::string temp = target + FileLoader::kTempSuffix;
     if (auto dir = folderOf(temp); !dir.empty()) fs::create_directories(dir);
-    try {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot create " + temp);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + temp);
-        out.close();
-        fs::rename(temp, target);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
-    }
+    engine::FileSink out(temp);
+    if (!out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size())) throw *out.error();
+    out.finish();
+    fs::rename(temp, target);
+}
+
+// A failed write of the blocking download, with the system's reason (a full disk says so).
+engine::IoError writeFailure(const std::string& path) {
+    return engine::IoError(engine::IoErrorKind::Write,
+                           "cannot write " + path + ": " + std::strerror(errno));
 }
 
 // The folder to unpack into: `dir`, or the archive's own folder, ending with "/". An archive
@@ -105,18 +105,29 @@ void FileLoader::DownloadFileAsync(engine::Component* mono, const std::string& u
 
 engine::Task FileLoader::LoadWWWFile(std::shared_ptr<FileLoader> self, std::string url,
                                      std::string localPath) {
-    engine::FetchResult r = co_await engine::fetch(url);
-    if (r.ok()) {
-        std::int64_t n = 0;
-        if (!localPath.empty()) {
-            saveBytes(localPath, r.bytes);
-            n = std::int64_t(r.bytes.size());
-            self->_downloadedArchive = localPath;
-        }
-        self->OnDownloadFileCompleted(n);
-    } else {
-        self->report(self->_failCallBack, self->_luaTarget, r.error);
+    if (localPath.empty()) {
+        engine::FetchResult r = co_await engine::fetch(url);
+        if (r.ok())
+            self->OnDownloadFileCompleted(0);
+        else
+            self->report(self->_failCallBack, self->_luaTarget, r.error);
+        co_return;
     }
+    // The body streams into the temporary file as it arrives, so a download of any size costs
+    // no more memory than a small one; the old file stays whole until the rename.
+    std::string temp = localPath + kTempSuffix;
+    if (auto dir = folderOf(temp); !dir.empty()) fs::create_directories(dir);
+    engine::FetchResult r = co_await engine::fetchToFile(url, temp);
+    // A write the disk refused is a failure of the saving, not of the fetch: it ends the task
+    // as an exception, with no callback.
+    if (r.errorKind == engine::IoErrorKind::Write) throw engine::IoError(r.errorKind, r.error);
+    if (!r.ok()) {
+        self->report(self->_failCallBack, self->_luaTarget, r.error);
+        co_return;
+    }
+    fs::rename(temp, localPath);
+    self->_downloadedArchive = localPath;
+    self->OnDownloadFileCompleted(std::int64_t(r.savedBytes));
 }
 
 void FileLoader::OnDownloadFileCompleted(std::int64_t dataLength) {
@@ -148,20 +159,21 @@ void FileLoader::DownloadFileWithProgress(const std::string& URL, const std::str
         std::vector<char> writeBuffer(std::size_t(1) << 18);
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(temp.c_str(), "wb"),
                                                             &std::fclose);
-        if (!out) throw std::runtime_error("cannot create " + temp);
+        if (!out)
+            throw engine::IoError(engine::IoErrorKind::Write,
+                                  "cannot create " + temp + ": " + std::strerror(errno));
         std::setvbuf(out.get(), writeBuffer.data(), _IOFBF, writeBuffer.size());
         std::uint8_t buffer[1024];
         std::size_t n = response.read(buffer);
         std::int64_t received = 0;
         while (n > 0) {
             received += std::int64_t(n);
-            if (std::fwrite(buffer, 1, n, out.get()) != n)
-                throw std::runtime_error("cannot write " + temp);
+            if (std::fwrite(buffer, 1, n, out.get()) != n) throw writeFailure(temp);
             n = response.read(buffer);
             if (known) UpdateProgress(float(received) / float(*length) * 100.0f);
         }
         if (!known) UpdateProgress(100.0f);
-        if (std::fclose(out.release()) != 0) throw std::runtime_error("cannot write " + temp);
+        if (std::fclose(out.release()) != 0) throw writeFailure(temp);
         response.close();
         fs::rename(temp, filename);
         _downloadedArchive = filename;
@@ -181,9 +193,10 @@ void FileLoader::UpdateProgress(float v) {
 
 void FileLoader::UnZip(const std::string& zipFilePath, std::string unZipDir) {
     if (zipFilePath.empty()) throw std::invalid_argument("压缩文件不能为空！");
+    // The text reaches the script as it stands: a filesystem_error would wrap it in its own
+    // prefix and the path.
     if (!fs::exists(zipFilePath))
-        throw fs::filesystem_error("压缩文件不存在！", zipFilePath,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
+        throw engine::IoError(engine::IoErrorKind::NotFound, "压缩文件不存在！");
     unZipDir = unpackFolder(std::move(unZipDir), zipFilePath);
     fs::create_directories(unZipDir);
     unpackArchive(zipFilePath, unZipDir);

@@ -13,6 +13,7 @@
 #include "src/boot/paths/app_const.h"
 #include "src/boot/paths/util.h"
 #include "src/bridge/sdk_manager.h"
+#include "src/provision/archive_paths.h"
 #include "src/provision/unpack.h"
 #include "src/script/lua_manager.h"
 
@@ -129,9 +130,10 @@ engine::Task GameManager::fetchBytes(std::string source, std::vector<std::uint8_
 }
 
 engine::Task GameManager::fetchInto(std::string source, std::string target) {
-    std::vector<std::uint8_t> bytes;
-    co_await fetchBytes(source, bytes);
-    writeAll(target, bytes);
+    // Straight into the target as the bytes come: a packaged file of any size costs no more
+    // memory than a small one, and a failed fetch or write leaves no piece of it behind.
+    engine::FetchResult r = co_await engine::fetchToFile(source, target);
+    if (!r.ok()) throw std::runtime_error("fetch of " + source + " failed: " + r.error);
     co_await engine::nextFrame();
     co_await engine::endOfFrame();
 }
@@ -157,6 +159,12 @@ engine::Task GameManager::OnExtractResource() {
     for (const std::string& line : readLines(engine::decodeText(manifest))) {
         std::string path = line.substr(0, line.find('|'));
         if (path.empty()) continue;  // a blank line names no file
+        // The manifest is packaged data like an archive, and held to the same rule: a name
+        // that climbs out would read outside the package and write outside D.
+        if (!isSafeEntryName(path)) {
+            engine::messageLog::warning("skipped manifest entry outside the folder: " + path);
+            continue;
+        }
         std::string source = P + path, target = D + path;
         engine::messageLog::plain("正在解包文件:>" + source);
         createParent(target);

@@ -202,6 +202,54 @@ TEST_F(LogWriteTest, DayRollsOverOnlyWhenTheFileIsFull) {
     EXPECT_EQ(readFile(logDir / "log_20240502_1.log"), "[INFO][2024-05-02 00:00:01:000][] next\n");
 }
 
+// Two players logging into one folder share its files: each moves on when the file holds the
+// limit, whoever wrote it. Big records are measured each time (a file ends one record over);
+// small ones at least every 4 KiB of a writer's own, so a file ends a few KiB over at most.
+TEST_F(LogWriteTest, TwoWritersOnOneFolderRotateOnTheFilesRealSize) {
+    struct Case {
+        std::size_t body;
+        int records;
+        std::int64_t slack;  // beyond the limit
+    } cases[] = {{1 << 20, 12, 0}, {200, 60000, 16 * 1024}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        fs::remove_all(logDir);
+        const std::string body(c.body, 'r');
+        const auto record = std::int64_t(("[INFO][2024-05-01 08:30:15:042][] \n" + body).size());
+        {
+            LogWrite a(LogOutputWay::FILE, clock.fn()), b(LogOutputWay::FILE, clock.fn());
+            for (int i = 0; i < c.records; ++i) (i % 2 ? b : a).write("", "INFO", body);
+        }
+        const auto files = filesIn(logDir);
+        const std::int64_t total = c.records * record;
+        EXPECT_EQ(std::int64_t(files.size()), (total + kLimit - 1) / kLimit);
+        std::int64_t sum = 0;
+        for (auto& name : files) {
+            auto size = std::int64_t(fs::file_size(logDir / name));
+            EXPECT_LT(size, kLimit + record + c.slack) << name;
+            sum += size;
+        }
+        EXPECT_EQ(sum, total);
+    }
+}
+
+// A planted file with the last number there is: the writer stays on it while the day lasts
+// (no wrap to a negative number) and starts the next day at 1.
+TEST_F(LogWriteTest, PlantedLastFileNumberNeitherWrapsNorHoldsBackTheNextDay) {
+    writeFile(logDir / "log_20240501_2147483647.log", std::string(std::size_t(kLimit), 'o'));
+    LogWrite w(LogOutputWay::FILE, clock.fn());
+    w.write("", "INFO", "one");
+    w.write("", "INFO", "two");
+    EXPECT_THAT(filesIn(logDir), ElementsAre("log_20240501_2147483647.log"));
+    EXPECT_EQ(readFile(logDir / "log_20240501_2147483647.log").substr(std::size_t(kLimit)),
+              "[INFO][2024-05-01 08:30:15:042][] one\n[INFO][2024-05-01 08:30:15:042][] two\n");
+    clock.step(24h);
+    w.write("", "INFO", "next day");
+    EXPECT_THAT(filesIn(logDir), ElementsAre("log_20240501_2147483647.log", "log_20240502_1.log"));
+    EXPECT_EQ(readFile(logDir / "log_20240502_1.log"),
+              "[INFO][2024-05-02 08:30:15:042][] next day\n");
+}
+
 TEST_F(LogWriteTest, WriterMadeConsoleOnlyNeverOpensAFile) {
     LogWrite w(LogOutputWay::CONSLE, clock.fn());
     w.outputWay = LogOutputWay::FILE;

@@ -175,6 +175,11 @@ TEST_F(DownloadsTest, BlockingDownloadReportsProgressAndKeepsTheOldFileOnFailure
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_THAT(failed[0], HasSubstr("1|x|HTTP 404"));
     EXPECT_EQ(slurp(dl / "old.bin"), "old");
+    // An archive gone before its unpacking: the fail callback gets the text as it stands.
+    lua("got = {}\nFileLoader.New():DownloadFileWithProgress('" + url("a.zip") + "', '" +
+        (dl / "gone.zip").string() + "', function() os.remove('" + (dl / "gone.zip").string() +
+        "') end, 'g', record)");
+    EXPECT_THAT(waitFor(0), ::testing::ElementsAre("1|g|压缩文件不存在！"));
     lua("got = {}\nFileLoader.New():DownloadFileWithProgress('ftp://127.0.0.1/x', '" +
         (dl / "old.bin").string() + "', record, 'y', record)");
     EXPECT_EQ(waitFor(0).size(), 1u);
@@ -218,8 +223,8 @@ TEST_F(DownloadsTest, UnZipResourceAndUnZip) {
     lua("ok1, e1 = pcall(l.UnZip, l, '')\nok2, e2 = pcall(l.UnZip, l, '/no/such.zip')\n"
         "l:UnZip('" +
         (dl / "a.zip").string() + "', '" + (dl / "direct").string() + "')");
-    EXPECT_THAT(global("e1").asString(), HasSubstr("压缩文件不能为空！"));
-    EXPECT_THAT(global("e2").asString(), HasSubstr("压缩文件不存在！"));
+    EXPECT_EQ(global("e1").asString(), "压缩文件不能为空！");
+    EXPECT_EQ(global("e2").asString(), "压缩文件不存在！");
     EXPECT_TRUE(fs::exists(dl / "a.zip"));
     EXPECT_EQ(slurp(dl / "direct/deep/er/b.txt"), "b");
     // A damaged archive: the entry before the damage stays, the error reaches the script.

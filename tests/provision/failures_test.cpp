@@ -69,6 +69,34 @@ TEST_F(FailuresTest, ArchiveEntriesNeverLandOutsideTheDataDirectory) {
     EXPECT_TRUE(exceptions().empty());
 }
 
+// Manifest entries that climb out of the folders or are absolute are skipped with a warning,
+// on both roads; the rest is copied and the scripts start.
+TEST_F(FailuresTest, ManifestEntriesNeverLeaveTheDataDirectory) {
+    for (auto p : {RuntimePlatform::IPhone, RuntimePlatform::Android}) {
+        SCOPED_TRACE(std::string(engine::platformName(p)));
+        fresh();
+        package(p, false);
+        // Sources that exist beside the packaged folder, so only the rule stops the copy.
+        writeFile(packageDir / "../x/escaped-1.txt", "out");
+        writeFile(packageDir / "../y/escaped-2.txt", "out");
+        const std::vector<std::string> hostile{"../x/escaped-1.txt", "lua/../../y/escaped-2.txt",
+                                               (packageDir / "lua/game/names.lua").string()};
+        std::string manifest = readFile(packageDir / "files.txt");
+        for (auto& h : hostile) manifest.insert(0, h + "|0|0\r\n");
+        writeFile(packageDir / "files.txt", manifest);
+        if (p == RuntimePlatform::Android) repackage();
+        boot();
+        ASSERT_GE(stepUntilStarted(), 1);
+        EXPECT_EQ(report().tags, "config,scene,view,names,more");
+        EXPECT_TRUE(exceptions().empty());
+        for (auto& e : fs::recursive_directory_iterator(root.path() / "data"))
+            EXPECT_EQ(e.path().filename().string().find("escaped"), std::string::npos) << e.path();
+        for (auto& h : hostile)
+            EXPECT_TRUE(log.contains("skipped manifest entry outside the folder: " + h)) << h;
+        EXPECT_EQ(copyLog().size(), 3u);
+    }
+}
+
 // A manifest entry the package lacks ends the pipeline with an error that names the source;
 // the files before it stay and nothing after it is copied.
 TEST_F(FailuresTest, MissingPackagedFileEndsThePipeline) {

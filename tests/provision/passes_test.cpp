@@ -168,8 +168,9 @@ TEST_F(PassesTest, CopiesSpreadOverFrames) {
                 EXPECT_EQ(start, passBegins) << "waited before starting";
                 continue;
             }
-            // The frame the start-up pass began in: its first fetch is written a frame later.
-            passBegins = at[firstScript].frame - (android ? 1 : 0);
+            // The frame the start-up pass began in: a packaged file streams into its target
+            // while it is fetched, so its first file is there in that frame on both roads.
+            passBegins = at[firstScript].frame;
             EXPECT_GE(at[firstScript].time - last.time, 0.1 - 1e-9);
             // A copy made in a frame's task step is followed by one at that frame's end; after
             // that, one per frame (a fetch and one more frame each on Android).

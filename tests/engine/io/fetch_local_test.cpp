@@ -62,7 +62,7 @@ TEST_F(FetchLocal, FailuresComeBackAsDistinctErrorTexts) {
     } cases[] = {
         {"file:///no/such/file.txt", IoErrorKind::NotFound, "file not found: /no/such/file.txt"},
         {fixtures() / "missing.jpg", IoErrorKind::NotFound, "file not found"},
-        {fixtures() / "tree", IoErrorKind::Read, "is a directory"},
+        {fixtures() / "tree", IoErrorKind::NotAFile, "is a directory, not a file: " + fixtures() / "tree"},
         {"jar:file://" + apk + "!/assets/none.lua", IoErrorKind::NotFound,
          "no entry \"assets/none.lua\" in zip package " + apk},
         {"jar:file://" + fixtures() / "not_a_zip.zip" + "!/a", IoErrorKind::NotZip,

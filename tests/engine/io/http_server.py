@@ -11,6 +11,9 @@ Files under --root are served as they are. A few paths act out what a real serve
   /stall-body             headers and the first bytes of the body, then nothing more
   /redirect?to=<url>      302 to <url>
   /unsized                a body without a Content-Length (the connection close ends it)
+  /endless                a body without a Content-Length that never ends (until the client
+                          leaves)
+  /bytes/<n>              n bytes of a repeating pattern with their Content-Length
 With --full-backlog it serves nothing: it listens with a full accept queue that it never
 drains, so a connection attempt hangs as it does behind a dead host.
 """
@@ -24,6 +27,9 @@ import sys
 import threading
 import time
 import urllib.parse
+
+
+CHUNK = bytes(range(256)) * 256  # 64 KiB
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -84,6 +90,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(b"no length given\n" * 100)
             self.close_connection = True
+        elif url.path == "/endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                while True:
+                    self.wfile.write(CHUNK)
+            except OSError:
+                pass
+        elif url.path.startswith("/bytes/"):
+            left = int(url.path.split("/")[2])
+            self.send_response(200)
+            self.send_header("Content-Length", str(left))
+            self.end_headers()
+            try:
+                while left > 0:
+                    piece = CHUNK[:min(left, len(CHUNK))]
+                    self.wfile.write(piece)
+                    left -= len(piece)
+            except OSError:
+                pass
         else:
             super().do_GET()
 

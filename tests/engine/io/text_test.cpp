@@ -51,7 +51,7 @@ TEST(Md5, OfAFileEqualsOfItsBytesAndMissingFilesFailClearly) {
     } catch (const engine::IoError& e) {
         EXPECT_EQ(e.kind(), engine::IoErrorKind::NotFound);
         EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("file not found: "), std::string::npos);
     }
     EXPECT_THROW(engine::md5File(dir.path()), engine::IoError);  // a directory is no file
 }

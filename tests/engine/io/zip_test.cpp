@@ -153,7 +153,7 @@ TEST(ZipArchive, PathsThatAreNoArchiveFailClearly) {
         {fixtures() / "empty.zip", IoErrorKind::NotZip, "empty file"},
         {fixtures() / "truncated.zip", IoErrorKind::NotZip, "cut short"},
         {fixtures() / "picture.png", IoErrorKind::NotZip, "not a zip archive"},
-        {fixtures() / "tree", IoErrorKind::NotZip, "directory"},
+        {fixtures() / "tree", IoErrorKind::NotAFile, "directory"},
         {fixtures() / "no_such.zip", IoErrorKind::NotFound, "no such zip archive"},
     };
     for (auto& c : cases) {

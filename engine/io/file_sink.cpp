@@ -1,0 +1,109 @@
+#include "engine/io/file_sink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+// Network pieces come in a few KiB at a time; gathering them spares a system call each.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+}  // namespace
+
+FileSink::FileSink(std::string path) : path_(std::move(path)) {
+    // Non-blocking: opening a FIFO for writing would wait for a reader. It changes nothing for
+    // a regular file.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                 0644);
+    if (fd_ < 0) {
+        const int e = errno;
+        struct stat st {};
+        if (e == ENXIO || (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+            throw IoError(IoErrorKind::Write,
+                          "is not a regular file, cannot write to it: " + path_);
+        throw IoError(IoErrorKind::Write, "cannot create " + path_ + ": " + std::strerror(e));
+    }
+    // Only a regular file is written, and so only a regular file is ever removed: a failed
+    // fetch into a device's name must not take the device node with it.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        finished_ = true;
+        throw IoError(IoErrorKind::Write, "is not a regular file, cannot write to it: " + path_);
+    }
+    buffer_.resize(kBufferSize);
+}
+
+FileSink::~FileSink() {
+    if (!finished_) discard();
+}
+
+void FileSink::fail(int err, const char* what) {
+    if (!error_)
+        error_ = IoError(IoErrorKind::Write,
+                         std::string(what) + " " + path_ + ": " + std::strerror(err));
+}
+
+bool FileSink::flush() {
+    std::size_t done = 0;
+    while (done < used_) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "cannot write");
+            return false;
+        }
+        // A write that takes nothing would loop for ever; the disk is as good as full.
+        if (n == 0) {
+            fail(ENOSPC, "cannot write");
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+    return true;
+}
+
+bool FileSink::write(const char* p, std::size_t n) {
+    if (error_ || finished_ || fd_ < 0) return false;
+    while (n > 0) {
+        if (used_ == buffer_.size() && !flush()) return false;
+        const std::size_t k = std::min(n, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, p, k);
+        used_ += k;
+        size_ += k;
+        p += k;
+        n -= k;
+    }
+    return true;
+}
+
+void FileSink::finish() {
+    if (finished_) return;
+    if (!error_ && fd_ >= 0 && flush()) {
+        const int fd = fd_;
+        fd_ = -1;
+        // The last chance to hear of a write the disk could not keep.
+        if (::close(fd) != 0 && errno != EINTR) fail(errno, "cannot write");
+    }
+    if (error_) {
+        discard();
+        throw *error_;
+    }
+    finished_ = true;
+}
+
+void FileSink::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    finished_ = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// A file written from the front as its bytes arrive (a fetch into a file). It reports a failed
+// write (a full disk, a file-size limit) as an error naming the file, and a sink that is let go
+// unfinished removes what it wrote: a fetch that failed or was cancelled leaves no piece behind.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/io/error.h"
+
+namespace engine {
+
+class FileSink {
+  public:
+    // Creates the file, or empties an existing one. Throws IoError(Write) naming it, also when
+    // the name is a device, FIFO or directory (which is left alone): every failure of the
+    // target side has that kind, so a caller tells it from a failure of the source.
+    explicit FileSink(std::string path);
+    ~FileSink();
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    // False once a write has failed; error() then says why, and later writes are refused.
+    bool write(const char* p, std::size_t n);
+    // Everything written goes to the file and the file is closed for good. Throws
+    // IoError(Write) (the file is removed then).
+    void finish();
+
+    std::uint64_t size() const { return size_; }
+    const std::optional<IoError>& error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    bool flush();
+    void fail(int err, const char* what);
+    void discard();
+
+    std::string path_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t size_ = 0;
+    std::optional<IoError> error_;
+    bool finished_ = false;
+};
+
+}  // namespace engine

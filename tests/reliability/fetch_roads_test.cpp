@@ -1,0 +1,169 @@
+// Hostile sources and a full disk on the roads the scripts take (FileLoaderManager, FileLoader,
+// Util), against the test HTTP server, with the player's memory measured.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include "engine/io/fetch.h"
+#include "src/provision/file_loader.h"
+#include "tests/engine/io/io_fixture.h"
+#include "tests/net/resident_memory.h"
+#include "tests/reliability/file_size_limit.h"
+#include "tests/support/chain_fixture.h"
+
+using namespace chain_test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class FetchRoads : public ChainTest {
+  protected:
+    io_test::TempDir served;
+    std::unique_ptr<io_test::HttpServer> server;
+    fs::path dl;
+
+    void SetUp() override {
+        ChainTest::SetUp();
+        server = std::make_unique<io_test::HttpServer>(
+            std::vector<std::string>{"--root", served.path().string()});
+        startPlatform(engine::RuntimePlatform::IPhone);
+        engine->loadScene("InitScene");
+        ASSERT_TRUE(runUntilStarted());
+        dl = root / "dl";
+        fs::create_directories(dl);
+        lua("got = {}\nfunction record(...) got[#got + 1] = table.concat({...}, '|') end\n"
+            "function gotAt(i) return got[i] end\nfunction gotCount() return #got end\n"
+            "m = FileLoaderManager.New('" +
+            dl.string() + "')");
+    }
+    void TearDown() override {
+        server.reset();
+        ChainTest::TearDown();
+    }
+    void lua(const std::string& code) { host()->LuaDoString(code); }
+    std::string url(const std::string& path) { return server->url("/" + path); }
+    // Runs frames until the scripts recorded `n` callbacks or the loader's task ended with an
+    // exception (network time is real).
+    std::vector<std::string> waitFor(int n) {
+        for (int i = 0; i < 20000 && script("gotCount").asInt() < n &&
+                        log.count(engine::LogKind::Exception) == 0;
+             ++i) {
+            engine::waitForNetwork(0.01);
+            engine->step(0.01);
+        }
+        std::vector<std::string> out;
+        for (int i = 1; i <= script("gotCount").asInt(); ++i)
+            out.push_back(script("gotAt", {i}).asString());
+        return out;
+    }
+    std::vector<std::string> exceptions() const {
+        std::vector<std::string> out;
+        for (auto& e : log.entries())
+            if (e.kind == engine::LogKind::Exception) out.push_back(e.text);
+        return out;
+    }
+    // The resident size now, with the kernel's peak set back to it (MiB).
+    static double startPeak() {
+        net_test::resetPeakResident();
+        return double(net_test::residentKiB()) / 1024;
+    }
+    static double peakMiB() { return double(net_test::peakResidentKiB()) / 1024; }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+// A body that never ends, through the scripts' text fetch: it fails at the 64 MiB bound, the
+// script hears of it, and the player's peak stays near that bound (it once grew past 700 MB).
+TEST_F(FetchRoads, EndlessBodyThroughTheTextFetchStopsAtTheBound) {
+    const double start = startPeak();
+    lua("m:LoadWWWText('" + url("endless") + "', record, 't')");
+    EXPECT_THAT(waitFor(1), ElementsAre("1|t"));
+    EXPECT_TRUE(log.contains(url("endless") +
+                             "the body is larger than the 67108864 bytes a fetch into memory"));
+    const double grew = peakMiB() - start;
+    RecordProperty("peak_growth_mib", std::to_string(grew));
+    if (net_test::kMemoryMeasurable) {
+        EXPECT_LT(grew, 96) << "MiB";
+    }
+}
+
+// 100 MiB through the scripts' download: it streams to disk, so the peak barely moves.
+TEST_F(FetchRoads, HundredMegabyteDownloadStreamsToDisk) {
+    constexpr std::int64_t kSize = 100 << 20;
+    const double start = startPeak();
+    lua("m:DownloadFile('" + url("bytes/" + std::to_string(kSize)) +
+        "', 'big.bin', record, 'd', record)");
+    EXPECT_THAT(waitFor(1), ElementsAre("1|d|1|" + std::to_string(kSize)));
+    const double grew = peakMiB() - start;
+    RecordProperty("peak_growth_mib", std::to_string(grew));
+    if (net_test::kMemoryMeasurable) {
+        EXPECT_LT(grew, 16) << "MiB";
+    }
+    EXPECT_EQ(fs::file_size(dl / "big.bin"), std::uintmax_t(kSize));
+    EXPECT_FALSE(fs::exists(dl / "big.bin_tempfile"));
+}
+
+// A full disk (a file-size limit, see file_size_limit.h) on every road that writes: each says
+// which file and why, keeps the old file, and leaves no piece behind.
+TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
+    io_test::runOrThrow({"python3", "-c",
+                         "import sys, zipfile\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.writestr('inside.bin', bytes(3 << 20))",
+                         (dl / "big.zip").string()});
+    std::ofstream(dl / "f.bin") << "old";
+    std::ofstream(dl / "p.bin") << "old";
+    const std::string big = url("bytes/" + std::to_string(3 << 20));
+    reliability_test::FileSizeLimit limit(1 << 20);
+
+    // The frame-task download: the saving failed, so the task ends with it and calls nothing.
+    lua("m:DownloadFile('" + big + "', 'f.bin', record, 'f', record)");
+    EXPECT_TRUE(waitFor(1).empty());
+    ASSERT_EQ(exceptions().size(), 1u);
+    EXPECT_THAT(exceptions()[0],
+                HasSubstr("cannot write " + (dl / "f.bin").string() + "_tempfile: File too large"));
+    EXPECT_EQ(slurp(dl / "f.bin"), "old");
+    EXPECT_FALSE(fs::exists(dl / "f.bin_tempfile"));
+
+    // The blocking download: the fail callback gets the same reason.
+    lua("FileLoader.New():DownloadFileWithProgress('" + big + "', '" + (dl / "p.bin").string() +
+        "', record, 'p', record)");
+    EXPECT_THAT(waitFor(1), ElementsAre("1|p|cannot write " + (dl / "p.bin").string() +
+                                        "_tempfile: File too large"));
+    EXPECT_EQ(slurp(dl / "p.bin"), "old");
+
+    // Unpacking: the error reaches the script.
+    lua("okZip, errZip = pcall(m.UnZipResource, m, 'big.zip', '" + (dl / "big.zip").string() +
+        "', '" + dl.string() + "/', record, 'u', false)");
+    EXPECT_FALSE(global("okZip").asBool());
+    EXPECT_THAT(global("errZip").asString(),
+                HasSubstr("cannot write " + (dl / "inside.bin").string() + ": File too large"));
+    EXPECT_FALSE(fs::exists(dl / "inside.bin"));
+}
+
+// Local names that are no files: every road refuses them at once by their type and names them;
+// none blocks the main thread or reads without end.
+TEST_F(FetchRoads, FifosDevicesAndFoldersNeverBlockAScript) {
+    const std::string fifo = (dl / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    lua("m:LoadWWWText('file://" + fifo +
+        "', record, 't')\n"
+        "m:DownloadFile('/dev/zero', 'zero.bin', record, 'z', record)\n"
+        "okText, errText = pcall(Ambrel.Util.GetFileText, '" +
+        fifo +
+        "')\n"
+        "okZip, errZip = pcall(m.UnZipResource, m, 'fifo', '" +
+        fifo + "', '', record, 'u')");
+    EXPECT_THAT(waitFor(2),
+                ::testing::UnorderedElementsAre("1|t", "1|z|is a device, not a file: /dev/zero"));
+    EXPECT_TRUE(log.contains("file://" + fifo + "is a FIFO, not a file: " + fifo));
+    EXPECT_FALSE(fs::exists(dl / "zero.bin_tempfile"));
+    EXPECT_FALSE(global("okText").asBool());
+    EXPECT_THAT(global("errText").asString(), HasSubstr("is a FIFO, not a file: " + fifo));
+    EXPECT_FALSE(global("okZip").asBool());
+    EXPECT_THAT(global("errZip").asString(), HasSubstr(fifo));
+}
+
+}  // namespace
