@@ -43,8 +43,10 @@ function glue.instance(methods, getters, setters, extras, fail)
   return index, newindex
 end
 
-function glue.static(getters, setters, base, fail)
+function glue.static(constants, getters, setters, base, fail)
   local function index(t, k)
+    local c = constants[k]
+    if c ~= nil then return c end
     local g = getters[k]
     if g ~= nil then return g() end
     if base ~= nil then return base[k] end
@@ -82,6 +84,7 @@ Core& Core::of(lua_State* L) {
 
 void Core::attach(lua_State* state) {
     L = state;
+    gate.core = this;
     lua_pushlightuserdata(L, &gCoreKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -108,7 +111,7 @@ void Core::attach(lua_State* state) {
     tasks = std::make_unique<Tasks>(*this);
 }
 
-ClassInfo* Core::find(const std::type_info& t) const {
+ClassInfo* Core::findAny(const std::type_info& t) const {
     if (auto hit = byAddress_.find(&t); hit != byAddress_.end()) return hit->second;
     auto it = byType_.find(std::type_index(t));
     if (it == byType_.end()) return nullptr;
@@ -116,30 +119,47 @@ ClassInfo* Core::find(const std::type_info& t) const {
     return it->second;
 }
 
+ClassInfo* Core::find(const std::type_info& t) const {
+    ClassInfo* c = findAny(t);
+    return c && !c->fullName.empty() ? c : nullptr;
+}
+
 ClassInfo* Core::findByName(std::string_view fullName) const {
     auto it = byName_.find(fullName);
-    return it == byName_.end() ? nullptr : it->second.get();
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 ClassInfo& Core::add(std::string fullName, const std::type_info& t, Lifetime lifetime) {
-    if (auto* c = find(t)) {
-        if (c->fullName != fullName)
+    ClassInfo* info = findAny(t);
+    if (info && !info->fullName.empty()) {
+        if (info->fullName != fullName)
             throw std::logic_error("class " + fullName + " is already registered as " +
-                                   c->fullName);
-        return *c;
+                                   info->fullName);
+        return *info;
     }
     if (findByName(fullName))
         throw std::logic_error("another class is already registered as " + fullName);
-    auto info = std::make_unique<ClassInfo>();
+    if (!info) info = &forward(t, lifetime);
+    if (info->lifetime != lifetime)
+        throw std::logic_error("class " + fullName + " has another lifetime kind than its " +
+                               "derived classes");
     info->fullName = fullName;
     auto dot = fullName.rfind('.');
     info->name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
+    byName_[std::move(fullName)] = info;
+    order_.push_back(info);
+    return *info;
+}
+
+ClassInfo& Core::forward(const std::type_info& t, Lifetime lifetime) {
+    if (auto* c = findAny(t)) return *c;
+    auto info = std::make_unique<ClassInfo>();
     info->type = &t;
     info->lifetime = lifetime;
     info->boxes = &boxes;
     auto* raw = info.get();
     byType_[std::type_index(t)] = raw;
-    byName_[std::move(fullName)] = std::move(info);
+    owned_.push_back(std::move(info));
     return *raw;
 }
 
@@ -166,6 +186,30 @@ void Core::releaseDropped() {
     }
     if (!L) return;
     for (int r : refs) luaL_unref(L, LUA_REGISTRYINDEX, r);
+}
+
+void Core::close() {
+    if (!L) return;
+    if (gate.depth > 0) {
+        gate.closing = true;
+        return;
+    }
+    lua_State* state = L;
+    tasks->stopAll();
+    releaseDropped();
+    // Handles see the state closed from here on, also while finalizers run.
+    L = nullptr;
+    gate.closing = false;
+    lua_close(state);
+    releaseDropped();
+}
+
+void closeWhenIdle(CallGate& gate) {
+    gate.core->close();
+}
+
+void nestedTooDeeply() {
+    throw std::runtime_error(errors::nestedTooDeeply(CallGate::kMaxDepth));
 }
 
 std::size_t Core::droppedCount() const {

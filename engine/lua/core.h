@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/lua/bind/object.h"
+#include "engine/lua/call_gate.h"
 #include "engine/lua/lua_api.h"
 
 namespace engine::lua {
@@ -34,12 +35,28 @@ class Core : public std::enable_shared_from_this<Core> {
 
     lua_State* L = nullptr;  // the main thread; nullptr once closed
 
+    // The calls from C++ in progress (call_gate.h).
+    CallGate gate;
+    // Open and not waiting to close: new calls may start.
+    bool open() const { return L && !gate.closing; }
+    // Closes the Lua state now, or, when a call into it is running, once the outermost one has
+    // ended. Waiting script tasks are stopped first. A second close does nothing.
+    void close();
+
     // --- classes
+    // A registered class (not one known only as a base so far).
     ClassInfo* find(const std::type_info& t) const;
     ClassInfo* findByName(std::string_view fullName) const;
+    // Registers a class, or completes one that derived classes named as their base first.
     ClassInfo& add(std::string fullName, const std::type_info& t, Lifetime lifetime);
+    // The entry of a base class that a derived one names before the base is registered (a
+    // scene component of the global module comes before the engine's classes): it gets its
+    // name, members and class table when it is registered.
+    ClassInfo& forward(const std::type_info& t, Lifetime lifetime);
     // The class of T (registered or not: then a logic error naming the type).
     const ClassInfo& require(const std::type_info& t) const;
+    // Every class, in the order it was registered.
+    const std::vector<const ClassInfo*>& classes() const { return order_; }
 
     // The live boxes of this state (bind/object.h).
     BoxSet boxes;
@@ -75,7 +92,11 @@ class Core : public std::enable_shared_from_this<Core> {
     // The same classes by type_info address, filled as they are looked up: every push of an
     // object asks for its class, and hashing the type's name each time showed in profiles.
     mutable std::unordered_map<const std::type_info*, ClassInfo*> byAddress_;
-    std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
+    ClassInfo* findAny(const std::type_info& t) const;
+
+    std::vector<std::unique_ptr<ClassInfo>> owned_;
+    std::map<std::string, ClassInfo*, std::less<>> byName_;
+    std::vector<const ClassInfo*> order_;
     mutable std::mutex droppedMutex_;
     std::vector<int> dropped_;
     std::vector<std::unique_ptr<OverloadSet>> loose_;

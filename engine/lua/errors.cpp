@@ -43,6 +43,10 @@ std::string unknownMember(std::string_view fullClassName, std::string_view membe
     return "cannot assign " + std::string(fullClassName) + "." + std::string(member) +
            ": no such property";
 }
+std::string nestedTooDeeply(int maxDepth) {
+    return "script calls nested too deeply: more than " + std::to_string(maxDepth) +
+           " levels of script -> shell -> script calls";
+}
 std::string badArgument(int index, std::string_view fullMethodName, std::string_view expected,
                         std::string_view got) {
     return "bad argument #" + std::to_string(index) + " to '" + std::string(fullMethodName) +
@@ -65,7 +69,14 @@ void pushCaughtException(lua_State* L) {
 
 int tracebackHandler(lua_State* L) {
     lua_settop(L, 1);
-    if (lua_type(L, 1) != LUA_TSTRING) {
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        // An error that comes back out of a nested call already carries the traceback taken
+        // where it happened, which shows every level above it too: adding one per level would
+        // make unwinding a deep nest cost the square of its depth.
+        std::size_t len = 0;
+        const char* s = lua_tolstring(L, 1, &len);
+        if (std::string_view(s, len).find(kTracebackMark) != std::string_view::npos) return 1;
+    } else {
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_pushvalue(L, 1);
         lua_call(L, 1, 1);

@@ -41,6 +41,7 @@ std::string invalidCtorArguments(std::string_view fullClassName);
 std::string nilReceiver(std::string_view member);
 std::string readOnly(std::string_view fullClassName, std::string_view property);
 std::string unknownMember(std::string_view fullClassName, std::string_view member);
+std::string nestedTooDeeply(int maxDepth);
 std::string badArgument(int index, std::string_view fullMethodName, std::string_view expected,
                         std::string_view got);
 }  // namespace errors
@@ -78,7 +79,8 @@ int guarded(lua_State* L, F&& f) {
 }
 
 // The message handler of protected calls: the error text (through tostring when it is not a
-// string) followed by the traceback where the error happened. Upvalues: tostring and
+// string) followed by the traceback where the error happened; a text that has one already (an
+// error passing out of a nested call) is left as it is. Upvalues: tostring and
 // debug.traceback as the state began, so a script replacing them changes nothing.
 int tracebackHandler(lua_State* L);
 

@@ -29,13 +29,14 @@ ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
     f.h_ = std::make_shared<Handle>();
     f.h_->core = core.shared_from_this();
     f.h_->state = &core.L;
+    f.h_->gate = &core.gate;
     f.h_->ref = ref;
     f.h_->handler = core.traceback;
     return f;
 }
 
 bool ScriptFunction::valid() const {
-    return h_ && !h_->released && h_->core->L;
+    return h_ && !h_->released && h_->core->open();
 }
 bool ScriptFunction::released() const {
     return h_ && h_->released;
@@ -76,7 +77,7 @@ void ScriptFunction::overflow() {
     throw std::runtime_error("script stack overflow");
 }
 
-void ScriptFunction::failed(Call c, int status) {
+void ScriptFunction::failed(const Call& c, int status) {
     std::size_t len = 0;
     const char* s = lua_tolstring(c.L, -1, &len);
     std::string message = s ? std::string(s, len) : "error object is not a string";

@@ -9,13 +9,15 @@
 // text and traceback. A call takes up to two stack slots more than its arguments; code that has
 // pushed values of its own beyond Lua's LUA_MINSTACK promise makes room for it (lua_checkstack),
 // as for any other push. Calling an empty or released handle, or one whose state was closed, throws
-// std::logic_error; it never touches a dead state. A handle that is simply dropped gives its
-// reference back after the frame (the frame pump releases dropped references).
+// std::logic_error; it never touches a dead state, nor one that is closing. A handle that is simply
+// dropped gives its reference back after the frame (the frame pump releases dropped references).
+// Calls nested deeper than CallGate::kMaxDepth raise a script error (call_gate.h).
 #include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "engine/lua/call_gate.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"
 
@@ -57,6 +59,7 @@ class ScriptFunction {
     struct Handle {
         std::shared_ptr<Core> core;
         lua_State* const* state = nullptr;  // the core's main thread, nullptr once closed
+        CallGate* gate = nullptr;           // the core's
         int ref = LUA_NOREF;
         int handler = LUA_NOREF;  // the traceback handler's reference
         bool released = false;
@@ -64,10 +67,13 @@ class ScriptFunction {
     };
 
     // A call being made: its state, and whether it pushed a traceback handler of its own (1) or
-    // uses the one resident in the main thread's bottom slot (0).
+    // uses the one resident in the main thread's bottom slot (0). It counts as running in the
+    // state until it is destroyed, after its results were read.
     struct Call {
+        Call(lua_State* l, int own, CallGate& gate) : L(l), ownHandler(own), scope(gate) {}
         lua_State* L;
         int ownHandler;
+        CallScope scope;
     };
 
     // Pushes the traceback handler, unless the resident one serves, and the function, with room
@@ -75,7 +81,7 @@ class ScriptFunction {
     // stack top: the handler is found by its place, below the arguments or at the bottom.
     Call prepare(int nargs) const {
         lua_State* L = h_ && !h_->released ? *h_->state : nullptr;
-        if (!L) [[unlikely]]
+        if (!L || !CallScope::admits(*h_->gate)) [[unlikely]]
             unusable();
         // Lua promises LUA_MINSTACK free slots to every C function and to the code it calls,
         // and a fresh state's main thread has them too: only a longer call asks for room.
@@ -90,19 +96,19 @@ class ScriptFunction {
             own = 1;
         }
         lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
-        return {L, own};
+        return Call(L, own, *h_->gate);
     }
     // Runs the call prepared with `nargs` arguments pushed; the results follow the handler when
     // the call pushed its own, which stays for the caller to pop with them. On a script error
     // pops the message (and that handler) and throws ScriptError.
-    static void run(Call c, int nargs, int nresults) {
+    static void run(const Call& c, int nargs, int nresults) {
         const int handler = c.ownHandler ? -(nargs + 2) : 1;
         if (int status = lua_pcall(c.L, nargs, nresults, handler); status != 0) [[unlikely]]
             failed(c, status);
     }
     [[noreturn]] void unusable() const;
     [[noreturn]] static void overflow();
-    [[noreturn]] static void failed(Call c, int status);
+    [[noreturn]] static void failed(const Call& c, int status);
 
     std::shared_ptr<Handle> h_;
 };

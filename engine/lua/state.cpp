@@ -6,6 +6,7 @@
 #include "engine/lua/classes/engine_module.h"
 #include "engine/lua/core.h"
 #include "engine/lua/errors.h"
+#include "engine/lua/finalizers.h"
 #include "engine/lua/tasks.h"
 #include "engine/platform/platform.h"
 
@@ -57,10 +58,11 @@ State::State(StateOptions options) : core_(std::make_shared<Core>()) {
     lua_settop(L, 0);
 
     installLoaders(L, search_);
+    installFinalizerGuards(L, core_->traceback);
     lua_pushcfunction(L, &printToLog);
     lua_setglobal(L, "print");
     core_->tasks->install(L);
-    bindEngineModule(L);
+    if (options.engineModule) bindEngineModule(L);
     lua_settop(L, 0);
     // Calls from C++ outside any bound function find the traceback handler here instead of
     // pushing and popping it each time (ScriptFunction).
@@ -75,10 +77,16 @@ lua_State* State::L() const {
     return core_->L;
 }
 
+bool State::isOpen() const {
+    return core_->open();
+}
+
 void State::start() {
     if (started_) return;
+    if (!isOpen()) throw std::logic_error("the script state is closed");
     lua_State* L = this->L();
-    if (!L) throw std::logic_error("the script state is closed");
+    CallScope::admits(core_->gate);  // open, so this only throws at the nesting limit
+    CallScope scope(core_->gate);
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, core_->traceback);
     lua_getglobal(L, "require");
@@ -116,16 +124,16 @@ std::vector<Value> State::runLoaded(int base) {
 }
 
 std::vector<Value> State::doFile(std::string_view name) {
+    if (!isOpen()) throw std::logic_error("the script state is closed");
     lua_State* L = this->L();
-    if (!L) throw std::logic_error("the script state is closed");
     const int base = lua_gettop(L);
     loadScript(L, search_, name);
     return runLoaded(base);
 }
 
 std::vector<Value> State::doString(std::string_view code, const std::string& chunkName) {
+    if (!isOpen()) throw std::logic_error("the script state is closed");
     lua_State* L = this->L();
-    if (!L) throw std::logic_error("the script state is closed");
     const int base = lua_gettop(L);
     if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0) {
         std::string message = lua_tostring(L, -1);
@@ -138,8 +146,8 @@ std::vector<Value> State::doString(std::string_view code, const std::string& chu
 ScriptFunction State::function(const std::string& name) {
     if (auto it = functions_.find(name); it != functions_.end() && it->second.valid())
         return it->second;
+    if (!isOpen()) return {};
     lua_State* L = this->L();
-    if (!L) return {};
     const int top = lua_gettop(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     std::size_t start = 0;
@@ -178,7 +186,7 @@ std::optional<std::vector<Value>> State::callFunction(const std::string& name,
 }
 
 void State::collectGarbage() {
-    if (lua_State* L = this->L()) lua_gc(L, LUA_GCCOLLECT, 0);
+    if (isOpen()) lua_gc(L(), LUA_GCCOLLECT, 0);
 }
 
 void State::releaseDropped() {
@@ -190,19 +198,13 @@ void State::setTaskRunner(Component* runner) {
 }
 
 void State::close() {
-    lua_State* L = core_->L;
-    if (!L) return;
-    core_->tasks->stopAll();
+    if (!core_->open()) return;
     for (auto* table : {&functions_, &support_})
         for (auto& [name, fn] : *table) fn.release();
     functions_.clear();
     support_.clear();
-    core_->releaseDropped();
-    // Handles see the state closed from here on, also while finalizers run.
-    core_->L = nullptr;
-    lua_close(L);
-    core_->releaseDropped();
     started_ = false;
+    core_->close();
 }
 
 }  // namespace engine::lua

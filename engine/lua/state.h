@@ -40,6 +40,10 @@ struct StateOptions {
     std::filesystem::path nativeModuleDir;
     // The openers to run; empty: the standard ones.
     std::span<const NativeModule> modules;
+    // Whether the state installs the engine's own classes (bindEngineModule) itself. A host
+    // whose binding table puts classes of its own before them says false and calls
+    // bindEngineModule at their place in its table.
+    bool engineModule = true;
 };
 
 class State {
@@ -51,7 +55,9 @@ class State {
 
     // nullptr once closed.
     lua_State* L() const;
-    bool isOpen() const { return L() != nullptr; }
+    // Open and not waiting to close (a close asked for while a call into the state runs
+    // happens when that call has ended; meanwhile new calls find the state closed).
+    bool isOpen() const;
     const std::shared_ptr<Core>& core() const { return core_; }
     const std::vector<ModuleReport>& modules() const { return modules_; }
 
@@ -83,7 +89,10 @@ class State {
     void releaseDropped();
     // The component whose frame tasks run script task waits.
     void setTaskRunner(Component* runner);
-    // Closes the Lua state; handles and the frame pump find it closed. A second close does nothing.
+    // Closes the Lua state; handles and the frame pump find it closed. Called while a call into
+    // the state runs (a script closing its own host), the state closes once that call has
+    // ended; the State object must live until then, since the running scripts still read its
+    // search list. A second close does nothing.
     void close();
 
     // A function of the support scripts ("Update", "LateUpdate", "FixedUpdate", "Clear").

@@ -70,10 +70,12 @@ Task Tasks::waitThenResume(std::shared_ptr<Core> core, lua_State* co, int ref, K
     }
     // The coroutine may wait again while it runs: that is a new pending entry.
     release.forget();
-    if (core->L) resume(*core, co, ref);
+    if (core->open()) resume(*core, co, ref);
 }
 
 void Tasks::resume(Core& core, lua_State* co, int ref) {
+    // The coroutine may close the state: that waits until the resume is over.
+    CallScope scope(core.gate);
     int status = lua_resume(co, 0);
     if (status == 0 || status == LUA_YIELD) return;
     reportThreadError(core, co, ref, "script task");

@@ -4,8 +4,17 @@
 #include <stdexcept>
 
 #include "engine/lua/bind/convert.h"
+#include "engine/lua/core.h"
 
 namespace engine::lua {
+
+// Shared by the copies of one Value; the last one gives the reference back through the core,
+// which may outlive the state (the reference then simply has nothing left to release).
+struct Value::Held::Anchor {
+    std::shared_ptr<Core> core;
+    int ref = LUA_NOREF;
+    ~Anchor() { core->drop(ref); }
+};
 
 namespace {
 [[noreturn]] void wrongKind(const Value& v, const char* wanted) {
@@ -32,7 +41,7 @@ Value::Kind Value::kind() const {
         case 7:
             return Kind::Function;
         default:
-            return Kind::Other;
+            return Kind::Reference;
     }
 }
 
@@ -96,8 +105,8 @@ std::string Value::typeName() const {
             return "object";
         case Kind::Function:
             return "function";
-        case Kind::Other:
-            return std::get<Other>(v_).typeName;
+        case Kind::Reference:
+            return std::get<Held>(v_).typeName;
     }
     return "?";
 }
@@ -147,8 +156,13 @@ Value Value::fromStack(lua_State* L, int idx) {
             }
             [[fallthrough]];
         default: {
+            Core& core = Core::of(L);
             Value v;
-            v.v_ = Other{lua_typename(L, lua_type(L, idx))};
+            auto anchor = std::make_shared<Held::Anchor>();
+            anchor->core = core.shared_from_this();
+            lua_pushvalue(L, idx);
+            anchor->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+            v.v_ = Held{std::move(anchor), lua_typename(L, lua_type(L, idx))};
             return v;
         }
     }
@@ -178,6 +192,15 @@ void Value::pushOther(lua_State* L) const {
         case 7:
             std::get<ScriptFunction>(v_).push(L);
             break;
+        case 8: {
+            // Only into the state it came from, while that one is open.
+            const auto& a = *std::get<Held>(v_).anchor;
+            if (a.core->L && Core::of(L).L == a.core->L)
+                lua_rawgeti(L, LUA_REGISTRYINDEX, a.ref);
+            else
+                lua_pushnil(L);
+            break;
+        }
         default:
             lua_pushnil(L);
             break;

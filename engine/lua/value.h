@@ -1,7 +1,10 @@
 #pragma once
 // A script value as C++ sees it: the arguments of ScriptFunction::call and its results.
 // Numbers from scripts are doubles (Kind::Number); asInt() truncates toward zero. A bound object
-// keeps its object alive (owned kind) or reads as nil once destroyed (weak kind).
+// keeps its object alive (owned kind) or reads as nil once destroyed (weak kind). Any other value
+// of a script (a table, a coroutine, foreign userdata, an FFI value) is held by reference
+// (Kind::Reference): it goes back into its state as the very same value, and the reference is
+// given back like a dropped ScriptFunction's, after the frame once the last copy is gone.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +37,7 @@ struct ObjectRef {
 
 class Value {
   public:
-    enum class Kind { Nil, Boolean, Integer, Number, String, Bytes, Object, Function, Other };
+    enum class Kind { Nil, Boolean, Integer, Number, String, Bytes, Object, Function, Reference };
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -73,7 +76,8 @@ class Value {
     template <class T>
     T* as() const;
 
-    // "nil", "boolean", "number", "string", "bytes", "object", "function" or Lua's type name.
+    // "nil", "boolean", "number", "string", "bytes", "object", "function" or, for a value held
+    // by reference, Lua's type name ("table", "thread", ...).
     std::string typeName() const;
 
     // --- used by the binding
@@ -91,14 +95,17 @@ class Value {
     }
 
   private:
-    struct Other {
-        std::string typeName;
+    // A registry reference of the state the value came from.
+    struct Held {
+        struct Anchor;
+        std::shared_ptr<Anchor> anchor;
+        const char* typeName = "";  // Lua's own static text
     };
     static void* castRef(const ObjectRef& o, const std::type_info& t);
     void pushOther(lua_State* L) const;
 
     std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<Bytes>,
-                 ObjectRef, ScriptFunction, Other>
+                 ObjectRef, ScriptFunction, Held>
         v_;
 };
 

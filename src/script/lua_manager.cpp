@@ -27,8 +27,11 @@ void LuaManager::awake() {
 
 void LuaManager::OpenLibs() {
     // The state opens the native modules in the host's order, cjson and cjson.safe stored
-    // into the table of loaded modules, and leaves the stack empty.
-    lua = std::make_unique<engine::lua::State>();
+    // into the table of loaded modules, and leaves the stack empty. The engine's own classes
+    // come from the binding table, after its global module.
+    engine::lua::StateOptions options;
+    options.engineModule = false;
+    lua = std::make_unique<engine::lua::State>(options);
     loader->use(&lua->searchList());
 }
 
@@ -38,6 +41,8 @@ void LuaManager::InitStart() {
     InitLuaBundle();
     state().start();
     StartMain();
+    // The game may have closed its host already (from Start): then there is nothing to pump.
+    if (!lua || !lua->isOpen()) return settleClose();
     StartLooper();
 }
 
@@ -75,17 +80,24 @@ void LuaManager::StartLooper() {
 
 void LuaManager::DoFile(const std::string& filename) {
     state().doFile(filename);
+    settleClose();
 }
 
 void LuaManager::LuaDoString(const std::string& luStr) {
     state().doString(luStr);
+    settleClose();
 }
 
 std::optional<std::vector<engine::lua::Value>> LuaManager::CallFunction(
     const std::string& funcName, std::span<const engine::lua::Value> args) {
     // A closed host has nothing left to call (the scripts may close it themselves).
-    if (!lua || !lua->isOpen()) return std::nullopt;
-    return lua->callFunction(funcName, args);
+    if (!lua || !lua->isOpen()) {
+        settleClose();
+        return std::nullopt;
+    }
+    auto results = lua->callFunction(funcName, args);
+    settleClose();
+    return results;
 }
 
 void LuaManager::LuaGC() {
@@ -96,6 +108,14 @@ void LuaManager::Close() {
     if (auto* pump = loop.get()) pump->stop();
     loop = nullptr;
     if (lua) lua->close();
+    settleClose();
+}
+
+void LuaManager::settleClose() {
+    // Called from inside a call into the state, Close() leaves the state to close itself when
+    // that call is over, and the state object (whose search list the running scripts still
+    // read) stays until then; it goes at the next call the host is asked for, or with the host.
+    if (lua && lua->L()) return;
     lua.reset();
     loader.reset();
 }

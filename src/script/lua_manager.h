@@ -36,7 +36,8 @@ class LuaManager : public engine::Component {
 
     std::string typeName() const override { return "LuaManager"; }
 
-    // The table of every class the scripts see. It is given by the program that links the
+    // The table of every class the scripts see, the engine's own included (at their place in
+    // the order, engine::lua::bindEngineModule). It is given by the program that links the
     // shell together, since it reaches into every part of it.
     using BindingTable = void (*)(lua_State*);
     static void setBindingTable(BindingTable table) { bindingTable_ = table; }
@@ -51,6 +52,7 @@ class LuaManager : public engine::Component {
     void InitLuaBundle();
     void StartMain();
     void StartLooper();
+    void settleClose();
     engine::lua::State& state();
     static inline BindingTable bindingTable_ = nullptr;
 };

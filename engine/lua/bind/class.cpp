@@ -106,7 +106,7 @@ int failStatic(lua_State* L) {
     return guarded(L, [&]() -> int {
         auto key = keyText(L, 1);
         for (const ClassInfo* c = info; c; c = c->base)
-            if (hasMember(L, c->staticGetters, 1))
+            if (hasMember(L, c->staticGetters, 1) || hasMember(L, c->constants, 1))
                 throw BindingError(errors::readOnly(info->fullName, key));
         throw BindingError(errors::unknownMember(info->fullName, key));
     });
@@ -135,6 +135,7 @@ void buildStatic(lua_State* L, ClassInfo* info) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, info->classTable);
     lua_newtable(L);
     pushGlue(L, "static");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info->constants);
     lua_rawgeti(L, LUA_REGISTRYINDEX, info->staticGetters);
     lua_rawgeti(L, LUA_REGISTRYINDEX, info->staticSetters);
     if (info->base)
@@ -143,7 +144,7 @@ void buildStatic(lua_State* L, ClassInfo* info) {
         lua_pushnil(L);
     lua_pushlightuserdata(L, info);
     lua_pushcclosure(L, &failStatic, 1);
-    lua_call(L, 4, 2);
+    lua_call(L, 5, 2);
     lua_setfield(L, -3, "__newindex");
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
@@ -160,6 +161,16 @@ void chain(lua_State* L, int ref, int baseRef) {
     lua_pop(L, 1);
 }
 
+// The member tables and the class table, which derived classes chain to: made when a class is
+// first named, as itself or as a base.
+void makeTables(lua_State* L, ClassInfo* info) {
+    if (info->classTable != LUA_NOREF) return;
+    for (int* ref :
+         {&info->methods, &info->getters, &info->setters, &info->extras, &info->staticGetters,
+          &info->staticSetters, &info->constants, &info->classTable})
+        *ref = newRef(L);
+}
+
 }  // namespace
 
 ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::type_info& type,
@@ -169,13 +180,7 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
     info_ = &core.add(std::string(fullName), type, lifetime);
     if (info_->metatable != LUA_NOREF) return;  // reopened to add members
 
-    info_->methods = newRef(L);
-    info_->getters = newRef(L);
-    info_->setters = newRef(L);
-    info_->extras = newRef(L);
-    info_->staticGetters = newRef(L);
-    info_->staticSetters = newRef(L);
-    info_->classTable = newRef(L);
+    makeTables(L, info_);
 
     lua_newtable(L);
     lua_pushlightuserdata(L, classKey());
@@ -211,11 +216,8 @@ ClassBuilder::ClassBuilder(lua_State* L, std::string_view fullName, const std::t
 }
 
 void ClassBuilder::setBase(const std::type_info& base, void* (*toBase)(void*)) {
-    Core& core = Core::of(L_);
-    const ClassInfo* b = core.find(base);
-    if (!b)
-        throw std::logic_error("the base class of " + info_->fullName +
-                               " must be registered before it");
+    ClassInfo* b = &Core::of(L_).forward(base, info_->lifetime);
+    makeTables(L_, b);
     if (info_->base == b) return;
     if (info_->base) throw std::logic_error(info_->fullName + " already has a base class");
     info_->base = b;
@@ -282,6 +284,13 @@ void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool 
     rawSetField(L_, a->name);
     lua_pop(L_, 1);
     info_->accessors.push_back(std::move(a));
+}
+
+void ClassBuilder::setConstant(const std::string& name) {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->constants);
+    lua_insert(L_, -2);
+    rawSetField(L_, name);
+    lua_pop(L_, 1);
 }
 
 void ClassBuilder::setClassField(const std::string& name) {

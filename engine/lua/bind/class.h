@@ -24,6 +24,9 @@ class ClassBuilder {
     void addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter);
     // Sets the value on top of the stack as a field of the class table (and pops it).
     void setClassField(const std::string& name);
+    // The same for a constant: read through the class table, assigning it raises the
+    // read-only error.
+    void setConstant(const std::string& name);
     void setIndexer(OverloadSet& get, OverloadSet* set);
     void place(const OverloadSet& set);
     std::string qualified(const std::string& member) const {
@@ -141,11 +144,11 @@ class Class : private ClassBuilder {
         return *this;
     }
 
-    // A value set once in the class table.
+    // A value set once, read through the class table; scripts cannot assign it.
     template <class V>
     Class& constant(const std::string& name, const V& v) {
         pushResult<const V&>(L_, v);
-        setClassField(name);
+        setConstant(name);
         return *this;
     }
 

@@ -106,7 +106,8 @@ struct ClassInfo {
     int setters = LUA_NOREF;
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
-    int extras = LUA_NOREF;  // integer-key indexer and its setter
+    int constants = LUA_NOREF;  // read through the class table, never assigned
+    int extras = LUA_NOREF;     // integer-key indexer and its setter
 
     std::function<std::string(void*)> text;  // __tostring of a live object
 

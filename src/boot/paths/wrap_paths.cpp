@@ -43,7 +43,8 @@ void bindUtil(lua_State* L) {
         .staticMethod("Int", [](const Value& o) { return Util::Int(toUtilValue(o)); })
         .staticMethod("Float", [](const Value& o) { return Util::Float(toUtilValue(o)); })
         .staticMethod("Long", [](const Value& o) { return Util::Long(toUtilValue(o)); })
-        .staticMethod("Random", [](int min, int max) { return Util::Random(min, max); })
+        // Script numbers carry no integer type to choose an overload by, and Random(0, 1) must
+        // not always be 0: scripts get the float form (min <= r <= max) only.
         .staticMethod("Random", [](float min, float max) { return Util::Random(min, max); })
         .staticMethod("Uid", &Util::Uid)
         .staticMethod("GetTime", &Util::GetTime)

@@ -1,5 +1,6 @@
 #include "src/script/surface/binding_table.h"
 
+#include "engine/lua/classes/engine_module.h"
 #include "src/boot/paths/wrap_paths.h"
 #include "src/bridge/wrap_sdk_manager.h"
 #include "src/net/wrap_net.h"
@@ -9,9 +10,10 @@
 namespace Ambrel {
 
 void installBindingTable(lua_State* L) {
-    // The global module comes first, then the engine's modules (the state installs those),
-    // then module "Ambrel", then module "Korvane".
+    // The global module first, then the engine's own modules, then module "Ambrel", then
+    // module "Korvane" (socket, encrypt, ui), then "Game.Scene".
     bindDownloads(L);
+    engine::lua::bindEngineModule(L);
     bindUtil(L);
     bindAppConst(L);
     bindLuaManager(L);

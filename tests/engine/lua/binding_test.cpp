@@ -128,6 +128,46 @@ TEST_F(BindingTest, PropertiesConstantsAndStatics) {
     EXPECT_EQ(r[5].asInt(), 42);
     EXPECT_EQ(r[6].asString(), "Sample(10)");
     Sample::shared = 5;
+    // A constant is read through the class table (and a derived one) and cannot be assigned.
+    EXPECT_EQ(error("Test.Sample.Limit = 1"),
+              "cannot assign Test.Sample.Limit: the property is read-only");
+    EXPECT_EQ(error("Test.sub.Derived.Limit = 1"),
+              "cannot assign Test.sub.Derived.Limit: the property is read-only");
+    EXPECT_EQ(eval("Test.Sample.Limit + Test.sub.Derived.Limit").asInt(), 84);
+}
+
+// A derived class may be registered before its base: it sees the base's members, statics and
+// constants once the base is registered, and its objects go where the base is expected.
+TEST_F(LuaTest, ABaseRegisteredAfterItsDerivedClass) {
+    struct Base {
+        virtual ~Base() = default;
+        int level = 2;
+        static int twice(int n) { return 2 * n; }
+    };
+    struct Late : Base {};
+    using namespace engine::lua;
+    EXPECT_THROW(Core::of(L()).require(typeid(Base)), std::logic_error);  // not yet a class
+    Class<Late>(L(), "Test.Late").base<Base>().ctor<>();
+    Class<Base>(L(), "Test.Base")
+        .property("level", &Base::level)
+        .staticMethod("twice", &Base::twice)
+        .staticMethod("levelOf", [](const Base& b) { return b.level; })
+        .constant("Kind", 7);
+    auto r = run(R"(
+        local o = Test.Late.New()
+        o.level = 5
+        return o.level, Test.Late.twice(4), Test.Base.levelOf(o), Test.Late.Kind)");
+    EXPECT_EQ(r[0].asInt(), 5);
+    EXPECT_EQ(r[1].asInt(), 8);
+    EXPECT_EQ(r[2].asInt(), 5);
+    EXPECT_EQ(r[3].asInt(), 7);
+    auto& order = Core::of(L()).classes();
+    auto at = [&](const char* name) {
+        return std::find_if(order.begin(), order.end(),
+                            [&](auto* c) { return c->fullName == name; }) -
+               order.begin();
+    };
+    EXPECT_LT(at("Test.Late"), at("Test.Base"));
 }
 
 TEST_F(BindingTest, DerivedClassSeesItsBase) {

@@ -215,6 +215,36 @@ TEST_F(StateTest, DroppedHandlesAreReleasedLater) {
     EXPECT_EQ(registrySize(), before);
 }
 
+// Values that C++ holds without knowing them (tables, coroutines, foreign userdata, FFI values)
+// go back into the state as themselves, and once C++ lets go nothing of them stays behind.
+TEST_F(StateTest, ScriptValuesHeldByCxxComeBackAsThemselves) {
+    run(R"(
+        held = { {}, newproxy(true), coroutine.create(function() end) }
+        if jit then held[4] = require("ffi").new("int[2]") end
+        probe = setmetatable({}, { __mode = "v" })
+        for i, v in ipairs(held) do probe[i] = v end
+        function same(...)
+          local n = select("#", ...)
+          if n ~= #held then return false end
+          for i = 1, n do if not rawequal(select(i, ...), held[i]) then return false end end
+          return true
+        end)");
+    {
+        auto values = run("return unpack(held)");
+        ASSERT_EQ(values.size(), engine::lua::kLuaJit ? 4u : 3u);
+        EXPECT_EQ(values[0].kind(), Value::Kind::Reference);
+        const char* types[] = {"table", "userdata", "thread", "cdata"};
+        for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].typeName(), types[i]);
+        EXPECT_TRUE(state.callFunction("same", values)->at(0).asBool());
+        // The script lets go of them: the references C++ holds keep them alive.
+        run("held = nil; collectgarbage(); collectgarbage()");
+        EXPECT_EQ(eval("#probe").asInt(), int(values.size()));
+    }
+    state.releaseDropped();
+    run("collectgarbage() collectgarbage()");
+    EXPECT_EQ(eval("next(probe)").kind(), Value::Kind::Nil);
+}
+
 TEST_F(StateTest, SearchListOrderAndRootedDirectories) {
     ScriptDir first("first"), second("second");
     first.write("shared.lua", "return 'first'");
