@@ -15,6 +15,7 @@
 #include "engine/platform/platform.h"
 #include "src/diag/log_clock.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace diag_test {
 
@@ -73,9 +74,7 @@ class DiagTest : public ::testing::Test {
     testing_support::LogCapture console;
 
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "ambrel-diag-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
+        root = testing_support::makeTempDir("ambrel-diag-");
         usePlatform(engine::RuntimePlatform::Android);
     }
     void TearDown() override {
@@ -86,7 +85,8 @@ class DiagTest : public ::testing::Test {
 
     void usePlatform(engine::RuntimePlatform identity) {
         auto& p = engine::platform();
-        p = engine::Platform::make(identity, (root / "package").string(), (root / "data").string());
+        // Joined with "/", as the shell joins its folders on every platform.
+        p = engine::Platform::make(identity, root.string() + "/package", root.string() + "/data");
         logDir = root / "data" / "Log";
     }
 
