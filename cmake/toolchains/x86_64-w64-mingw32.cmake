@@ -29,6 +29,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything links statically, the compiler's runtime included, so a test program runs under
 # Wine without a search path for DLLs; pkg-config hands out the static link lines to match.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# pkg-config's -l flags become full paths through find_library: the static archive, never the
+# import library of a DLL beside it (both in one link define everything twice). Set after the
+# platform's own settings, which name the import libraries first.
+set(CMAKE_PROJECT_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-static-libraries.cmake)
 set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "")
 set(PKG_CONFIG_ARGN --static CACHE STRING "")
 set(ENV{PKG_CONFIG_LIBDIR} ${_prefix}/lib/pkgconfig)
