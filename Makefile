@@ -43,13 +43,25 @@ asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
-# The socket tests (threads, one shared lock) under ThreadSanitizer; only what they need is built.
-NET_TSAN_TESTS = net_socket_test net_stress_test
+# The tests whose threads share state under ThreadSanitizer: the sockets (one shared lock), the
+# log writer's group commit and the message log's listeners; only what they need is built.
+TSAN_TESTS = net_socket_test net_stress_test diag_test engine_core_test
+TSAN_CASES = SocketTest|ReceiveTest|NetStress|LogWriteThreads|GameLogTest|MessageLog
 tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_SANITIZE=thread
-	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(NET_TSAN_TESTS)
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -R '^(SocketTest|ReceiveTest|NetStress)\.'
+	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -R '^($(TSAN_CASES))\.'
+
+# The script runtime and everything scripts reach, built against PUC Lua 5.1 instead of LuaJIT:
+# the slow road of every bound call (no FFI) runs only here.
+BUILD_PUC ?= build-puc
+PUC_TESTS = engine_lua_test script_host_test net_lua_test
+PUC_CASES = BindingTest|BoxSetTest|CodecLuaTest|EncryptLuaTest|HostTest|LuaTest|NativeModules|Nesting|RuntimeTest|SocketLuaTest|StateTest
+puc: deps
+	cmake -S . -B $(BUILD_PUC) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_LUA_PUC=ON
+	cmake --build $(BUILD_PUC) -j $(JOBS) --target $(PUC_TESTS)
+	ctest --test-dir $(BUILD_PUC) --output-on-failure -j $(JOBS) -R '^($(PUC_CASES))\.'
 
 # libFuzzer targets (clang-14), a small project of their own; each runs FUZZ_SECONDS.
 fuzz: deps
@@ -94,4 +106,5 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_ARM64) $(BUILD_WINDOWS)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_PUC) $(BUILD_FUZZ) $(BUILD)-bench \
+	  $(BUILD_ARM64) $(BUILD_WINDOWS)

@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/player_graphics.h"
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/gfx/bind/gfx_module.h"
+#include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
 #include "src/boot/paths/util.h"
+#include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
@@ -24,6 +28,7 @@ namespace {
 
 void registerComponents(engine::ComponentRegistry& reg) {
     engine::canvas::registerCanvasComponents(reg);
+    engine::registerGraphicsComponents(reg);
     Ambrel::registerBootComponents(reg);
 }
 
@@ -47,22 +52,39 @@ int run(const player::Options& o) {
     p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
     p.appVersion = o.appVersion;
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
+    engine::lua::installGraphicsBindings();
+    // The debug console's toggles are keys of the game window.
+    Ambrel::SetGameKeyboard([](Ambrel::ConsoleToggleKey k) {
+        return engine::input().keyDown(
+            k == Ambrel::ConsoleToggleKey::Tab ? engine::keys::Tab : engine::keys::BackQuote);
+    });
+
+    // Made before the engine and gone after it: components release their textures first.
+    player::PlayerGraphics graphics(o.graphics);
+    graphics.device().loadShaderFolder(package / "shaders");
 
     std::unique_ptr<engine::ManualClock> manual;
     if (o.fixedDt > 0) manual = std::make_unique<engine::ManualClock>();
     engine::Engine e(manual.get());
+    auto limitReached = [&] {
+        return (o.frames && e.time().frameCount >= o.frames) ||
+               (o.seconds > 0 && e.time().time + 1e-7 >= o.seconds);
+    };
+    graphics.attach(
+        e, [&] { return limitReached() || e.quitting() || graphics.window().closeRequested(); });
     registerComponents(e.registry());
     e.setResourceRoot(package);
     e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
-                              std::string(engine::platformName(p.identity)));
+                              std::string(engine::platformName(p.identity)) + ", drawing with " +
+                              graphics.description());
     while (!e.quitting()) {
         if (manual) manual->step(o.fixedDt);
         e.runFrame();
-        if (o.frames && e.time().frameCount >= o.frames) break;
-        if (o.seconds > 0 && e.time().time + 1e-7 >= o.seconds) break;
+        if (limitReached()) break;
     }
+    graphics.finish();
     engine::messageLog::plain("ambrel: stopped after " + std::to_string(e.time().frameCount) +
                               " frames");
     engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());

@@ -36,11 +36,11 @@ std::string usage() {
            "  --apk FILE            the application package of an android run: a zip holding\n"
            "                        assets/..., read through jar: URLs as on a phone\n"
            "  --app-version V       the application version (default 1.0.0)\n"
-           "  --headless            run without a window\n"
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop after S seconds of game time\n"
            "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs)\n"
-           "  --help                this text\n";
+           "  --help                this text\n" +
+           graphicsUsage();
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -66,6 +66,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.appVersion = value();
         } else if (a == "--headless") {
             o.headless = true;
+            o.graphics.headless = true;
+        } else if (parseGraphicsOption(o.graphics, args, i)) {
         } else if (a == "--frames") {
             o.frames = number<std::uint64_t>(a, value());
         } else if (a == "--seconds") {
@@ -82,6 +84,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
+    checkGraphicsOptions(o.graphics);
     if (!o.apk.empty() && o.platform != engine::RuntimePlatform::Android)
         throw std::invalid_argument("--apk is for --platform android");
     if (!o.help && o.apk.empty() && o.platform == engine::RuntimePlatform::Android)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/graphics_options.h"
 #include "engine/platform/platform.h"
 
 namespace player {
@@ -19,6 +20,7 @@ struct Options {
     double seconds = 0;        // 0: no limit
     double fixedDt = 0;        // > 0: a stepped clock moved by this much per frame
     bool help = false;
+    GraphicsOptions graphics;
 };
 
 // Parses argv; throws std::invalid_argument with a message for the user.

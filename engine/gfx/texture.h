@@ -1,46 +1,85 @@
 #pragma once
-// Textures and sprites as the scene holds them. The pixels stay on the CPU side until a
-// renderer uploads them.
+// Textures as the device holds them, and sprites (a region of a texture with a pivot).
+//
+// A texture is made by a device (Device::createTexture) and lives as long as someone holds it;
+// release() frees its pixels on the device at once, after which it keeps its sizes but draws as
+// nothing. Rows: an Image is top row first; on the device row 0 is the bottom one (v = 0), the
+// same way round as what is rendered into a target, so passes never flip.
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "engine/core/math.h"
+#include "engine/gfx/types.h"
 #include "engine/io/image.h"
 
 namespace engine {
 
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
-
-struct Vec2 {
-    float x = 0, y = 0;
-};
-
 class Texture {
   public:
-    explicit Texture(Image image) : image_(std::move(image)) {}
-    int width() const { return image_.width; }
-    int height() const { return image_.height; }
-    const Image& image() const { return image_; }
+    virtual ~Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Unique for the life of the process: what the batching and the pass log tell textures by.
+    std::uint64_t id() const { return id_; }
+
+    TextureFilter filter() const { return filter_; }
+    void setFilter(TextureFilter f);
+    TextureWrap wrap() const { return wrap_; }
+    void setWrap(TextureWrap w);
+
+    // Replaces the pixels of the rectangle at (x, y) (from the top-left corner, as an Image
+    // counts) with `pixels`. Throws std::out_of_range when it does not fit inside the texture,
+    // std::logic_error on a released texture or a render target.
+    void update(int x, int y, const Image& pixels);
+
+    void release();
+    bool released() const { return released_; }
+
+    // True for a render target's colour buffer.
+    virtual bool isRenderTarget() const { return false; }
+
+  protected:
+    Texture(int width, int height, TextureFilter filter, TextureWrap wrap);
+
+    virtual void applySampling() = 0;
+    // Rows of `rgba` are top row first; (x, y) is counted from the top-left corner.
+    virtual void upload(int x, int y, int w, int h, const std::uint8_t* rgba) = 0;
+    virtual void freeDeviceMemory() = 0;
+    void setSize(int w, int h) {
+        width_ = w;
+        height_ = h;
+    }
 
   private:
-    Image image_;
+    int width_, height_;
+    TextureFilter filter_;
+    TextureWrap wrap_;
+    bool released_ = false;
+    std::uint64_t id_;
 };
 
-// A region of a texture with a pivot given as a fraction of the region (0,0: lower left).
+// A region of a texture in pixels (origin at the lower-left corner) with a pivot given as a
+// fraction of the region (0,0: lower left), and how many pixels make one scene unit.
 class Sprite {
   public:
-    Sprite(std::shared_ptr<const Texture> texture, Rect rect, Vec2 pivot)
-        : texture_(std::move(texture)), rect_(rect), pivot_(pivot) {}
-    const std::shared_ptr<const Texture>& texture() const { return texture_; }
+    Sprite(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit = 100.0f)
+        : texture_(std::move(texture)), rect_(rect), pivot_(pivot), pixelsPerUnit_(pixelsPerUnit) {}
+    // The whole texture, pivot in the middle.
+    explicit Sprite(std::shared_ptr<Texture> texture);
+
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
     const Rect& rect() const { return rect_; }
-    const Vec2& pivot() const { return pivot_; }
+    const Vector2& pivot() const { return pivot_; }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
 
   private:
-    std::shared_ptr<const Texture> texture_;
+    std::shared_ptr<Texture> texture_;
     Rect rect_;
-    Vec2 pivot_;
+    Vector2 pivot_;
+    float pixelsPerUnit_;
 };
 
 }  // namespace engine

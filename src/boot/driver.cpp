@@ -1,7 +1,7 @@
 #include "src/boot/driver.h"
 
 #include "engine/core/engine.h"
-#include "engine/gfx/texture.h"
+#include "engine/gfx/null/null_device.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
 #include "src/diag/game_log.h"
@@ -51,10 +51,12 @@ engine::Task Driver::loadFirstBg() {
     std::string path = p.assetDir + "/loading1.jpg";
     if (p.identity == engine::RuntimePlatform::IPhone) path = "file:/" + path;
     engine::FetchResult r = co_await engine::fetch(path);
-    auto texture = std::make_shared<engine::Texture>(r.texture());
+    // A picture that did not load leaves the view without a texture: nothing to show.
+    const engine::Image& picture = r.texture();
+    auto texture = picture.empty() ? nullptr : engine::device().createTexture(picture);
     auto sprite = std::make_shared<engine::Sprite>(
-        texture, engine::Rect{0, 0, float(texture->width()), float(texture->height())},
-        engine::Vec2{0, 0});
+        texture, engine::Rect{0, 0, float(picture.width), float(picture.height)},
+        engine::Vector2{0, 0});
     if (auto* bg = loadBg.get()) bg->setSprite(std::move(sprite));
     if (auto* go = imgGo.get()) go->setActive(true);
     initConfig();

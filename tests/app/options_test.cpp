@@ -59,3 +59,46 @@ TEST(PlayerOptions, RejectsBadInputWithAMessage) {
         }
     }
 }
+
+TEST(PlayerOptions, ReadsTheGraphicsOptions) {
+    auto o = parseOptions({"--size", "640x360", "--renderer", "null", "--screenshot",
+                           "s.png", "--screenshot-every", "5", "film", "--no-render-targets",
+                           "--no-image-effects", "--unsupported-shader", "A/B",
+                           "--unsupported-shader", "C", "pkg"});
+    EXPECT_EQ(o.graphics.width, 640);
+    EXPECT_EQ(o.graphics.height, 360);
+    EXPECT_EQ(o.graphics.screenshot, "s.png");
+    EXPECT_EQ(o.graphics.screenshotEvery, 5u);
+    EXPECT_EQ(o.graphics.screenshotDir, "film");
+    EXPECT_TRUE(o.graphics.noRenderTargets);
+    EXPECT_TRUE(o.graphics.noImageEffects);
+    EXPECT_EQ(o.graphics.unsupportedShaders, (std::vector<std::string>{"A/B", "C"}));
+    EXPECT_EQ(o.graphics.renderer, player::Renderer::Null);
+    EXPECT_TRUE(parseOptions({"--headless", "p"}).graphics.headless);
+    EXPECT_TRUE(parseOptions({"--window", "p"}).graphics.window);
+}
+
+TEST(PlayerOptions, RejectsBadGraphicsOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (auto& c : std::vector<Case>{
+             {{"--size", "640", "p"}, "--size expects WIDTHxHEIGHT (1 to 16384 each), got '640'"},
+             {{"--size", "0x10", "p"}, "--size expects WIDTHxHEIGHT (1 to 16384 each), got '0x10'"},
+             {{"--size", "10x", "p"}, "--size expects WIDTHxHEIGHT (1 to 16384 each), got '10x'"},
+             {{"--renderer", "vulkan", "p"}, "unknown renderer 'vulkan' (gl or null)"},
+             {{"--screenshot-every", "0", "d", "p"},
+              "--screenshot-every expects a frame count above 0, got '0'"},
+             {{"p", "--screenshot-every", "3"}, "--screenshot-every needs a value"},
+             {{"--window", "--headless", "p"}, "--window and --headless exclude each other"},
+             {{"--window", "--renderer", "null", "p"}, "--window needs the gl renderer"},
+         }) {
+        try {
+            parseOptions(c.args);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
+#include "engine/gfx/components.h"
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
 #include "src/diag/console_keys.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
 
     engine::Engine e;
     engine::canvas::registerCanvasComponents(e.registry());
+    engine::registerGraphicsComponents(e.registry());  // the sample's camera
     Ambrel::registerBootComponents(e.registry());
     e.setResourceRoot(package);
     e.loadScene("InitScene");

@@ -1,6 +1,8 @@
 #include "engine/lua/classes/engine_module.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -142,11 +144,24 @@ void bindApplication(lua_State* L) {
 
 }  // namespace
 
+namespace {
+std::vector<void (*)(lua_State*)>& binders() {
+    static std::vector<void (*)(lua_State*)> list;
+    return list;
+}
+}  // namespace
+
+void addEngineModuleBinder(void (*binder)(lua_State*)) {
+    auto& list = binders();
+    if (std::find(list.begin(), list.end(), binder) == list.end()) list.push_back(binder);
+}
+
 void bindEngineModule(lua_State* L) {
     installBytes(L);
     bindValues(L);
     bindScene(L);
     bindApplication(L);
+    for (auto* b : binders()) b(L);
 }
 
 }  // namespace engine::lua

@@ -8,4 +8,9 @@ namespace engine::lua {
 
 void bindEngineModule(lua_State* L);
 
+// Libraries above the runtime (the graphics layer, the canvas) add their classes to module
+// "engine" through this: every state made afterwards runs the binder after the runtime's own
+// classes. Adding the same binder twice adds it once. Main thread only.
+void addEngineModuleBinder(void (*binder)(lua_State*));
+
 }  // namespace engine::lua

@@ -1,0 +1,292 @@
+#include "engine/gfx/bind/gfx_module.h"
+
+#include <stdexcept>
+
+#include "engine/core/transform.h"
+#include "engine/gfx/bind/texture_loader.h"
+#include "engine/gfx/camera.h"
+#include "engine/gfx/null/null_device.h"
+#include "engine/gfx/renderer.h"
+#include "engine/lua/bind.h"
+#include "engine/lua/classes/engine_module.h"
+#include "engine/window/window.h"
+
+namespace engine::lua {
+namespace {
+
+// Classes with static members only.
+struct GraphicsClass {};
+struct ScreenClass {};
+struct InputClass {};
+
+KeyCode key(std::string_view name) {
+    if (auto k = keyFromName(name)) return *k;
+    throw std::invalid_argument("unknown key '" + std::string(name) + "'");
+}
+
+Material& checked(Material* m) {
+    if (!m) throw std::invalid_argument("no material");
+    return *m;
+}
+
+void bindValueTypes(lua_State* L) {
+    Class<Vector4>(L, "engine.Vector4")
+        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 0.0f))
+        .property("x", &Vector4::x)
+        .property("y", &Vector4::y)
+        .property("z", &Vector4::z)
+        .property("w", &Vector4::w)
+        .meta("__eq", [](const Vector4& a, const Vector4& b) { return a == b; })
+        .tostring([](const Vector4& v) { return toText(v); });
+    Class<Rect>(L, "engine.Rect")
+        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 0.0f))
+        .property("x", &Rect::x)
+        .property("y", &Rect::y)
+        .property("width", &Rect::width)
+        .property("height", &Rect::height)
+        .meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
+        .tostring([](const Rect& r) { return toText(r); });
+}
+
+void bindResources(lua_State* L) {
+    Module(L, "engine.FilterMode")
+        .constant("Point", int(TextureFilter::Point))
+        .constant("Bilinear", int(TextureFilter::Bilinear));
+    Module(L, "engine.WrapMode")
+        .constant("Clamp", int(TextureWrap::Clamp))
+        .constant("Repeat", int(TextureWrap::Repeat));
+
+    Class<Texture>(L, "engine.Texture")
+        .staticMethod("Load", &loadTexture)
+        .property("width", &Texture::width)
+        .property("height", &Texture::height)
+        .property(
+            "filterMode", [](const Texture& t) { return int(t.filter()); },
+            [](Texture& t, int f) {
+                if (f != 0 && f != 1)
+                    throw std::invalid_argument("filterMode is Point or Bilinear");
+                t.setFilter(TextureFilter(f));
+            })
+        .property(
+            "wrapMode", [](const Texture& t) { return int(t.wrap()); },
+            [](Texture& t, int w) {
+                if (w != 0 && w != 1) throw std::invalid_argument("wrapMode is Clamp or Repeat");
+                t.setWrap(TextureWrap(w));
+            })
+        .property("released", &Texture::released)
+        .method("Release", &Texture::release)
+        .tostring([](const Texture& t) {
+            return "Texture " + std::to_string(t.width()) + "x" + std::to_string(t.height());
+        });
+
+    Class<RenderTarget>(L, "engine.RenderTarget")
+        .base<Texture>()
+        .creator(
+            [](int w, int h, int depth) {
+                return device().createRenderTarget({w, h, depth});
+            },
+            defaults(0))
+        .staticMethod(
+            "GetTemporary",
+            [](int w, int h, int depth) { return device().temporaries().get(w, h, depth); },
+            defaults(0))
+        .staticMethod(
+            "ReleaseTemporary",
+            [](const std::shared_ptr<RenderTarget>& t) { device().temporaries().release(t); })
+        .property("depth", &RenderTarget::depthBits)
+        .property("temporary", &RenderTarget::temporary)
+        .method("DiscardContents", &RenderTarget::discardContents)
+        .tostring([](const RenderTarget& t) {
+            return "RenderTarget " + std::to_string(t.width()) + "x" + std::to_string(t.height());
+        });
+
+    Class<Sprite>(L, "engine.Sprite")
+        .creator(
+            [](std::shared_ptr<Texture> t, std::optional<Rect> rect, std::optional<Vector2> pivot,
+               float ppu) {
+                if (!t) throw std::invalid_argument("a sprite needs a texture");
+                Rect r = rect.value_or(Rect{0, 0, float(t->width()), float(t->height())});
+                return std::make_shared<Sprite>(std::move(t), r,
+                                                pivot.value_or(Vector2{0.5f, 0.5f}), ppu);
+            },
+            defaults(std::optional<Rect>{}, std::optional<Vector2>{}, 100.0f))
+        .property("texture", [](const Sprite& s) { return s.texture(); })
+        .property("rect", [](const Sprite& s) { return s.rect(); })
+        .property("pivot", [](const Sprite& s) { return s.pivot(); })
+        .property("pixelsPerUnit", &Sprite::pixelsPerUnit);
+
+    Class<Shader>(L, "engine.Shader")
+        .staticMethod("Find", [](const std::string& name) { return device().findShader(name); })
+        .property("name", [](const Shader& s) { return s.name(); })
+        .property("isSupported", &Shader::supported)
+        .tostring([](const Shader& s) { return s.name() + " (engine.Shader)"; });
+
+    Class<Material>(L, "engine.Material")
+        .creator([](std::shared_ptr<Shader> s) { return std::make_shared<Material>(std::move(s)); })
+        .creator([](Material* other) { return std::make_shared<Material>(checked(other)); })
+        .property(
+            "shader", [](const Material& m) { return m.shader(); },
+            [](Material& m, std::shared_ptr<Shader> s) { m.setShader(std::move(s)); })
+        .method("SetFloat", [](Material& m, std::string_view n, float v) { m.setFloat(n, v); })
+        .method("GetFloat", [](const Material& m, std::string_view n) { return m.getFloat(n); })
+        .method("SetColor",
+                [](Material& m, std::string_view n, const Color& c) { m.setColor(n, c); })
+        .method("GetColor", [](const Material& m, std::string_view n) { return m.getColor(n); })
+        .method("SetVector",
+                [](Material& m, std::string_view n, const Vector4& v) { m.setVector(n, v); })
+        .method("GetVector", [](const Material& m, std::string_view n) { return m.getVector(n); })
+        .method("SetTexture", [](Material& m, std::string_view n,
+                                 std::shared_ptr<Texture> t) { m.setTexture(n, std::move(t)); })
+        .method("GetTexture", [](const Material& m, std::string_view n) { return m.getTexture(n); })
+        .method("HasProperty", [](const Material& m, std::string_view n) { return m.has(n); })
+        .tostring([](const Material& m) { return m.shader()->name() + " (engine.Material)"; });
+
+    Class<GraphicsClass>(L, "engine.Graphics")
+        .staticMethod(
+            "Blit",
+            [](Texture& source, RenderTarget* dest, Material* m) {
+                device().pass(source, dest, m);
+            },
+            defaults(static_cast<Material*>(nullptr)))
+        .staticMethod("SetGlobalFloat",
+                      [](std::string_view n, float v) { device().globals().setFloat(n, v); })
+        .staticMethod("SetGlobalColor",
+                      [](std::string_view n, const Color& c) { device().globals().setColor(n, c); })
+        .staticMethod(
+            "SetGlobalVector",
+            [](std::string_view n, const Vector4& v) { device().globals().setVector(n, v); })
+        .staticMethod("GetGlobalFloat",
+                      [](std::string_view n) { return device().globals().getFloat(n); })
+        .staticMethod("GetGlobalColor",
+                      [](std::string_view n) { return device().globals().getColor(n); })
+        .staticMethod("GetGlobalVector",
+                      [](std::string_view n) { return device().globals().getVector(n); })
+        .staticProperty("supportsRenderTargets", [] { return device().supportsRenderTargets(); })
+        .staticProperty("supportsImageEffects", [] { return device().supportsImageEffects(); })
+        .staticProperty("drawCalls", [] { return device().stats().drawCalls; });
+
+    Class<ScreenClass>(L, "engine.Screen")
+        .staticProperty("width", [] { return device().screenWidth(); })
+        .staticProperty("height", [] { return device().screenHeight(); });
+}
+
+void bindScene(lua_State* L) {
+    Module(L, "engine.CameraClearFlags")
+        .constant("SolidColor", int(CameraClear::SolidColor))
+        .constant("DepthOnly", int(CameraClear::DepthOnly))
+        .constant("Nothing", int(CameraClear::Nothing));
+
+    Class<Camera>(L, "engine.Camera")
+        .base<Component>()
+        .staticProperty("main",
+                        []() -> Camera* {
+                            auto all = Camera::active();
+                            return all.empty() ? nullptr : all.back();
+                        })
+        .property(
+            "clearFlags", [](const Camera& c) { return int(c.clearFlags); },
+            [](Camera& c, int f) {
+                if (f < 0 || f > 2)
+                    throw std::invalid_argument("clearFlags is SolidColor, DepthOnly or Nothing");
+                c.clearFlags = CameraClear(f);
+            })
+        .property("backgroundColor", &Camera::backgroundColor)
+        .property("depth", &Camera::depth)
+        .property("orthographic", &Camera::orthographic)
+        .property("orthographicSize", &Camera::orthographicSize)
+        .property("fieldOfView", &Camera::fieldOfView)
+        .property("nearClipPlane", &Camera::nearClip)
+        .property("farClipPlane", &Camera::farClip)
+        .property("rect", &Camera::viewport)
+        .property("targetTexture", &Camera::targetTexture)
+        .property("pixelWidth", &Camera::pixelWidth)
+        .property("pixelHeight", &Camera::pixelHeight)
+        .property("aspect", &Camera::aspect)
+        .method("Render", &Camera::render)
+        .method("WorldToScreenPoint", &Camera::worldToScreenPoint)
+        .method("ScreenToWorldPoint", &Camera::screenToWorldPoint);
+
+    Class<SpriteRenderer>(L, "engine.SpriteRenderer")
+        .base<Component>()
+        .property("sprite", &SpriteRenderer::sprite)
+        .property("color", &SpriteRenderer::color)
+        .property("flipX", &SpriteRenderer::flipX)
+        .property("flipY", &SpriteRenderer::flipY)
+        .property(
+            "sortingOrder", [](const SpriteRenderer& r) { return r.sortingOrder; },
+            [](SpriteRenderer& r, int o) { r.sortingOrder = o; })
+        .property(
+            "material", [](const SpriteRenderer& r) { return r.material; },
+            [](SpriteRenderer& r, std::shared_ptr<Material> m) { r.material = std::move(m); });
+}
+
+void bindInput(lua_State* L) {
+    Module(L, "engine.TouchPhase")
+        .constant("Began", int(TouchPhase::Began))
+        .constant("Moved", int(TouchPhase::Moved))
+        .constant("Stationary", int(TouchPhase::Stationary))
+        .constant("Ended", int(TouchPhase::Ended))
+        .constant("Canceled", int(TouchPhase::Canceled));
+    Class<Touch>(L, "engine.Touch")
+        .property("fingerId", [](const Touch& t) { return double(t.id); })
+        .property("position",
+                  [](const Touch& t) {
+                      return Vector2{t.x, t.y};
+                  })
+        .property("deltaPosition",
+                  [](const Touch& t) {
+                      return Vector2{t.deltaX, t.deltaY};
+                  })
+        .property("phase", [](const Touch& t) { return int(t.phase); });
+    Class<InputClass>(L, "engine.Input")
+        .staticMethod("GetKey", [](std::string_view k) { return input().key(key(k)); })
+        .staticMethod("GetKeyDown", [](std::string_view k) { return input().keyDown(key(k)); })
+        .staticMethod("GetKeyUp", [](std::string_view k) { return input().keyUp(key(k)); })
+        .staticProperty("anyKeyDown", [] { return input().anyKeyDown(); })
+        .staticProperty("inputString", [] { return input().text(); })
+        .staticProperty("mousePosition",
+                        [] {
+                            return Vector3{input().mouseX(), input().mouseY(), 0};
+                        })
+        .staticProperty("mouseScrollDelta",
+                        [] {
+                            return Vector2{input().scrollX(), input().scrollY()};
+                        })
+        .staticMethod("GetMouseButton", [](int b) { return input().mouseButton(b); })
+        .staticMethod("GetMouseButtonDown", [](int b) { return input().mouseButtonDown(b); })
+        .staticMethod("GetMouseButtonUp", [](int b) { return input().mouseButtonUp(b); })
+        .staticProperty("touchCount", [] { return int(input().touches().size()); })
+        // Made-up input for scripted runs: it reaches the state in the next frame, through
+        // the same queue as the window's own events.
+        .staticMethod("InjectKey", [](std::string_view k, bool down) { inject::key(key(k), down); })
+        .staticMethod("InjectMouseMove", [](float x, float y) { inject::mouseMove(x, y); })
+        .staticMethod("InjectMouseButton", [](int b, bool down) { inject::mouseButton(b, down); })
+        .staticMethod("InjectTouch",
+                      [](double id, int phase, float x, float y) {
+                          if (phase < 0 || phase > int(TouchPhase::Canceled))
+                              throw std::invalid_argument("phase is one of engine.TouchPhase");
+                          inject::touch(std::int64_t(id), TouchPhase(phase), x, y);
+                      })
+        .staticMethod("GetTouch", [](int i) {
+            const auto& all = input().touches();
+            if (i < 0 || std::size_t(i) >= all.size())
+                throw std::out_of_range("no touch " + std::to_string(i) + " (touchCount is " +
+                                        std::to_string(all.size()) + ")");
+            return all[std::size_t(i)];
+        });
+}
+
+}  // namespace
+
+void bindGraphicsModule(lua_State* L) {
+    bindValueTypes(L);
+    bindResources(L);
+    bindScene(L);
+    bindInput(L);
+}
+
+void installGraphicsBindings() {
+    addEngineModuleBinder(&bindGraphicsModule);
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,54 @@
+#include "engine/gfx/texture.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+namespace {
+std::atomic<std::uint64_t> gNextId{1};
+}
+
+Texture::Texture(int width, int height, TextureFilter filter, TextureWrap wrap)
+    : width_(width), height_(height), filter_(filter), wrap_(wrap), id_(gNextId++) {}
+
+void Texture::setFilter(TextureFilter f) {
+    if (f == filter_) return;
+    filter_ = f;
+    if (!released_) applySampling();
+}
+
+void Texture::setWrap(TextureWrap w) {
+    if (w == wrap_) return;
+    wrap_ = w;
+    if (!released_) applySampling();
+}
+
+void Texture::update(int x, int y, const Image& pixels) {
+    if (released_) throw std::logic_error("the texture was released");
+    if (isRenderTarget()) throw std::logic_error("a render target's pixels come from drawing");
+    if (x < 0 || y < 0 || pixels.width > width_ - x || pixels.height > height_ - y)
+        throw std::out_of_range(
+            "a " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) +
+            " update at (" + std::to_string(x) + ", " + std::to_string(y) + ") does not fit a " +
+            std::to_string(width_) + "x" + std::to_string(height_) + " texture");
+    if (pixels.rgba.size() != std::size_t(pixels.width) * std::size_t(pixels.height) * 4)
+        throw std::invalid_argument("the update's pixels are not width x height x 4 bytes");
+    if (pixels.empty()) return;
+    upload(x, y, pixels.width, pixels.height, pixels.rgba.data());
+}
+
+void Texture::release() {
+    if (released_) return;
+    released_ = true;
+    freeDeviceMemory();
+}
+
+Sprite::Sprite(std::shared_ptr<Texture> texture)
+    : texture_(std::move(texture)),
+      rect_{0, 0, float(texture_ ? texture_->width() : 0),
+            float(texture_ ? texture_->height() : 0)},
+      pivot_{0.5f, 0.5f},
+      pixelsPerUnit_(100.0f) {}
+
+}  // namespace engine
