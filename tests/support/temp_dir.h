@@ -1,6 +1,7 @@
 #pragma once
 // A fresh, empty folder under the system's temporary folder, made atomically so that tests
 // running side by side never share one.
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -28,7 +29,8 @@ inline std::filesystem::path makeTempDir(const std::string& prefix) {
     throw std::runtime_error("no free temporary folder name for " + prefix);
 #else
     std::string tmpl = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
+    if (!mkdtemp(tmpl.data()))
+        throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
     return tmpl;
 #endif
 }
