@@ -11,7 +11,7 @@
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/gfx/bind/gfx_module.h"
+#include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
@@ -19,6 +19,8 @@
 #include "src/boot/paths/util.h"
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
+#include "src/fx/fx_components.h"
+#include "src/ui/wrap_ui.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
 
@@ -30,6 +32,8 @@ void registerComponents(engine::ComponentRegistry& reg) {
     engine::canvas::registerCanvasComponents(reg);
     engine::registerGraphicsComponents(reg);
     Ambrel::registerBootComponents(reg);
+    Ambrel::registerFxComponents(reg);
+    Korvane::ui::registerUIComponents(reg);
 }
 
 int run(const player::Options& o) {
@@ -52,7 +56,7 @@ int run(const player::Options& o) {
     p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
     p.appVersion = o.appVersion;
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
-    engine::lua::installGraphicsBindings();
+    engine::canvas::installCanvasBindings();  // the graphics layer's classes, then the canvas's
     // The debug console's toggles are keys of the game window.
     Ambrel::SetGameKeyboard([](Ambrel::ConsoleToggleKey k) {
         return engine::input().keyDown(

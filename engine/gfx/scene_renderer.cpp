@@ -161,6 +161,7 @@ void SceneRenderer::drawScene(Device& device, Camera& camera, RenderTarget* targ
         for (auto i : scratch_.indices) batch_.indices.push_back(base + i);
     }
     flush(device);
+    for (auto& f : afterRenderers) f(device, camera);
 }
 
 void SceneRenderer::flush(Device& device) {

@@ -26,6 +26,11 @@ class SceneRenderer {
     // The process's scene renderer.
     static SceneRenderer& instance();
 
+    // Called by each camera after its renderers, with its target and viewport still set and
+    // before its post-processing: what a camera shows besides renderers (the canvases seen
+    // through it) joins its image here.
+    std::vector<std::function<void(Device&, Camera&)>> afterRenderers;
+
   private:
     void drawScene(Device& device, Camera& camera, RenderTarget* target, bool fullTarget);
     void flush(Device& device);

@@ -1,0 +1,311 @@
+// The reference screen, 1280 x 720: 300 images from one atlas and 60 text blocks (about 3,000
+// Latin and Chinese characters, wrapped at 300 px, 20 px type), laid out, rebuilt and drawn
+// each frame by the canvas, beside LÖVE 11 drawing the same screen with printf and textured
+// quads (a child process). Both on SDL's offscreen driver under the same Mesa renderer, in
+// alternating runs; "changing" gives every block another text each frame, "fixed" keeps them
+// (LÖVE then reuses Text objects). The run ends with the median of the paired ratios (goal:
+// at most 0.95 for both) and the draw calls of a frame on each side.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/canvas/canvas.h"
+#include "engine/canvas/canvas_system.h"
+#include "engine/canvas/image.h"
+#include "engine/canvas/text.h"
+#include "engine/core/engine.h"
+#include "engine/gfx/opengl/gl_device.h"
+#include "engine/gfx/png.h"
+#include "engine/text/font_lookup.h"
+#include "engine/window/window.h"
+
+extern char** environ;
+
+namespace canvas_bench {
+namespace {
+
+using namespace engine::canvas;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1280, kHeight = 720, kFrames = 120, kWarmup = 30;
+
+const std::vector<std::string>& blocks() {
+    static const auto b = [] {
+        std::vector<std::string> out;
+        std::ifstream in(AMBREL_BENCH_TEXT_BLOCKS);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) out.push_back(line);
+        if (out.empty()) throw std::runtime_error("no text blocks");
+        return out;
+    }();
+    return b;
+}
+
+// 256 x 256: sixteen 64 x 64 cells of different colours with a light frame.
+engine::Image atlasPicture() {
+    engine::Image img{256, 256, std::vector<std::uint8_t>(256 * 256 * 4)};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int cell = (y / 64) * 4 + x / 64;
+            const bool edge = x % 64 < 2 || y % 64 < 2;
+            auto* p = &img.rgba[std::size_t(y * 256 + x) * 4];
+            p[0] = std::uint8_t(edge ? 230 : 40 + cell * 12);
+            p[1] = std::uint8_t(edge ? 230 : 200 - cell * 10);
+            p[2] = std::uint8_t(edge ? 230 : 90 + (cell * 37) % 120);
+            p[3] = 255;
+        }
+    return img;
+}
+
+std::filesystem::path atlasFile() {
+    static const auto path = [] {
+        auto p = std::filesystem::temp_directory_path() /
+                 ("ambrel-canvas-bench-atlas-" + std::to_string(::getpid()) + ".png");
+        engine::writePng(p, atlasPicture());
+        return p;
+    }();
+    return path;
+}
+
+std::string fontPath() {
+    return engine::text::detail::matchFont("sans-serif", engine::text::FontStyle::Normal, true)
+        ->file.path;
+}
+
+struct Result {
+    double secondsPerFrame = 0;
+    // The canvas's own work on the CPU: its phase of the frame (layout, the texts laid out again,
+    // meshes rebuilt, the atlas uploaded), without drawing.
+    double stepSecondsPerFrame = 0;
+    int drawCalls = 0;
+};
+
+// The canvas's side: one window and screen for the whole run.
+class Screen {
+  public:
+    Screen() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        engine::WindowOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.mode = engine::WindowMode::Offscreen;
+        window_ = std::make_unique<engine::Window>(o);
+        device_ = std::make_unique<engine::GlDevice>(window_->width(), window_->height());
+        world_ = std::make_unique<engine::Engine>(&clock_);
+        clear_ = world_->phases().join(engine::FramePhase::Render, engine::PhaseOrder::cameras,
+                                       "clear", [this] {
+                                           device_->beginFrame();
+                                           device_->setTarget(nullptr);
+                                           device_->clear(true, true, engine::Color::black());
+                                       });
+        phaseStart_ = world_->phases().join(engine::FramePhase::Canvas, -100000, "timer",
+                                            [this] { canvasStart_ = Clock::now(); });
+        phaseEnd_ = world_->phases().join(engine::FramePhase::Canvas, 100000, "timer", [this] {
+            stepSeconds_ += std::chrono::duration<double>(Clock::now() - canvasStart_).count();
+        });
+        auto& root = world_->createObject("screen");
+        root.addComponent<RectTransform>();
+        root.addComponent<Canvas>();
+        auto tex = device_->createTexture(atlasPicture());
+        std::vector<std::shared_ptr<engine::Sprite>> cells;
+        for (int i = 0; i < 16; ++i)
+            cells.push_back(std::make_shared<engine::Sprite>(
+                tex, engine::Rect{float(i % 4 * 64), float(256 - 64 - i / 4 * 64), 64, 64},
+                engine::Vector2{0, 0}, 100.0f));
+        for (int i = 0; i < 300; ++i) {
+            auto& img = place(root, "image", float(i % 20 * 64), float(i / 20 * 48), 64, 48)
+                            .addComponent<Image>();
+            img.setSprite(cells[std::size_t(i % 16)]);
+        }
+        for (std::size_t i = 0; i < blocks().size(); ++i) {
+            auto& t = place(root, "text", float(i % 4 * 320), float(i / 4 * 48), 300, 48)
+                          .addComponent<Text>();
+            t.setFontSize(20);
+            t.setVerticalOverflow(engine::text::VerticalOverflow::Overflow);
+            t.setText(blocks()[i]);
+            texts_.push_back(&t);
+        }
+    }
+    Result run(bool changing) {
+        for (int f = 0; f < kWarmup; ++f) frame(changing);
+        stepSeconds_ = 0;
+        const auto t0 = Clock::now();
+        for (int f = 0; f < kFrames; ++f) frame(changing);
+        Result r;
+        r.secondsPerFrame =
+            std::chrono::duration<double>(Clock::now() - t0).count() / double(kFrames);
+        r.stepSecondsPerFrame = stepSeconds_ / double(kFrames);
+        r.drawCalls = CanvasSystem::current()->drawCalls();
+        return r;
+    }
+
+    void screenshot(const std::filesystem::path& file) { device_->writePng(file); }
+
+  private:
+    // A rectangle by its top-left corner in screen pixels, y down as LÖVE counts.
+    engine::SceneObject& place(engine::SceneObject& parent, const char* name, float x, float y,
+                               float w, float h) {
+        auto& o = world_->createObject(name, &parent);
+        auto& rt = o.addComponent<RectTransform>();
+        rt.setAnchorMin({0, 1});
+        rt.setAnchorMax({0, 1});
+        rt.setPivot({0, 1});
+        rt.setSizeDelta({w, h});
+        rt.setAnchoredPosition({x, -y});
+        return o;
+    }
+    void frame(bool changing) {
+        ++frame_;
+        if (changing)
+            for (std::size_t i = 0; i < texts_.size(); ++i)
+                texts_[i]->setText(blocks()[(i + 1 + std::size_t(frame_)) % blocks().size()]);
+        world_->step(1.0 / 60);
+        window_->present();
+    }
+
+    engine::ManualClock clock_;
+    std::unique_ptr<engine::Window> window_;
+    std::unique_ptr<engine::GlDevice> device_;
+    std::unique_ptr<engine::Engine> world_;
+    engine::PhaseHandle clear_, phaseStart_, phaseEnd_;
+    Clock::time_point canvasStart_;
+    std::vector<Text*> texts_;
+    long frame_ = 0;
+    double stepSeconds_ = 0;
+};
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+std::string runChild(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        throw std::runtime_error("cannot start " + args[0]);
+    }
+    std::string text;
+    char buf[4096];
+    long n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " failed: " + text);
+    return text;
+}
+
+Result loveRun(bool changing) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::istringstream in(runChild({AMBREL_BENCH_LOVE, AMBREL_BENCH_LOVE_GAME, fontPath(), "20",
+                                    AMBREL_BENCH_TEXT_BLOCKS, atlasFile().string(),
+                                    std::to_string(kFrames), changing ? "changing" : "fixed"}));
+    std::string word;
+    long frames = 0;
+    Result r;
+    double seconds = 0;
+    in >> word >> frames >> seconds >> r.drawCalls;
+    if (word != "frames" || frames != kFrames) throw std::runtime_error("unexpected love output");
+    r.secondsPerFrame = seconds / double(frames);
+    return r;
+}
+
+std::map<std::string, std::vector<double>>& ratios() {
+    static std::map<std::string, std::vector<double>> r;
+    return r;
+}
+std::map<std::string, Result>& last() {
+    static std::map<std::string, Result> r;
+    return r;
+}
+
+// One iteration: both sides once, in alternating order, so that drifts of the machine fall on
+// both alike.
+void Pair(benchmark::State& st, bool changing) {
+    const std::string mode = changing ? "changing" : "fixed";
+    int k = 0;
+    for (auto _ : st) {
+        Result ours, love;
+        try {
+            if (k++ % 2 == 0) {
+                ours = screen().run(changing);
+                love = loveRun(changing);
+            } else {
+                love = loveRun(changing);
+                ours = screen().run(changing);
+            }
+        } catch (const std::exception& e) {
+            st.SkipWithError(e.what());
+            break;
+        }
+        st.SetIterationTime(ours.secondsPerFrame);
+        ratios()[mode].push_back(ours.secondsPerFrame / love.secondsPerFrame);
+        last()["ours " + mode] = ours;
+        last()["love " + mode] = love;
+    }
+    st.counters["ours ms/frame"] = last()["ours " + mode].secondsPerFrame * 1e3;
+    st.counters["love ms/frame"] = last()["love " + mode].secondsPerFrame * 1e3;
+    st.counters["ours canvas phase ms/frame"] = last()["ours " + mode].stepSecondsPerFrame * 1e3;
+    st.counters["ours draws"] = last()["ours " + mode].drawCalls;
+    st.counters["love draws"] = last()["love " + mode].drawCalls;
+}
+
+void ChangingText(benchmark::State& st) {
+    Pair(st, true);
+}
+void FixedText(benchmark::State& st) {
+    Pair(st, false);
+}
+
+BENCHMARK(ChangingText)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FixedText)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+}  // namespace canvas_bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    using namespace canvas_bench;
+    for (auto& [mode, r] : ratios())
+        std::printf("canvas/love %s text: median ratio %.3f over %zu pairs (goal <= 0.95)\n",
+                    mode.c_str(), median(r), r.size());
+    for (auto& [name, r] : last())
+        std::printf("%s: %.3f ms a frame (canvas phase %.3f ms), %d draw calls\n", name.c_str(),
+                    r.secondsPerFrame * 1e3, r.stepSecondsPerFrame * 1e3, r.drawCalls);
+    if (const char* shot = std::getenv("AMBREL_BENCH_SCREENSHOT")) screen().screenshot(shot);
+    std::filesystem::remove(atlasFile());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,145 @@
+#include <stdexcept>
+
+#include "engine/canvas/bind/wrap_canvas_internal.h"
+#include "engine/canvas/event_system.h"
+#include "engine/canvas/scroll_view.h"
+#include "engine/gfx/camera.h"
+#include "engine/lua/bind.h"
+
+namespace engine::canvas::detail {
+namespace {
+
+using lua::Class;
+
+// The handler kinds by the names scripts give them.
+template <class F>
+auto byKind(const std::string& kind, F&& f) {
+    if (kind == "PointerEnter")
+        return f.template operator()<PointerEnterHandler>(&PointerEnterHandler::onPointerEnter);
+    if (kind == "PointerExit")
+        return f.template operator()<PointerExitHandler>(&PointerExitHandler::onPointerExit);
+    if (kind == "PointerDown")
+        return f.template operator()<PointerDownHandler>(&PointerDownHandler::onPointerDown);
+    if (kind == "PointerUp")
+        return f.template operator()<PointerUpHandler>(&PointerUpHandler::onPointerUp);
+    if (kind == "PointerClick")
+        return f.template operator()<PointerClickHandler>(&PointerClickHandler::onPointerClick);
+    if (kind == "InitializePotentialDrag")
+        return f.template operator()<InitializePotentialDragHandler>(
+            &InitializePotentialDragHandler::onInitializePotentialDrag);
+    if (kind == "BeginDrag")
+        return f.template operator()<BeginDragHandler>(&BeginDragHandler::onBeginDrag);
+    if (kind == "Drag") return f.template operator()<DragHandler>(&DragHandler::onDrag);
+    if (kind == "EndDrag") return f.template operator()<EndDragHandler>(&EndDragHandler::onEndDrag);
+    if (kind == "Scroll") return f.template operator()<ScrollHandler>(&ScrollHandler::onScroll);
+    throw std::invalid_argument("no pointer event kind '" + kind + "'");
+}
+
+}  // namespace
+
+void bindEventClasses(lua_State* L) {
+    Class<PointerEvent>(L, "engine.PointerEvent")
+        .ctor<>()
+        .property("pointerId", &PointerEvent::pointerId)
+        .property("position", &PointerEvent::position)
+        .property("delta", &PointerEvent::delta)
+        .property("pressPosition", &PointerEvent::pressPosition)
+        .property("scrollDelta", &PointerEvent::scrollDelta)
+        .property(
+            "button", [](const PointerEvent& e) { return int(e.button); },
+            [](PointerEvent& e, int b) {
+                if (b < 0 || b > 2) throw std::invalid_argument("a button is 0 to 2");
+                e.button = InputButton(b);
+            })
+        .property("clickCount", &PointerEvent::clickCount)
+        .property("clickTime", &PointerEvent::clickTime)
+        .property("dragging", &PointerEvent::dragging)
+        .property("eligibleForClick", &PointerEvent::eligibleForClick)
+        .property("useDragThreshold", &PointerEvent::useDragThreshold)
+        .property("used", &PointerEvent::used)
+        .property("pressEventCamera",
+                  [](const PointerEvent& e) -> Component* { return e.pressEventCamera.get(); })
+        .property(
+            "pointerPress", [](const PointerEvent& e) { return e.pointerPress.get(); },
+            [](PointerEvent& e, SceneObject* o) { e.pointerPress = o; })
+        .property("rawPointerPress", [](const PointerEvent& e) { return e.rawPointerPress.get(); })
+        .property(
+            "pointerDrag", [](const PointerEvent& e) { return e.pointerDrag.get(); },
+            [](PointerEvent& e, SceneObject* o) { e.pointerDrag = o; })
+        .property("pointerEnter", [](const PointerEvent& e) { return e.pointerEnter.get(); })
+        .property("currentObject",
+                  [](const PointerEvent& e) { return e.pointerCurrentRaycast.object.get(); });
+
+    // Scripts send an event of a kind ("PointerClick", "Drag", ...) to an object's handlers,
+    // or up the chain to the nearest one.
+    struct ExecuteEvents {};
+    Class<ExecuteEvents>(L, "engine.ExecuteEvents")
+        .staticMethod("Execute",
+                      [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
+                          if (!e) throw std::invalid_argument("no pointer event");
+                          return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
+                              return execute<H>(o, *e, fn);
+                          });
+                      })
+        .staticMethod("ExecuteHierarchy",
+                      [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
+                          if (!e) throw std::invalid_argument("no pointer event");
+                          return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
+                              return executeHierarchy<H>(o, *e, fn);
+                          });
+                      })
+        .staticMethod("GetEventHandler", [](SceneObject* o, const std::string& kind) {
+            return byKind(kind,
+                          [&]<class H>(void (H::*)(PointerEvent&)) { return findHandler<H>(o); });
+        });
+
+    Class<EventSystem>(L, "engine.EventSystem")
+        .base<Component>()
+        .staticProperty("current", [] { return EventSystem::current(); })
+        .property("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .property("multiClickTime", &EventSystem::multiClickTime)
+        .method("IsPointerOverObject",
+                [](const EventSystem& s) { return s.isPointerOverObject(-1); })
+        .method("IsPointerOverObject", &EventSystem::isPointerOverObject)
+        .staticMethod("RaycastObject",
+                      [](Vector2 screen) { return raycastAll(screen).object.get(); });
+
+    Class<ScrollView>(L, "engine.ScrollView")
+        .base<Component>()
+        .property(
+            "content", [](const ScrollView& s) { return s.content.get(); },
+            [](ScrollView& s, RectTransform* r) { s.content = r; })
+        .property(
+            "viewport", [](const ScrollView& s) { return s.viewport.get(); },
+            [](ScrollView& s, RectTransform* r) { s.viewport = r; })
+        .property("horizontal", &ScrollView::horizontal)
+        .property("vertical", &ScrollView::vertical)
+        .property(
+            "movementType", [](const ScrollView& s) { return int(s.movementType); },
+            [](ScrollView& s, int m) {
+                if (m < 0 || m > 2) throw std::invalid_argument("a movement type is 0 to 2");
+                s.movementType = MovementType(m);
+            })
+        .property("elasticity", &ScrollView::elasticity)
+        .property("inertia", &ScrollView::inertia)
+        .property("decelerationRate", &ScrollView::decelerationRate)
+        .property("scrollSensitivity", &ScrollView::scrollSensitivity)
+        .property("velocity", &ScrollView::velocity)
+        .property("normalizedPosition", &ScrollView::normalizedPosition,
+                  &ScrollView::setNormalizedPosition)
+        .property("horizontalNormalizedPosition", &ScrollView::horizontalNormalizedPosition,
+                  &ScrollView::setHorizontalNormalizedPosition)
+        .property("verticalNormalizedPosition", &ScrollView::verticalNormalizedPosition,
+                  &ScrollView::setVerticalNormalizedPosition)
+        .method("StopMovement", &ScrollView::stopMovement)
+        .method("AddValueChanged",
+                [](ScrollView& s, std::function<void(Vector2)> f) {
+                    s.onValueChanged.push_back(std::move(f));
+                })
+        .method("RemoveAllValueChanged", [](ScrollView& s) { s.onValueChanged.clear(); });
+
+    lua::Module movement(L, "engine.MovementType");
+    movement.constant("Unrestricted", 0).constant("Elastic", 1).constant("Clamped", 2);
+}
+
+}  // namespace engine::canvas::detail

@@ -1,0 +1,167 @@
+#include "engine/canvas/text.h"
+
+#include "engine/canvas/font_texture.h"
+#include "engine/canvas/fonts.h"
+
+namespace engine::canvas {
+
+Text::~Text() = default;
+
+void Text::awake() {
+    if (!font_) font_ = fontNamed(fontName_);
+    subscribe();
+    Graphic::awake();
+}
+
+void Text::subscribe() {
+    if (subscribed_ == font_.get()) return;
+    subscription_.reset();
+    subscribed_ = font_.get();
+    if (font_) subscription_ = font_->atlas().onRebuild([this] { fontTextureChanged(); });
+}
+
+void Text::fontTextureChanged() {
+    if (disableFontTextureRebuiltCallback_) return;
+    generator_.invalidate();
+    setVerticesDirty();
+}
+
+void Text::setChanged() {
+    setVerticesDirty();
+    setLayoutDirty();
+}
+
+void Text::setText(std::string t) {
+    if (t == text_) return;
+    text_ = std::move(t);
+    setChanged();
+}
+
+void Text::setFont(std::shared_ptr<text::Font> f) {
+    if (f == font_) return;
+    font_ = std::move(f);
+    subscribe();
+    setAllDirty();
+}
+
+namespace {
+template <class T>
+bool assign(T& field, T v) {
+    if (field == v) return false;
+    field = v;
+    return true;
+}
+}  // namespace
+
+void Text::setFontSize(int v) {
+    if (assign(fontSize_, v)) setChanged();
+}
+void Text::setFontStyle(FontStyle v) {
+    if (assign(fontStyle_, v)) setChanged();
+}
+void Text::setLineSpacing(float v) {
+    if (assign(lineSpacing_, v)) setChanged();
+}
+void Text::setRichText(bool v) {
+    if (assign(richText_, v)) setChanged();
+}
+void Text::setAlignment(Alignment v) {
+    if (assign(alignment_, v)) setChanged();
+}
+void Text::setHorizontalOverflow(HorizontalOverflow v) {
+    if (assign(horizontal_, v)) setChanged();
+}
+void Text::setVerticalOverflow(VerticalOverflow v) {
+    if (assign(vertical_, v)) setChanged();
+}
+void Text::setBestFit(bool v) {
+    if (assign(bestFit_, v)) setChanged();
+}
+void Text::setBestFitMinSize(int v) {
+    if (assign(minSize_, v)) setChanged();
+}
+void Text::setBestFitMaxSize(int v) {
+    if (assign(maxSize_, v)) setChanged();
+}
+
+float Text::pixelsPerUnit() const {
+    auto* c = canvas();
+    return c ? c->scaleFactor() : 1.0f;
+}
+
+text::TextSettings Text::settingsFor(Vector2 extents) const {
+    text::TextSettings s;
+    s.font = font_;
+    s.fontSize = fontSize_;
+    s.style = fontStyle_;
+    s.lineSpacing = lineSpacing_;
+    s.richText = richText_;
+    s.alignment = alignment_;
+    s.horizontalOverflow = horizontal_;
+    s.verticalOverflow = vertical_;
+    s.bestFit = bestFit_;
+    s.bestFitMinSize = minSize_;
+    s.bestFitMaxSize = maxSize_;
+    const Color32 c = toColor32(color_);
+    s.color = {c.r, c.g, c.b, c.a};
+    s.area = {extents.x, extents.y};
+    const Vector2 p = rectTransform().pivot();
+    s.pivot = {p.x, p.y};
+    s.scaleFactor = pixelsPerUnit();
+    return s;
+}
+
+float Text::preferredWidth() {
+    auto s = settingsFor({});
+    return layoutGenerator_.preferredWidth(text_, s) / pixelsPerUnit();
+}
+
+float Text::preferredHeight() {
+    auto s = settingsFor({pixelAdjustedRect().width, 0});
+    return layoutGenerator_.preferredHeight(text_, s) / pixelsPerUnit();
+}
+
+std::shared_ptr<Texture> Text::mainTexture() const {
+    return FontTextures::textureFor(font_);
+}
+
+void Text::onPopulateMesh(MeshBuilder& out) {
+    if (!font_) return;
+    disableFontTextureRebuiltCallback_ = true;
+    const auto settings = settingsFor(rectTransform().rect().size());
+    generator_.generate(text_, settings);
+    disableFontTextureRebuiltCallback_ = false;
+
+    const auto& verts = generator_.vertices();
+    const int count = int(verts.size()) - 4;  // the trailing quad is not drawn
+    if (count <= 0) return;
+    const float unitsPerPixel = 1 / pixelsPerUnit();
+    const Vector2 p0{verts[0].x * unitsPerPixel, verts[0].y * unitsPerPixel};
+    const Vector2 offset = pixelAdjustPoint(p0) - p0;
+    const bool shift = offset != Vector2{};
+
+    auto& mesh = out.vertices();
+    mesh.reserve(std::size_t(count));
+    UIVertex quad[4];
+    for (int i = 0; i < count; ++i) {
+        const auto& g = verts[std::size_t(i)];
+        UIVertex& v = quad[i & 3];
+        v.x = g.x * unitsPerPixel;
+        v.y = g.y * unitsPerPixel;
+        if (shift) {
+            v.x += offset.x;
+            v.y += offset.y;
+        }
+        v.z = g.z;
+        v.r = g.color.r;
+        v.g = g.color.g;
+        v.b = g.color.b;
+        v.a = g.color.a;
+        // The atlas counts rows from the top, the device from the bottom.
+        v.u = g.u;
+        v.v = 1 - g.v;
+        if ((i & 3) == 3) out.addUIVertexQuad(quad);
+    }
+}
+
+}  // namespace engine::canvas

@@ -1,0 +1,6 @@
+#include "src/fx/wrap_fx.h"
+
+void bindGlobalEffects(lua_State* L) {
+    bindScreenShot(L);
+    bindSceneLightMgr(L);
+}

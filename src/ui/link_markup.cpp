@@ -1,0 +1,83 @@
+#include "src/ui/link_markup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/text/utf8.h"
+
+namespace Korvane::ui {
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One two-character pair as a byte: white space may stand before or after the digits, as a
+// number parser that trims its input accepts it.
+std::optional<int> hexByte(std::string_view pair) {
+    std::size_t b = 0, e = pair.size();
+    while (b < e && isSpace(pair[b])) ++b;
+    while (e > b && isSpace(pair[e - 1])) --e;
+    if (b == e) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        const int d = hexDigit(pair[i]);
+        if (d < 0) return std::nullopt;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<engine::Color> parseHexColor(const char* hex) {
+    if (!hex) return engine::Color{1, 1, 1, 1};
+    return parseHexColor(std::string_view(hex, std::strlen(hex)));
+}
+
+std::optional<engine::Color> parseHexColor(std::string_view hex) {
+    if (hex.empty()) return std::nullopt;
+    // The skipped first character is a code point, not a byte.
+    std::size_t first = 0;
+    engine::text::utf8::next(hex, first);
+    hex.remove_prefix(first);
+    if (hex.size() < 6) return std::nullopt;
+    auto r = hexByte(hex.substr(0, 2)), g = hexByte(hex.substr(2, 2)),
+         b = hexByte(hex.substr(4, 2));
+    if (!r || !g || !b) return std::nullopt;
+    return engine::toColor(
+        engine::Color32{std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b), 255});
+}
+
+void collectBoxes(const std::vector<engine::Vector2>& positions, int startIndex, int endIndex,
+                  BoxRule rule, std::vector<engine::Rect>& boxes) {
+    boxes.clear();
+    const int count = int(positions.size());
+    if (startIndex < 0 || startIndex >= count) return;
+    engine::Vector2 lo = positions[std::size_t(startIndex)], hi = lo;
+    const auto rect = [&] { return engine::Rect::minMax(lo, hi); };
+    const int stop = rule.inclusiveEnd ? endIndex + 1 : endIndex;
+    for (int i = startIndex; i < stop && i < count; ++i) {
+        const engine::Vector2 p = positions[std::size_t(i)];
+        bool newLine = p.x < lo.x && lo.x - p.x > 0.1f;
+        if (!newLine && rule.belowAndAligned) newLine = std::fabs(p.x - lo.x) < 1.0f && p.y < lo.y;
+        if (newLine) {
+            boxes.push_back(rect());
+            lo = hi = p;
+        } else {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+    }
+    boxes.push_back(rect());
+}
+
+}  // namespace Korvane::ui

@@ -1,0 +1,45 @@
+#include "src/ui/wrap_ui.h"
+
+#include "engine/core/registry.h"
+#include "src/ui/link_image_text.h"
+#include "src/ui/ui_button.h"
+#include "src/ui/ui_hot_area.h"
+#include "src/ui/ui_progress_bar.h"
+#include "src/ui/ui_scroll.h"
+#include "src/ui/ui_text.h"
+#include "src/ui/wrap_ui_classes.h"
+
+namespace Korvane::ui {
+
+void bindUI(lua_State* L) {
+    using namespace wrap;
+    bindEvent(L);
+    openUIImage(L);
+    bindUIData(L);
+    bindUIButton(L);
+    bindUIText(L);
+    bindUIImage(L);
+    bindUIScrollContent(L);
+    bindUIScrollView(L);
+    bindLinkClickEvent(L);
+    bindUIProgressBar(L);
+    bindUIHotArea(L);
+    bindUIHotArea2(L);
+    bindLinkImageText(L);
+    bindHrefClickEvent(L);
+}
+
+void registerUIComponents(engine::ComponentRegistry& registry) {
+    registry.add<UIData>("UIData").field("type", &UIData::type).field("param", &UIData::param);
+    registry.add<UIButton>("UIButton");
+    registry.add<UIText>("UIText");
+    registry.add<UIImage>("UIImage");
+    registry.add<UIScrollContent>("UIScrollContent");
+    registry.add<UIScrollView>("UIScrollView");
+    registry.add<UIProgressBar>("UIProgressBar");
+    registry.add<UIHotArea>("UIHotArea");
+    registry.add<UIHotArea2>("UIHotArea2");
+    registry.add<LinkImageText>("LinkImageText").field("textHeight", &LinkImageText::textHeight);
+}
+
+}  // namespace Korvane::ui
