@@ -53,8 +53,9 @@ long long writeAll(int fd, const void* data, std::size_t size) {
 // No gathering write on Windows: the pieces go out as one buffer, which keeps one append one
 // write as other players on the same file see it.
 long long writePieces(int fd, const iovec* iov, int n) {
-    thread_local std::string joined;
-    joined.clear();
+    // Not kept per thread: with mingw-w64's GCC 12 a thread_local object that has a destructor
+    // crashes its thread at exit.
+    std::string joined;
     for (int i = 0; i < n; ++i)
         joined.append(static_cast<const char*>(iov[i].iov_base), iov[i].iov_len);
     return writeAll(fd, joined.data(), joined.size());
