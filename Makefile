@@ -7,8 +7,8 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format arm64-deps arm64 arm64-test \
-        windows-deps windows windows-test
+.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format script-api \
+        arm64-deps arm64 arm64-test windows-deps windows windows-test
 
 deps:
 	@tools/deps.sh
@@ -23,6 +23,11 @@ build: deps configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The script API reference in docs/script-api, written from the binding table (a test fails when
+# the committed one is out of date).
+script-api: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target script-api
 
 demo: build
 	tools/demo.sh $(BUILD)
@@ -44,9 +49,10 @@ asan: deps
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 # The tests whose threads share state under ThreadSanitizer: the sockets (one shared lock), the
-# log writer's group commit and the message log's listeners; only what they need is built.
-TSAN_TESTS = net_socket_test net_stress_test diag_test engine_core_test
-TSAN_CASES = SocketTest|ReceiveTest|NetStress|LogWriteThreads|GameLogTest|MessageLog
+# log writer's group commit, the message log's listeners and the unpacker; only what they need is
+# built.
+TSAN_TESTS = net_socket_test net_stress_test diag_test engine_core_test provision_test
+TSAN_CASES = SocketTest|ReceiveTest|NetStress|LogWriteThreads|GameLogTest|MessageLog|UnpackTest
 tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_SANITIZE=thread
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS)

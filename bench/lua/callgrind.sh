@@ -20,7 +20,7 @@ count() {
 export -f count
 export bin out
 names="scriptCallsBoundMethod scriptCallsHandWrittenCFunction cppCallsScriptFunctionTyped
-       cppCallsScriptFunctionWithValues cppCallsRawRefAndPcall"
+       cppCallsScriptFunctionWithValues cppCallsFunctionByName cppCallsRawRefAndPcall"
 echo $names | tr ' ' '\n' | xargs -P 3 -I{} bash -c 'count {}'
 
 ir() { cat "$out/$1.ir"; }
@@ -31,5 +31,6 @@ row() {  # name peer calls-per-iteration
 row scriptCallsBoundMethod scriptCallsHandWrittenCFunction 10000000
 row cppCallsScriptFunctionTyped cppCallsRawRefAndPcall 1000000
 row cppCallsScriptFunctionWithValues cppCallsRawRefAndPcall 1000000
+row cppCallsFunctionByName cppCallsRawRefAndPcall 1000000
 awk -v a="$(ir scriptCallsHandWrittenCFunction)" -v b="$(ir cppCallsRawRefAndPcall)" \
     'BEGIN { printf "peers: hand-written C function %.1f, raw reference + pcall %.1f instructions/call\n", a / 1e7, b / 1e6 }'

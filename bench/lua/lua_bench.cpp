@@ -1,23 +1,27 @@
 // The binding's cost against hand-written Lua C code, side by side in one run:
 //  - a script calling a bound instance method taking one integer, 10 M times, against a
 //    lua_CFunction doing luaL_checkudata + luaL_checkinteger (goal: at most 1.3x);
-//  - C++ calling a global script function with (integer, float) through ScriptFunction, against
-//    lua_rawgeti of a cached reference + lua_pcall (goal: at most 1.5x for the typed form).
-// Peers drift together on a shared machine only when they alternate, so the binary repeats
-// them 9 times in random interleaving by default (flags on the command line win) and ends with
-// the ratios of their medians; bench/lua/callgrind.sh gives the same ratios in instructions.
+//  - C++ calling a global script function with (integer, float), against lua_rawgeti of a
+//    cached reference + lua_pcall: typed through ScriptFunction::invoke (at most 1.5x), with a
+//    list of values through ScriptFunction::call (at most 1.3x), and by name through the script
+//    host's LuaManager::CallFunction, the road of the boot driver, the SDK bridge and the
+//    loader callbacks (at most 1.5x).
+// By default only the pairs run: each times one side and its peer back to back, the order
+// alternating, and the goal rows come from their ratios. The single sides stay for
+// bench/lua/callgrind.sh, which gives the same ratios in instructions.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/state.h"
+#include "src/script/lua_manager.h"
 
 namespace {
 
@@ -131,55 +135,108 @@ void cppCallsRawRefAndPcall(benchmark::State& st) {
 }
 BENCHMARK(cppCallsRawRefAndPcall)->Unit(benchmark::kMillisecond);
 
-// The usual report, then each measured row against its hand-written peer from the medians (the
-// only run, without repetitions).
-class RatioReporter : public benchmark::BenchmarkReporter {
-  public:
-    explicit RatioReporter(benchmark::BenchmarkReporter* inner) : inner_(inner) {}
-    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (median || single) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+// The script host as the shell runs it, without a game package: its state and bindings, the
+// same target function.
+Ambrel::LuaManager& scriptHost() {
+    static Ambrel::LuaManager* host = [] {
+        engine::messageLog::setStderrSink(false);
+        static engine::ManualClock clock;
+        static engine::Engine e(&clock);
+        Ambrel::LuaManager::setBindingTable([](lua_State*) {});
+        auto& m = e.createObject("Driver").addComponent<Ambrel::LuaManager>();
+        m.LuaDoString("acc = 0 function target(i, x) acc = acc + i * x end");
+        return &m;
+    }();
+    return *host;
+}
+
+void cppCallsFunctionByName(benchmark::State& st) {
+    auto& host = scriptHost();
+    for (auto _ : st)
+        for (int i = 0; i < kCppCalls; ++i) {
+            const engine::lua::Value args[] = {i, 0.5};
+            host.CallFunction("target", args);
         }
-        inner_->ReportRuns(runs);
-    }
-    void Finalize() override {
-        inner_->Finalize();
-        row("scriptCallsBoundMethod", "scriptCallsHandWrittenCFunction", "goal <= 1.3");
-        row("cppCallsScriptFunctionTyped", "cppCallsRawRefAndPcall", "goal <= 1.5");
-        row("cppCallsScriptFunctionWithValues", "cppCallsRawRefAndPcall", "no goal");
-    }
+    st.SetItemsProcessed(st.iterations() * kCppCalls);
+}
+BENCHMARK(cppCallsFunctionByName)->Unit(benchmark::kMillisecond);
 
-  private:
-    void row(const std::string& ours, const std::string& peer, const char* goal) {
-        auto a = times_.find(ours);
-        auto b = times_.find(peer);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%-34s %.2fx %s (%s)\n", ours.c_str(), a->second / b->second, peer.c_str(),
-                    goal);
-    }
+// --- pairs
 
-    std::unique_ptr<benchmark::BenchmarkReporter> inner_;
-    std::map<std::string, double> times_;
-};
+double rawRefAndPcall(lua_State* L, int calls) {
+    lua_getglobal(L, "target");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    double s = bench_support::timed([&] {
+        for (int i = 0; i < calls; ++i) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            lua_pushinteger(L, i);
+            lua_pushnumber(L, 0.5);
+            if (lua_pcall(L, 2, 0, 0) != 0) lua_pop(L, 1);
+        }
+    });
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    return s;
+}
+
+void pairCalls(benchmark::State& st, const char* what, double limit, lua_State* L,
+               const std::function<void(int)>& ours) {
+    auto& row = bench_support::goalRow(what, bench_support::Sense::AtMost, limit);
+    bench_support::runPairs(
+        st, row, [&] { return bench_support::timed([&] { ours(kCppCalls); }); },
+        [&] { return rawRefAndPcall(L, kCppCalls); });
+    st.SetItemsProcessed(st.iterations() * kCppCalls);
+}
+
+void pairBoundMethod(benchmark::State& st) {
+    auto& s = freshState();
+    auto bound = s.function("boundLoop");
+    auto raw = s.function("rawLoop");
+    auto& row = bench_support::goalRow("script calls a bound method vs a hand-written C function",
+                                       bench_support::Sense::AtMost, 1.3);
+    bench_support::runPairs(
+        st, row, [&] { return bench_support::timed([&] { bound.call({kCalls}); }); },
+        [&] { return bench_support::timed([&] { raw.call({kCalls}); }); });
+    st.SetItemsProcessed(st.iterations() * kCalls);
+}
+
+void pairTyped(benchmark::State& st) {
+    auto& s = freshState();
+    auto f = s.function("target");
+    pairCalls(st, "C++ calls a script function, typed invoke, vs raw ref + pcall", 1.5, s.L(),
+              [&](int n) {
+                  for (int i = 0; i < n; ++i) f.invoke(i, 0.5);
+              });
+}
+
+void pairValues(benchmark::State& st) {
+    auto& s = freshState();
+    auto f = s.function("target");
+    pairCalls(st, "C++ calls a script function, a list of values, vs raw ref + pcall", 1.3, s.L(),
+              [&](int n) {
+                  for (int i = 0; i < n; ++i) f.call({i, 0.5});
+              });
+}
+
+void pairByName(benchmark::State& st) {
+    auto& host = scriptHost();
+    pairCalls(st, "LuaManager.CallFunction by name vs raw ref + pcall", 1.5, host.lua->L(),
+              [&](int n) {
+                  for (int i = 0; i < n; ++i) {
+                      const engine::lua::Value args[] = {i, 0.5};
+                      host.CallFunction("target", args);
+                  }
+              });
+}
+
+#define LUA_PAIRS(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9)
+LUA_PAIRS(pairBoundMethod);
+LUA_PAIRS(pairTyped);
+LUA_PAIRS(pairValues);
+LUA_PAIRS(pairByName);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Defaults first, so the command line's own flags (parsed later) win.
-    std::string repetitions = "--benchmark_repetitions=9";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // The pairs by default; a filter on the command line (callgrind.sh's) wins.
+    return bench_support::pairsMain(argc, argv, {"--benchmark_filter=^pair"});
 }

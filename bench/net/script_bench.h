@@ -1,17 +1,14 @@
 #pragma once
 // Shared by the script-side network benchmarks: a Lua state with the network classes, peers run
-// as child processes that time their own loops, a loopback server that floods one client, and
-// the record of every side's time per item so the run ends with the ratios.
+// as child processes that time their own loops, and a loopback server that floods one client.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,24 +19,6 @@
 extern char** environ;
 
 namespace net_script_bench {
-
-// Seconds per item of each side, by name, for the closing ratios.
-inline std::map<std::string, double>& results() {
-    static std::map<std::string, double> r;
-    return r;
-}
-inline void record(const std::string& name, double seconds, double items) {
-    auto& best = results()[name];
-    double perItem = seconds / items;
-    if (best == 0 || perItem < best) best = perItem;  // the fastest run of each side
-}
-
-// Ratios of our time to the peer's, one per pair of runs taken back to back: noise on a shared
-// machine comes in spells of seconds, and a pair sees the same spell on both sides.
-inline std::map<std::string, std::vector<double>>& pairedRatios() {
-    static std::map<std::string, std::vector<double>> r;
-    return r;
-}
 
 // The state the script side runs in: the network classes bound, `code` run once.
 engine::lua::State& scriptState();

@@ -1,11 +1,13 @@
 // The packet codec from scripts, beside LÖVE's love.data.pack / love.data.unpack of the same
 // packet ("<i2i4s2i8B": short 1001, int 123456, a 16-byte string, number 9876543210, true).
 // LÖVE runs headless as a child process and times its own loop; the script side runs here, in a
-// Lua state with the bindings, over the same number of packets.
-#include <chrono>
+// Lua state with the bindings, over the same number of packets. Without LÖVE on the machine the
+// rows say so and the rest of the run goes on.
+#include <unistd.h>
 #include <sstream>
 
 #include "bench/net/script_bench.h"
+#include "bench/support/pairs.h"
 
 namespace net_script_bench {
 namespace {
@@ -89,6 +91,15 @@ struct LoveRun {
     double seconds = 0;
     std::string hex;
 };
+
+// Empty when LÖVE can run here, else why not.
+std::string loveMissing() {
+    const std::string love = AMBREL_BENCH_LOVE;
+    if (love.empty()) return "love was not found when the benchmarks were built";
+    if (::access(love.c_str(), X_OK) != 0) return love + " is not there any more";
+    return {};
+}
+
 LoveRun runLove(const std::string& mode) {
     std::istringstream in(
         runChild({AMBREL_BENCH_LOVE, AMBREL_BENCH_LOVE_GAME, mode, std::to_string(kPackets)}));
@@ -116,114 +127,67 @@ std::string scriptPacketHex() {
     return scriptFunction("bench_hex").call({packet[0]})[0].asString();
 }
 
-void loveSide(benchmark::State& st, const std::string& mode, const std::string& name) {
-    for (auto _ : st) {
-        LoveRun r;
-        try {
-            r = runLove(mode);
-        } catch (const std::exception& e) {
-            st.SkipWithError(e.what());
-            break;
-        }
-        if (r.hex != scriptPacketHex()) {
-            st.SkipWithError("LÖVE's packet differs from the codec's");
-            break;
-        }
-        st.SetIterationTime(r.seconds);
-        record(name, r.seconds, kPackets);
-    }
-    st.SetItemsProcessed(st.iterations() * kPackets);
-}
-
-// Seconds for kPackets packets through the script function fn; 0 when its result is wrong.
+// Seconds for kPackets packets through the script function fn; throws when its result is wrong.
 double timeScript(const std::string& fn) {
     auto f = scriptFunction(fn);
     auto packet = scriptFunction("bench_encodeNew").call({1})[0];
-    auto t0 = std::chrono::steady_clock::now();
-    auto r = f.call({kPackets, packet});
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<engine::lua::Value> r;
+    double s = bench_support::timed([&] { r = f.call({kPackets, packet}); });
     if (r.empty() || r[0].isNil() ||
         (r[0].kind() == engine::lua::Value::Kind::Boolean && !r[0].asBool()))
-        return 0;
+        throw std::runtime_error(fn + " gave a wrong result");
     return s;
 }
 
-void scriptSide(benchmark::State& st, const std::string& fn, const std::string& name) {
-    for (auto _ : st) {
-        double s = timeScript(fn);
-        if (s == 0) {
-            st.SkipWithError("wrong result");
-            break;
-        }
-        st.SetIterationTime(s);
-        record(name, s, kPackets);
+// LÖVE and the script side in interleaved pairs; the time is the script side's.
+void pairWithLove(benchmark::State& st, const char* what, double limit, const std::string& mode,
+                  const std::string& fn) {
+    auto& row = bench_support::goalRow(what, bench_support::Sense::AtMost, limit);
+    if (auto why = loveMissing(); !why.empty()) {
+        row.skipped = why;
+        st.SkipWithError(why.c_str());
+        return;
     }
+    bench_support::runPairs(
+        st, row, [&] { return timeScript(fn); },
+        [&] {
+            LoveRun r = runLove(mode);
+            if (mode == "pack" && r.hex != scriptPacketHex())
+                throw std::runtime_error("LÖVE's packet differs from the codec's");
+            return r.seconds;
+        });
     st.SetItemsProcessed(st.iterations() * kPackets);
 }
 
-// LÖVE and the script side back to back, in alternating order; the time is the script side's.
-void pairedSides(benchmark::State& st, const std::string& mode, const std::string& fn,
-                 const std::string& name) {
-    bool loveFirst = true;
-    for (auto _ : st) {
-        double ours = 0, theirs = 0;
-        try {
-            if (loveFirst) theirs = runLove(mode).seconds;
-            ours = timeScript(fn);
-            if (!loveFirst) theirs = runLove(mode).seconds;
-        } catch (const std::exception& e) {
-            st.SkipWithError(e.what());
-            break;
-        }
-        if (ours == 0 || theirs == 0) {
-            st.SkipWithError("wrong result");
-            break;
-        }
-        loveFirst = !loveFirst;
-        st.SetIterationTime(ours);
-        pairedRatios()[name].push_back(ours / theirs);
-    }
+void EncodeReused(benchmark::State& st) {
+    pairWithLove(st, "encode, one ByteArray reset by init, vs love.data.pack", 0.3, "pack",
+                 "bench_encodeReused");
+}
+void EncodeNew(benchmark::State& st) {
+    pairWithLove(st, "encode, a new ByteArray per packet, vs love.data.pack", 1.0, "pack",
+                 "bench_encodeNew");
+}
+void DecodeReused(benchmark::State& st) {
+    pairWithLove(st, "decode, one ByteArray reset by init, vs love.data.unpack", 0.4, "unpack",
+                 "bench_decodeReused");
+}
+void DecodeNew(benchmark::State& st) {
+    pairWithLove(st, "decode, a new ByteArray per packet, vs love.data.unpack", 1.0, "unpack",
+                 "bench_decodeNew");
+}
+
+// The writes alone, without getSendBytes: what the byte-array object itself costs.
+void EncodeWritesOnly(benchmark::State& st) {
+    for (auto _ : st) st.SetIterationTime(timeScript("bench_encodeWritesOnly"));
     st.SetItemsProcessed(st.iterations() * kPackets);
 }
 
-void LovePack(benchmark::State& st) {
-    loveSide(st, "pack", "encode.love");
-}
-void ScriptEncodeReused(benchmark::State& st) {
-    scriptSide(st, "bench_encodeReused", "encode.script");
-}
-void ScriptEncodeWritesOnly(benchmark::State& st) {
-    scriptSide(st, "bench_encodeWritesOnly", "encode.script.writesOnly");
-}
-void ScriptEncodeNew(benchmark::State& st) {
-    scriptSide(st, "bench_encodeNew", "encode.script.new");
-}
-void LoveUnpack(benchmark::State& st) {
-    loveSide(st, "unpack", "decode.love");
-}
-void ScriptDecodeReused(benchmark::State& st) {
-    scriptSide(st, "bench_decodeReused", "decode.script");
-}
-void ScriptDecodeNew(benchmark::State& st) {
-    scriptSide(st, "bench_decodeNew", "decode.script.new");
-}
-void PairedEncode(benchmark::State& st) {
-    pairedSides(st, "pack", "bench_encodeReused", "encode");
-}
-void PairedDecode(benchmark::State& st) {
-    pairedSides(st, "unpack", "bench_decodeReused", "decode");
-}
-
-#define CODEC_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
-CODEC_BENCH(LovePack);
-CODEC_BENCH(ScriptEncodeReused);
-CODEC_BENCH(ScriptEncodeWritesOnly);
-CODEC_BENCH(ScriptEncodeNew);
-CODEC_BENCH(LoveUnpack);
-CODEC_BENCH(ScriptDecodeReused);
-CODEC_BENCH(ScriptDecodeNew);
-BENCHMARK(PairedEncode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(PairedDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+#define CODEC_PAIRS(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9)
+CODEC_PAIRS(EncodeReused);
+CODEC_PAIRS(EncodeNew);
+CODEC_PAIRS(DecodeReused);
+CODEC_PAIRS(DecodeNew);
+BENCHMARK(EncodeWritesOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace net_script_bench

@@ -1,11 +1,13 @@
 // End to end from a script: 1,000,000 frames of a 20-byte body from a loopback server through
 // the receive thread, the queue and the packet pump (handlerRecivePack called in a loop from
-// Lua) to a Lua listener; beside it a pure-Lua LuaSocket client (PUC Lua 5.1, blocking
-// receive(2) then receive(n)) reading the same stream in a child process.
-#include <chrono>
+// Lua) to a Lua listener; beside it a pure-Lua LuaSocket client (blocking receive(2) then
+// receive(n)) reading the same stream under the same LuaJIT, in a state of its own in this
+// process, so that neither side has an interpreter or a process the other lacks.
+#include <fstream>
 #include <sstream>
 
 #include "bench/net/script_bench.h"
+#include "bench/support/pairs.h"
 
 namespace net_script_bench {
 namespace {
@@ -36,7 +38,7 @@ constexpr const char* kReceiveScript = R"(
     end
 )";
 
-void ScriptPump(benchmark::State& st) {
+double shellSide(int batch) {
     auto& s = scriptState();
     static bool loaded = false;
     if (!loaded) {
@@ -44,54 +46,65 @@ void ScriptPump(benchmark::State& st) {
         loaded = true;
     }
     auto f = s.function("bench_receive");
+    FloodServer server(kFrames, kBody);
+    std::vector<engine::lua::Value> r;
+    double secs = bench_support::timed([&] { r = f.call({server.port(), int(kFrames), batch}); });
+    if (r.empty() || !r[0].asBool())
+        throw std::runtime_error("the shell's stream was mangled or cut short");
+    return secs;
+}
+
+engine::lua::State& luaSocketState() {
+    static engine::lua::State* state = [] {
+        auto* s = new engine::lua::State();
+        std::ifstream in(AMBREL_BENCH_LUASOCKET_CLIENT);
+        std::stringstream code;
+        code << in.rdbuf();
+        s->doString(code.str(), "@luasocket_client.lua");
+        return s;
+    }();
+    return *state;
+}
+
+double luaSocketSide() {
+    auto f = luaSocketState().function("luasocket_client");
+    FloodServer server(kFrames, kBody);
+    std::vector<engine::lua::Value> r;
+    double secs = bench_support::timed([&] { r = f.call({server.port(), int(kFrames)}); });
+    if (r.size() < 2 || std::size_t(r[0].asInt()) != kFrames ||
+        std::size_t(r[1].asInt()) != kFrames * kBody)
+        throw std::runtime_error("LuaSocket's stream was mangled or cut short");
+    return secs;
+}
+
+void ReceiveVsLuaSocket(benchmark::State& st) {
     const int batch = int(st.range(0));
-    for (auto _ : st) {
-        FloodServer server(kFrames, kBody);
-        auto t0 = std::chrono::steady_clock::now();
-        auto r = f.call({server.port(), int(kFrames), batch});
-        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (r.empty() || !r[0].asBool()) {
-            st.SkipWithError("stream mangled or cut short");
-            break;
-        }
-        st.SetIterationTime(secs);
-        record(batch == 30 ? "receive.script" : "receive.script.batch" + std::to_string(batch),
-               secs, kFrames);
-    }
+    auto& row = bench_support::goalRow(
+        "receive, maxBachNum " + std::to_string(batch) + ", frames/s vs LuaSocket on LuaJIT",
+        bench_support::Sense::AtLeast, 1.5, 1.2);
+    bench_support::runPairs(
+        st, row, [&] { return shellSide(batch); }, [] { return luaSocketSide(); });
     st.SetItemsProcessed(st.iterations() * std::int64_t(kFrames));
 }
-BENCHMARK(ScriptPump)
+BENCHMARK(ReceiveVsLuaSocket)
     ->Arg(30)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(11);
 
-void LuaSocketClient(benchmark::State& st) {
-    for (auto _ : st) {
-        FloodServer server(kFrames, kBody);
-        std::string out;
-        try {
-            out = runChild({AMBREL_BENCH_LUA51, AMBREL_BENCH_LUASOCKET_CLIENT,
-                            std::to_string(server.port()), std::to_string(kFrames)});
-        } catch (const std::exception& e) {
-            st.SkipWithError(e.what());
-            break;
-        }
-        std::istringstream in(out);
-        std::size_t got = 0, bytes = 0;
-        double secs = 0;
-        in >> got >> bytes >> secs;
-        if (got != kFrames || bytes != kFrames * kBody) {
-            st.SkipWithError("stream mangled or cut short");
-            break;
-        }
-        st.SetIterationTime(secs);
-        record("receive.luasocket", secs, kFrames);
-    }
+}  // namespace
+}  // namespace net_script_bench
+
+namespace net_script_bench {
+namespace {
+
+// The shell's side alone, without a goal: for a profiler to look at.
+void ReceiveShellOnly(benchmark::State& st) {
+    for (auto _ : st) st.SetIterationTime(shellSide(int(st.range(0))));
     st.SetItemsProcessed(st.iterations() * std::int64_t(kFrames));
 }
-BENCHMARK(LuaSocketClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(ReceiveShellOnly)->Arg(30)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace net_script_bench

@@ -1,17 +1,20 @@
-// Unpacking a game script archive (2,000 small and 5 large deflated files, made by Python's
-// zipfile) with unpackArchive, side by side with Info-ZIP `unzip -o -q` of the same archive into
-// another folder. Both run into a fresh folder each time and are timed on the wall clock (unzip
-// is a child process); compare the bytes_per_second columns. By default the two run five times
-// each in random interleaving, so that the load of a shared machine falls on both alike.
+// Unpacking a game archive with unpackArchive, in interleaved pairs with Info-ZIP
+// `unzip -o -q` of the same archive: each side unpacks into a fresh, empty folder and is timed
+// on the wall clock (unzip as a child process). Two archives made by Python's zipfile, the same
+// bytes every time: one shaped like a game's script archive (2,005 files, 19.6 MB, mostly a few
+// kB each), and one where five 8 MiB files carry most of the bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
 #include "engine/io/zip_archive.h"
 #include "src/provision/unpack.h"
 
@@ -39,78 +42,102 @@ struct Archive {
     fs::path dir;
     std::string zip;
     std::int64_t bytes = 0;  // decompressed
-    Archive() {
+    std::vector<std::pair<std::string, std::uint64_t>> entries;
+    explicit Archive(const char* shape) {
         std::string tmpl = (fs::temp_directory_path() / "ambrel-unpack-bench-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         dir = tmpl;
         zip = (dir / "game.zip").string();
-        if (run({"python3", AMBREL_PROVISION_BENCH_DIR "/make_archive.py", zip}) != 0)
+        if (run({"python3", AMBREL_PROVISION_BENCH_DIR "/make_archive.py", shape, zip}) != 0)
             throw std::runtime_error("make_archive.py failed");
         engine::ZipArchive a(zip);
-        for (std::size_t i = 0; i < a.entryCount(); ++i)
+        for (std::size_t i = 0; i < a.entryCount(); ++i) {
             bytes += static_cast<std::int64_t>(a.entry(i).size);
+            entries.emplace_back(a.entry(i).name, a.entry(i).size);
+        }
     }
     ~Archive() {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    // An empty folder to unpack into, outside the timing.
-    std::string freshFolder(benchmark::State& state, const char* name) {
-        state.PauseTiming();
-        fs::path out = dir / name;
-        fs::remove_all(out);
+    // An empty folder no run wrote into before; the side's previous one is removed (untimed).
+    std::string freshFolder(const std::string& side) {
+        int& n = runs_[side];
+        std::error_code ec;
+        if (n > 0) fs::remove_all(folder(side, n - 1), ec);
+        fs::path out = folder(side, n++);
         fs::create_directories(out);
-        state.ResumeTiming();
         return out.string() + "/";
     }
-    void check(benchmark::State& state, const char* name) const {
+    // Every entry there, at its size.
+    void check(const std::string& out) const {
         std::error_code ec;
-        if (fs::file_size(dir / name / "res/big4.bin", ec) != 8u << 20 ||
-            !fs::exists(dir / name / "lua/mod39/file1999.lua"))
-            state.SkipWithError("the archive was not unpacked whole");
+        for (const auto& [name, size] : entries)
+            if (fs::file_size(out + name, ec) != size)
+                throw std::runtime_error("the archive was not unpacked whole: " + name);
     }
+
+  private:
+    fs::path folder(const std::string& side, int n) const {
+        return dir / (side + std::to_string(n));
+    }
+    std::map<std::string, int> runs_;
 };
 
-Archive& archive() {
-    static Archive a;
-    return a;
+void unpackVsUnzip(benchmark::State& st, const char* shape, const char* what, double limit) {
+    static std::map<std::string, std::unique_ptr<Archive>> archives;
+    auto& a = archives[shape];
+    if (!a) a = std::make_unique<Archive>(shape);
+    auto& row = bench_support::goalRow(what, bench_support::Sense::AtLeast, limit);
+    bench_support::runPairs(
+        st, row,
+        [&] {
+            const std::string out = a->freshFolder("shell");
+            double s = bench_support::timed([&] { Ambrel::unpackArchive(a->zip, out); });
+            a->check(out);
+            return s;
+        },
+        [&] {
+            const std::string out = a->freshFolder("unzip");
+            int rc = 0;
+            double s = bench_support::timed([&] {
+                rc = run({"unzip", "-o", "-q", a->zip, "-d", out});
+            });
+            if (rc != 0) throw std::runtime_error("unzip failed");
+            a->check(out);
+            return s;
+        });
+    st.SetBytesProcessed(st.iterations() * a->bytes);
 }
 
-void unpackArchive(benchmark::State& state) {
-    Archive& a = archive();
-    for (auto _ : state) Ambrel::unpackArchive(a.zip, a.freshFolder(state, "shell"));
-    a.check(state, "shell");
-    state.SetBytesProcessed(state.iterations() * a.bytes);
+void scriptArchive(benchmark::State& st) {
+    unpackVsUnzip(st, "script", "unpack a script-shaped archive (2,005 files, 19.6 MB) vs unzip",
+                  2.0);
 }
-
-void infoZipUnzip(benchmark::State& state) {
-    Archive& a = archive();
-    for (auto _ : state) {
-        const std::string out = a.freshFolder(state, "unzip");
-        if (run({"unzip", "-o", "-q", a.zip, "-d", out}) != 0) state.SkipWithError("unzip failed");
-    }
-    a.check(state, "unzip");
-    state.SetBytesProcessed(state.iterations() * a.bytes);
+void largeFileArchive(benchmark::State& st) {
+    unpackVsUnzip(st, "large", "unpack an archive of mostly large files (48 MB) vs unzip", 1.3);
 }
 
 }  // namespace
 
-BENCHMARK(unpackArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(infoZipUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(scriptArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(largeFileArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+namespace {
+
+// The shell's side alone, without a goal: for a profiler to look at.
+void scriptArchiveShellOnly(benchmark::State& st) {
+    static Archive a("script");
+    for (auto _ : st) {
+        const std::string out = a.freshFolder("shell");
+        st.SetIterationTime(bench_support::timed([&] { Ambrel::unpackArchive(a.zip, out); }));
+    }
+    st.SetBytesProcessed(st.iterations() * a.bytes);
+}
+BENCHMARK(scriptArchiveShellOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    // Defaults first: flags given on the command line come later and win.
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=5",
-                              "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true"};
-    for (auto& d : defaults) args.push_back(d.data());
-    args.insert(args.end(), argv + 1, argv + argc);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-    archive();  // made before any timing starts
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::pairsMain(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "engine/lua/core.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/lua/bind/function.h"
@@ -70,15 +71,35 @@ return glue
 
 }  // namespace
 
+// Bumped whenever a state closes or a runtime goes, so that no thread's last lookup outlives
+// them: the allocator's data of a closed state may be reused by a later one.
+std::atomic<unsigned> gCoreEpoch{0};
+
 Core::Core() = default;
-Core::~Core() = default;
+Core::~Core() {
+    gCoreEpoch.fetch_add(1);
+}
 
 Core& Core::of(lua_State* L) {
+    // Every bound call and every byte array pushed asks for the runtime, and the registry
+    // lookup cost as much as the rest of a small call. The allocator's data is one per state
+    // (shared by its coroutines), so the last answer serves again for the same state.
+    struct Last {
+        void* alloc = nullptr;
+        unsigned epoch = 0;
+        Core* core = nullptr;
+    };
+    thread_local Last last;
+    void* alloc = nullptr;
+    lua_getallocf(L, &alloc);
+    const unsigned epoch = gCoreEpoch.load(std::memory_order_acquire);
+    if (alloc && last.alloc == alloc && last.epoch == epoch) return *last.core;
     lua_pushlightuserdata(L, &gCoreKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* core = static_cast<Core*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (!core) throw std::logic_error("this Lua state has no script runtime");
+    last = {alloc, epoch, core};
     return *core;
 }
 
@@ -200,7 +221,9 @@ void Core::close() {
     // Handles see the state closed from here on, also while finalizers run.
     L = nullptr;
     gate.closing = false;
+    gCoreEpoch.fetch_add(1);
     lua_close(state);
+    gCoreEpoch.fetch_add(1);
     releaseDropped();
 }
 

@@ -173,8 +173,16 @@ ScriptFunction State::function(const std::string& name) {
 
 std::optional<std::vector<Value>> State::callFunction(const std::string& name,
                                                       std::span<const Value> args) {
-    ScriptFunction fn = function(name);
-    if (!fn.valid()) return std::nullopt;
+    // A handle of its own for the call: the table may be emptied meanwhile (a script closing
+    // its host from inside the call).
+    ScriptFunction fn;
+    if (recent_.name == name && recent_.fn.valid()) {
+        fn = recent_.fn;
+    } else {
+        fn = function(name);
+        if (!fn.valid()) return std::nullopt;
+        recent_ = {name, fn};
+    }
     auto results = fn.call(args);
     if (results.empty()) return std::nullopt;
     return results;
@@ -203,6 +211,7 @@ void State::close() {
         for (auto& [name, fn] : *table) fn.release();
     functions_.clear();
     support_.clear();
+    recent_ = {};
     started_ = false;
     core_->close();
 }

@@ -101,12 +101,21 @@ class State {
   private:
     std::vector<Value> runLoaded(int base);
 
+    using FunctionTable = std::map<std::string, ScriptFunction, std::less<>>;
+    // The function called by name last: the boot driver calls the same one several times a
+    // frame, and comparing one name costs far less than a search of the table.
+    struct Recent {
+        std::string name;
+        ScriptFunction fn;
+    };
+
     std::shared_ptr<Core> core_;
     SearchList search_;
     std::vector<ModuleReport> modules_;
-    std::map<std::string, ScriptFunction> functions_;
+    FunctionTable functions_;
+    Recent recent_;
     std::set<std::string> reportedMissing_;
-    std::map<std::string, ScriptFunction> support_;
+    FunctionTable support_;
     bool started_ = false;
 };
 

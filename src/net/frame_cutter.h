@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "src/net/bytes.h"
 
@@ -26,6 +27,8 @@ class FrameCutter {
 
     // Feeds received bytes. onHeader() runs for every header taken (the sign of life of the
     // connection), onBody(Bytes&&) for every complete body of one byte or more, in stream order.
+    // A body that lies whole inside `bytes` goes as a view of them instead when onBody takes
+    // one (std::span<const std::uint8_t>), so that its caller decides where it is kept.
     // Returns false at a header whose length reads negative; the cutter then stays broken (and
     // ignores further bytes) until reset, since the stream cannot be resynchronised.
     template <class OnHeader, class OnBody>
@@ -55,7 +58,10 @@ class FrameCutter {
                 }
                 if (len == 0) continue;  // an empty frame is consumed and delivers nothing
                 if (n >= std::size_t(len)) {
-                    onBody(Bytes(p, p + len));
+                    if constexpr (std::is_invocable_v<OnBody&, std::span<const std::uint8_t>>)
+                        onBody(std::span<const std::uint8_t>(p, std::size_t(len)));
+                    else
+                        onBody(Bytes(p, p + len));
                     p += len;
                     n -= std::size_t(len);
                     continue;

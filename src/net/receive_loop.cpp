@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -66,7 +67,7 @@ bool roomToRead(State& st, Connection& conn) {
 // One pass over a connected socket: wait a little for bytes, take what is there, cut frames.
 // False when the stream is broken beyond repair and the loop must end.
 bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
-          std::vector<Bytes>& bodies) {
+          std::vector<detail::QueuedBody>& bodies, detail::BodyWriter& writer) {
     if (st.cutterConnection != conn.id()) {
         // A new connection's stream starts at a header.
         st.cutter.reset();
@@ -127,7 +128,14 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
     // The bodies of one read enter the queue together, under one lock: a read of small frames
     // holds thousands of them, and a lock per body made the pump wait on this thread.
     bodies.clear();
-    auto onBody = [&](Bytes&& body) { bodies.push_back(std::move(body)); };
+    struct OnBody {
+        std::vector<detail::QueuedBody>& bodies;
+        detail::BodyWriter& writer;
+        void operator()(std::span<const std::uint8_t> body) {
+            bodies.push_back(writer.place(body));
+        }
+        void operator()(Bytes&& body) { bodies.emplace_back(std::move(body)); }
+    } onBody{bodies, writer};
     bool ok = true;
     if (direct)
         st.cutter.bodyReceived(std::size_t(got), onBody);
@@ -137,11 +145,10 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
     if (!bodies.empty()) {
         std::lock_guard lock(SocketNative::locker());
         // A closing connection's packets are dropped, as close() drops the queued ones.
-        if (!conn.closing())
-            for (auto& body : bodies) {
-                st.queuedBytes += queueCost(body);
-                st.receiveQueue.push_back(std::move(body));
-            }
+        if (!conn.closing()) {
+            for (auto& body : bodies) st.queuedBytes += queueCost(body);
+            st.receiveQueue.append(bodies);
+        }
     }
     bodies.clear();
     publishState(st);
@@ -154,6 +161,30 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
     return false;
 }
 
+// The oldest undelivered packet: from the pump's batch, or when a listener has emptied that
+// (a pump called from inside it), from the shared queue. Throws when there is none left (a
+// listener closed the connection during the batch).
+Bytes takeOldest(State& st) {
+    if (st.taken.empty()) {
+        detail::QueuedBody body;
+        bool madeRoom;
+        {
+            std::lock_guard lock(SocketNative::locker());
+            if (st.receiveQueue.empty()) throw std::runtime_error("the packet queue is empty");
+            body = std::move(st.receiveQueue.front());
+            st.receiveQueue.pop_front();
+            const bool wasFull = st.queueFull();
+            st.queuedBytes -= queueCost(body);
+            madeRoom = wasFull && !st.queueFull();
+        }
+        if (madeRoom) st.queueRoom.notify_all();
+        return body.take();
+    }
+    Bytes packet = st.taken.front().take();
+    st.taken.pop_front();
+    return packet;
+}
+
 }  // namespace
 
 void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
@@ -162,7 +193,8 @@ void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
         if (t.joinable()) t.join();
     State& st = *state;
     std::vector<std::uint8_t> chunk(kChunk);
-    std::vector<Bytes> bodies;
+    std::vector<detail::QueuedBody> bodies;
+    detail::BodyWriter writer;
     std::shared_ptr<Connection> last;
     while (running(st, generation)) {
         try {
@@ -173,7 +205,7 @@ void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
                 continue;
             }
             last = conn;
-            if (!pass(st, *conn, chunk, bodies)) break;
+            if (!pass(st, *conn, chunk, bodies, writer)) break;
         } catch (...) {
             receiveError(messages::errorText(std::current_exception()));
         }
@@ -221,28 +253,34 @@ void SocketNative::handlerRecivePack() {
     }
     if (isConnect()) checkIsConnect();
 
-    std::size_t queued;
+    // The batch leaves the shared queue under one lock, not one per packet: the receive thread
+    // appends under the same lock, and taking it for every packet made the two threads wait on
+    // each other. Packets a pump called from a listener took stay first in line (st.taken).
+    const std::size_t limit = maxBachNum > 0 ? std::size_t(maxBachNum) : 0;
+    std::size_t n = 0;
+    bool madeRoom = false;
     {
         std::lock_guard lock(locker());
-        queued = st.receiveQueue.size();
+        n = std::min(limit, st.taken.size() + st.receiveQueue.size());
+        if (st.taken.size() < n) {
+            const bool wasFull = st.queueFull();
+            for (std::size_t more = n - st.taken.size(); more > 0; --more) {
+                st.queuedBytes -= queueCost(st.receiveQueue.front());
+                st.taken.push_back(std::move(st.receiveQueue.front()));
+                st.receiveQueue.pop_front();
+            }
+            madeRoom = wasFull && !st.queueFull();
+        }
     }
-    std::size_t n = maxBachNum > 0 ? std::min<std::size_t>(std::size_t(maxBachNum), queued) : 0;
+    // The receive thread may read on while the listeners run.
+    if (madeRoom) st.queueRoom.notify_all();
+    // Held here while it runs, so a listener may replace or clear itself; copied again only when
+    // that has happened, not for every packet.
+    std::shared_ptr<const PackListener> listener;
     for (std::size_t i = 0; i < n; ++i) {
         try {
-            Bytes packet;
-            bool madeRoom;
-            {
-                std::lock_guard lock(locker());
-                if (st.receiveQueue.empty()) throw std::runtime_error("the packet queue is empty");
-                packet = std::move(st.receiveQueue.front());
-                st.receiveQueue.pop_front();
-                bool wasFull = st.queueFull();
-                st.queuedBytes -= queueCost(packet);
-                madeRoom = wasFull && !st.queueFull();
-            }
-            // The receive thread may read on while the listener runs.
-            if (madeRoom) st.queueRoom.notify_all();
-            auto listener = recivePackListener_;
+            Bytes packet = takeOldest(st);
+            if (listener != recivePackListener_) listener = recivePackListener_;
             if (listener && *listener) (*listener)(std::move(packet));
         } catch (...) {
             messages::logCaught(messages::kPacketListenerError, std::current_exception());

@@ -51,7 +51,7 @@ std::int32_t SocketNative::readNum() const {
 
 std::size_t SocketNative::queuedPackets() const {
     std::lock_guard lock(locker());
-    return state_->receiveQueue.size();
+    return state_->receiveQueue.size() + state_->taken.size();
 }
 std::size_t SocketNative::queuedBytes() const {
     std::lock_guard lock(locker());
@@ -142,14 +142,15 @@ void SocketNative::close() {
         std::lock_guard lock(state_->connMutex);
         conn->beginClose();
     }
-    std::deque<Bytes> dropped;
+    detail::BodyFifo dropped;
     {
         std::lock_guard lock(locker());
         dropped.swap(state_->receiveQueue);
         state_->queuedBytes = 0;
     }
     state_->queueRoom.notify_all();
-    dropped.clear();
+    dropped = detail::BodyFifo();
+    state_->taken.clear();
     stopReceive();
     state_->receivePackTime = tickAdd(now(), closeTimeOut);
     state_->isSuccessCallBack = false;

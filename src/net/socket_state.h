@@ -10,6 +10,7 @@
 
 #include "src/net/connection.h"
 #include "src/net/frame_cutter.h"
+#include "src/net/queued_body.h"
 #include "src/net/socket_native.h"
 
 namespace Korvane::socket {
@@ -28,8 +29,12 @@ struct SocketNative::State {
     std::shared_ptr<detail::Connection> conn;
     std::uint64_t nextConnectionId = 1;
 
-    std::deque<Bytes> receiveQueue;  // under locker()
-    std::size_t queuedBytes = 0;     // under locker(): what receiveQueue costs, by queueCost
+    detail::BodyFifo receiveQueue;  // under locker()
+    std::size_t queuedBytes = 0;    // under locker(): what receiveQueue costs, by queueCost
+    // The pump's thread alone: the oldest packets, taken out of receiveQueue together under one
+    // lock and delivered one by one. They stand in front of receiveQueue: a pump called from a
+    // listener delivers them first, and close drops them with the rest.
+    std::deque<detail::QueuedBody> taken;
     std::atomic<std::int32_t> maxReceiveBytes{SocketNative::kDefaultMaxReceiveBytes};
     // With locker(): the pump signals it when it has made room in a queue that was full.
     std::condition_variable queueRoom;
@@ -56,7 +61,7 @@ struct SocketNative::State {
 // What a queued packet counts against maxReceiveBytes: its body and what keeping it costs (the
 // array's header, the allocator's and the queue's share), so a flood of tiny frames is held to
 // the bound in memory too, not only in body bytes.
-inline std::size_t queueCost(const Bytes& body) {
+inline std::size_t queueCost(const detail::QueuedBody& body) {
     return body.size() + 64;
 }
 

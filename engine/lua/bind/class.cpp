@@ -275,6 +275,8 @@ void ClassBuilder::place(const OverloadSet& set) {
 }
 
 void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter) {
+    a->instance = instance;
+    a->getter = getter;
     int table = instance ? (getter ? info_->getters : info_->setters)
                          : (getter ? info_->staticGetters : info_->staticSetters);
     lua_rawgeti(L_, LUA_REGISTRYINDEX, table);

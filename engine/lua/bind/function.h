@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/lua/bind/convert_bytes.h"
+#include "engine/lua/bind/describe.h"
 
 namespace engine::lua {
 
@@ -106,6 +107,10 @@ class Overload {
     virtual bool matches(lua_State* L, int n) const = 0;
     // Converts, calls, pushes the results; throws the binding's errors and the callee's.
     virtual int call(lua_State* L, int n, const CallContext& ctx) const = 0;
+
+    // The script arguments after the receiver, and the result (describe.h).
+    std::vector<ParamDesc> params;
+    TypeDesc result;
 };
 
 enum class FunctionKind { Method, Static, Ctor, Meta };
@@ -137,6 +142,8 @@ class OverloadSet {
 
     // The argument count fits no overload.
     [[noreturn]] void invalid() const;
+
+    const std::vector<std::unique_ptr<Overload>>& overloads() const { return overloads_; }
 
   private:
     std::string name_;
@@ -192,6 +199,8 @@ class BoundFunction final : public Overload {
         minArgs = kReceiver + kFirstDefault;
         maxArgs = anyExtra ? INT_MAX : kReceiver + kCount;
         alone = &callAlone;
+        describeParams(Params{}, std::make_index_sequence<kCount>{});
+        result = describe::typeOf<typename C::Ret>();
     }
 
     // The whole call of a name bound to this overload alone: the count check of
@@ -219,6 +228,18 @@ class BoundFunction final : public Overload {
     }
 
   private:
+    template <class... P, std::size_t... I>
+    void describeParams(Types<P...>, std::index_sequence<I...>) {
+        (params.push_back({describe::typeOf<P>(), defaultText<I>()}), ...);
+    }
+    template <std::size_t I>
+    std::optional<std::string> defaultText() const {
+        if constexpr (int(I) >= kFirstDefault)
+            return describe::literal(std::get<I - std::size_t(kFirstDefault)>(defaults_.values));
+        else
+            return std::nullopt;
+    }
+
     template <class... P, std::size_t... I>
     bool fits([[maybe_unused]] lua_State* L, [[maybe_unused]] int n, Types<P...>,
               std::index_sequence<I...>) const {
@@ -287,6 +308,10 @@ class Accessor {
 
     std::string name;
     std::string fullName;
+    // What a reference tool reads: the value's type, and where and what the accessor is.
+    TypeDesc type;
+    bool instance = true;
+    bool getter = true;
     // The accessor's own lua_CFunction (upvalue 1: the accessor), which calls get or set without
     // a virtual call; nullptr: getThunk or setThunk.
     lua_CFunction entry = nullptr;
@@ -333,6 +358,10 @@ class InstanceGetter final : public Accessor {
     InstanceGetter(std::string n, std::string f, G g, const ClassInfo* cls)
         : Accessor(std::move(n), std::move(f)), g_(std::move(g)), cls_(cls) {
         entry = &getDirect<InstanceGetter>;
+        if constexpr (std::is_member_pointer_v<G>)
+            type = describe::typeOf<decltype(std::invoke(g_, std::declval<T*>()))>();
+        else
+            type = describe::typeOf<decltype(std::invoke(g_, std::declval<T&>()))>();
     }
     int get(lua_State* L) const override {
         auto ctx = context();
@@ -366,6 +395,7 @@ class InstanceSetter final : public Accessor {
     InstanceSetter(std::string n, std::string f, S s, const ClassInfo* cls)
         : Accessor(std::move(n), std::move(f)), s_(std::move(s)), cls_(cls) {
         entry = &setDirect<InstanceSetter>;
+        type = describe::typeOf<V>();
     }
     int get(lua_State*) const override { return 0; }
     void set(lua_State* L) const override {
@@ -391,6 +421,10 @@ class StaticGetter final : public Accessor {
   public:
     StaticGetter(std::string n, std::string f, G g) : Accessor(std::move(n), std::move(f)), g_(g) {
         entry = &getDirect<StaticGetter>;
+        if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>)
+            type = describe::typeOf<std::remove_pointer_t<G>>();
+        else
+            type = describe::typeOf<decltype(std::invoke(g_))>();
     }
     int get(lua_State* L) const override {
         if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>) {
@@ -419,6 +453,7 @@ class StaticSetter final : public Accessor {
   public:
     StaticSetter(std::string n, std::string f, S s) : Accessor(std::move(n), std::move(f)), s_(s) {
         entry = &setDirect<StaticSetter>;
+        type = describe::typeOf<V>();
     }
     int get(lua_State*) const override { return 0; }
     void set(lua_State* L) const override {

@@ -86,6 +86,32 @@ TEST_F(StateTest, CallFunctionTellsNoResultsFromOneNil) {
     EXPECT_EQ(state.function("echo"), state.function("echo"));  // one cached handle per name
 }
 
+// States that take turns, and one made after another closed: every call by name and every
+// byte array reaches the state it was meant for.
+TEST_F(StateTest, StatesTakingTurnsKeepTheirOwnFunctionsAndByteArrays) {
+    run("function who(b) return 'first', #b end");
+    auto other = std::make_unique<engine::lua::State>();
+    other->doString("function who(b) return 'second', #b end function two() return 2 end");
+    auto expect = [](const std::optional<std::vector<Value>>& r, const char* who, int n) {
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->size(), 2u);
+        EXPECT_EQ((*r)[0].asString(), who);
+        EXPECT_EQ((*r)[1].asInt(), n);
+    };
+    for (int i = 0; i < 3; ++i) {
+        expect(state.callFunction("who", {std::vector<std::uint8_t>(3)}), "first", 3);
+        expect(other->callFunction("who", {std::vector<std::uint8_t>(5)}), "second", 5);
+        auto two = other->callFunction("two");
+        ASSERT_TRUE(two);
+        EXPECT_EQ((*two)[0].asInt(), 2);
+    }
+    other.reset();
+    engine::lua::State third;
+    third.doString("function who(b) return 'third', #b end");
+    expect(third.callFunction("who", {std::vector<std::uint8_t>(7)}), "third", 7);
+    expect(state.callFunction("who", {std::vector<std::uint8_t>(1)}), "first", 1);
+}
+
 TEST_F(StateTest, ScriptErrorCarriesTextAndTraceback) {
     run(R"(
         local function inner() error("broken " .. 42) end
