@@ -7,7 +7,8 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format script-api
+.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format script-api \
+        arm64-deps arm64 arm64-test windows-deps windows windows-test
 
 deps:
 	@tools/deps.sh
@@ -74,8 +75,42 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
+# 64-bit ARM: Debian's cross compiler and arm64 libraries, the tests under qemu-user.
+BUILD_ARM64 ?= build-arm64
+arm64-deps:
+	@tools/cross-deps.sh arm64
+
+arm64: deps arm64-deps
+	cmake -S . -B $(BUILD_ARM64) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  --toolchain cmake/toolchains/aarch64-linux-gnu.cmake
+	cmake --build $(BUILD_ARM64) -j $(JOBS)
+
+arm64-test: arm64
+	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS)
+
+# 64-bit Windows: mingw-w64, the libraries built from Debian's sources (tools/windows-libs.sh,
+# cached in $(BUILD_WINDOWS)/deps), the tests under Wine. Without the window, GPU and text
+# libraries; of the rest, the programs of WINDOWS_TESTS build for Windows so far.
+BUILD_WINDOWS ?= build-windows
+WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test engine_lua_test \
+                 lua_test_native_module player_options_test diag_test provision_names_test
+windows-deps:
+	@tools/cross-deps.sh windows
+	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps
+
+windows: windows-deps
+	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_GRAPHICS=OFF \
+	  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target $(WINDOWS_TESTS)
+
+# The programs not built above stand in ctest as NAME_NOT_BUILT, and the player's own runs need
+# its executable, which does not build for Windows yet: both are left out of the run.
+windows-test: windows
+	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|^player\.'
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_PUC) $(BUILD_FUZZ) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_PUC) $(BUILD_FUZZ) $(BUILD)-bench \
+	  $(BUILD_ARM64) $(BUILD_WINDOWS)

@@ -1,6 +1,11 @@
 #include "engine/io/encoding.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <stdexcept>
@@ -78,6 +83,7 @@ std::size_t malformedLength(std::string_view s, std::size_t i) {
     return k;
 }
 
+#ifndef _WIN32
 class Iconv {
   public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -109,6 +115,8 @@ class Iconv {
   private:
     iconv_t cd_;
 };
+
+#endif
 
 }  // namespace
 
@@ -174,6 +182,68 @@ std::string decodeText(std::string_view s) {
     return decodeText({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
 }
 
+#ifdef _WIN32
+// Windows has no iconv: its own converter, code page 20936 (GB2312 itself; 936 is the larger
+// GBK), one character at a time, so that a character it cannot take is replaced on its own.
+constexpr UINT kGb2312CodePage = 20936;
+
+std::string utf8ToGb2312(std::string_view utf8, std::string_view replacement) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = sequenceLength(utf8, i);
+        if (n == 0) {
+            out += replacement;
+            i += malformedLength(utf8, i);
+            continue;
+        }
+        wchar_t wide[2];
+        char bytes[8];
+        BOOL usedDefault = FALSE;
+        const int w =
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data() + i, int(n), wide, 2);
+        const int k = w > 0 ? WideCharToMultiByte(kGb2312CodePage, WC_NO_BEST_FIT_CHARS, wide, w,
+                                                  bytes, int(sizeof bytes), nullptr, &usedDefault)
+                            : 0;
+        if (k > 0 && !usedDefault)
+            out.append(bytes, std::size_t(k));
+        else
+            out += replacement;
+        i += n;
+    }
+    return out;
+}
+
+std::string gb2312ToUtf8(std::string_view gb) {
+    std::string out;
+    out.reserve(gb.size() * 3 / 2);
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(gb[k]); };
+    for (std::size_t i = 0; i < gb.size();) {
+        if (byte(i) < 0x80) {
+            out += gb[i++];
+            continue;
+        }
+        // A GB2312 character is one byte below 0x80 or two bytes from 0xA1; what fails is
+        // dropped as one unit so the next character starts in step.
+        const std::size_t n = byte(i) >= 0xA1 && i + 1 < gb.size() && byte(i + 1) >= 0xA1 ? 2 : 1;
+        wchar_t wide[2];
+        const int w = n == 2 ? MultiByteToWideChar(kGb2312CodePage, MB_ERR_INVALID_CHARS,
+                                                   gb.data() + i, 2, wide, 2)
+                             : 0;
+        char bytes[8];
+        const int k = w > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, w, bytes, int(sizeof bytes),
+                                                  nullptr, nullptr)
+                            : 0;
+        if (k > 0)
+            out.append(bytes, std::size_t(k));
+        else
+            out += kReplacement;
+        i += n;
+    }
+    return out;
+}
+
+#else
 std::string utf8ToGb2312(std::string_view utf8, std::string_view replacement) {
     Iconv cv("GB2312", "UTF-8");
     std::string out;
@@ -212,5 +282,7 @@ std::string gb2312ToUtf8(std::string_view gb) {
     }
     return out;
 }
+
+#endif
 
 }  // namespace engine

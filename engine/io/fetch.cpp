@@ -34,7 +34,12 @@ std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
     static std::shared_ptr<ZipArchive> cached;
     struct stat st {};
     if (::stat(package.c_str(), &st) == 0) {
+#ifdef _WIN32
+        // Whole seconds only; the size and the time together still tell a rewritten package.
+        const PackageIdentity id{st.st_dev, st.st_ino, st.st_size, timespec{st.st_mtime, 0}};
+#else
         const PackageIdentity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+#endif
         if (cached && cachedPath == package && cachedId == id) return cached;
         auto zip = std::make_shared<ZipArchive>(package);
         cachedPath = package;

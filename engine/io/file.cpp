@@ -1,14 +1,11 @@
 #include "engine/io/file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "engine/io/encoding.h"
 #include "engine/io/error.h"
+#include "engine/io/posix_files.h"
 
 namespace engine {
 namespace {

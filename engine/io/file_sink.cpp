@@ -1,11 +1,9 @@
 #include "engine/io/file_sink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "engine/io/posix_files.h"
 
 namespace engine {
 namespace {

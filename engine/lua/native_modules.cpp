@@ -1,8 +1,17 @@
 #include "engine/lua/native_modules.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <map>
+#include <string>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -55,6 +64,32 @@ const NativeModule kStandard[] = {
     {"socket.core", "luaopen_socket_core", &luaopen_socket_core},
 };
 
+#ifdef _WIN32
+constexpr const char* kLibrarySuffix = ".dll";
+
+void* openLibrary(const std::filesystem::path& path, std::string& error) {
+    HMODULE h = LoadLibraryW(path.c_str());
+    if (!h) error = "cannot be loaded (system error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(h);
+}
+
+void* findSymbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+#else
+constexpr const char* kLibrarySuffix = ".so";
+
+void* openLibrary(const std::filesystem::path& path, std::string& error) {
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) error = dlerror();
+    return h;
+}
+
+void* findSymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+#endif
+
 // Libraries stay loaded for the life of the process: a closed state's code may still be on the
 // way out, and reopening is cheap.
 lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModule& m,
@@ -62,7 +97,7 @@ lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModul
     std::string rel = m.name;
     for (auto& c : rel)
         if (c == '.') c = '/';
-    auto path = dir / (rel + ".so");
+    auto path = dir / (rel + kLibrarySuffix);
     std::error_code ec;
     if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) {
         where = dir.empty() ? "no native-module folder" : "no " + path.string();
@@ -70,12 +105,13 @@ lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModul
     }
     static std::map<std::string, void*> handles;
     void*& h = handles[path.string()];
-    if (!h) h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    if (!h) h = openLibrary(path, error);
     if (!h) {
-        where = path.string() + ": " + dlerror();
+        where = path.string() + ": " + error;
         return nullptr;
     }
-    auto fn = reinterpret_cast<lua_CFunction>(dlsym(h, m.opener));
+    auto fn = reinterpret_cast<lua_CFunction>(findSymbol(h, m.opener));
     if (!fn) {
         where = path.string() + " has no " + m.opener;
         return nullptr;

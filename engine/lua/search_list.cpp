@@ -11,7 +11,10 @@ namespace engine::lua {
 
 void SearchList::add(const std::string& dir) {
     std::filesystem::path p(dir);
-    if (dir.empty() || !p.is_absolute())
+    // Rooted: it starts at a root directory. On Windows that admits "\games\lua" on the current
+    // drive besides "C:\games\lua", and still refuses "lua" and "C:lua", whose meaning depends
+    // on a working directory.
+    if (dir.empty() || !p.has_root_directory())
         throw std::invalid_argument("script search directory must be a full path: '" + dir + "'");
     dirs_.push_back(std::move(p));
 }

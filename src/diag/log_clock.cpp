@@ -24,8 +24,15 @@ LocalMillis systemLocalTime() {
     if (sec != cachedSecond) {
         std::time_t tt = static_cast<std::time_t>(sec.count());
         std::tm tm{};
+#ifdef _WIN32
+        // No zone offset in Windows' broken-down time: the local fields read back as UTC
+        // differ from the instant by exactly that offset.
+        localtime_s(&tm, &tt);
+        cachedOffset = seconds(_mkgmtime(&tm) - tt);
+#else
         localtime_r(&tt, &tm);
         cachedOffset = seconds(tm.tm_gmtoff);
+#endif
         cachedSecond = sec;
     }
     return LocalMillis(now.time_since_epoch() + cachedOffset);

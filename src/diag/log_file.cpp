@@ -3,8 +3,16 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+
+#include <filesystem>
+#include <string>
+#else
 #include <sys/uio.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <system_error>
@@ -13,6 +21,74 @@
 namespace Ambrel {
 namespace {
 
+#ifdef _WIN32
+// The C runtime's descriptors stand in for the POSIX calls. Binary mode: the lines carry their
+// own line ends, and text mode would turn each "\n" into "\r\n" behind the length count.
+constexpr int IOV_MAX = 256;
+struct iovec {
+    void* iov_base;
+    std::size_t iov_len;
+};
+
+int openForAppend(const std::string& utf8Path) {
+    std::u8string u8(utf8Path.begin(), utf8Path.end());
+    int fd = -1;
+    errno = _wsopen_s(&fd, std::filesystem::path(u8).c_str(),
+                      _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                      _S_IREAD | _S_IWRITE);
+    return errno == 0 ? fd : -1;
+}
+
+int fileSize(int fd, std::int64_t& size) {
+    struct _stat64 st {};
+    if (_fstat64(fd, &st) != 0) return -1;
+    size = st.st_size;
+    return 0;
+}
+
+long long writeAll(int fd, const void* data, std::size_t size) {
+    return _write(fd, data, unsigned(size));
+}
+
+// No gathering write on Windows: the pieces go out as one buffer, which keeps one append one
+// write as other players on the same file see it.
+long long writePieces(int fd, const iovec* iov, int n) {
+    // Not kept per thread: with mingw-w64's GCC 12 a thread_local object that has a destructor
+    // crashes its thread at exit.
+    std::string joined;
+    for (int i = 0; i < n; ++i)
+        joined.append(static_cast<const char*>(iov[i].iov_base), iov[i].iov_len);
+    return writeAll(fd, joined.data(), joined.size());
+}
+
+int closeFile(int fd) {
+    return _close(fd);
+}
+#else
+int openForAppend(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+int fileSize(int fd, std::int64_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    size = st.st_size;
+    return 0;
+}
+
+long long writeAll(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+
+long long writePieces(int fd, const iovec* iov, int n) {
+    return ::writev(fd, iov, n);
+}
+
+int closeFile(int fd) {
+    return ::close(fd);
+}
+#endif
+
 [[noreturn]] void fail(int err, const std::string& what) {
     throw std::system_error(err, std::generic_category(), what);
 }
@@ -20,26 +96,24 @@ namespace {
 }  // namespace
 
 LogFile::LogFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = openForAppend(path);
     if (fd_ < 0) fail(errno, "cannot open " + path);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (fileSize(fd_, length_) != 0) {
         int err = errno;
-        ::close(fd_);
+        closeFile(fd_);
         fd_ = -1;
         fail(err, "cannot read the size of " + path);
     }
-    length_ = st.st_size;
     measuredAt_ = std::chrono::steady_clock::now();
 }
 
 LogFile::~LogFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) closeFile(fd_);
 }
 
 std::int64_t LogFile::measure() {
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) length_ = st.st_size;
+    std::int64_t size = 0;
+    if (fd_ >= 0 && fileSize(fd_, size) == 0) length_ = size;
     unmeasured_ = 0;
     measuredAt_ = std::chrono::steady_clock::now();
     return length_;
@@ -69,8 +143,8 @@ void LogFile::append(std::span<const std::string_view> pieces) {
         }
         if (n == 0) break;
         // One piece is the common case; a plain write spares the kernel the vector.
-        ssize_t written =
-            n == 1 ? ::write(fd_, iov[0].iov_base, iov[0].iov_len) : ::writev(fd_, iov, int(n));
+        long long written =
+            n == 1 ? writeAll(fd_, iov[0].iov_base, iov[0].iov_len) : writePieces(fd_, iov, int(n));
         if (written < 0) {
             if (errno == EINTR) continue;
             fail(errno, "cannot write to " + path_);
@@ -96,7 +170,7 @@ void LogFile::close() {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) fail(errno, "cannot close " + path_);
+    if (closeFile(fd) != 0 && errno != EINTR) fail(errno, "cannot close " + path_);
 }
 
 }  // namespace Ambrel

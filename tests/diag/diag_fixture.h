@@ -70,7 +70,8 @@ class DiagTest : public ::testing::Test {
 
     void usePlatform(engine::RuntimePlatform identity) {
         auto& p = engine::platform();
-        p = engine::Platform::make(identity, (root / "package").string(), (root / "data").string());
+        // Joined with "/", as the shell joins its folders on every platform.
+        p = engine::Platform::make(identity, root.string() + "/package", root.string() + "/data");
         logDir = root / "data" / "Log";
     }
 

@@ -290,6 +290,9 @@ TEST_F(LogWriteTest, UnusableLogFolderIsReportedAndOutputStaysOnTheConsole) {
 }
 
 TEST_F(LogWriteTest, FileThatTakesNoMoreLinesIsReportedOnceAndLetGo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that refuses every write for lack of space";
+#endif
     fs::create_directories(logDir);
     fs::create_symlink("/dev/full", logDir / "log_20240501_1.log");  // every write: no space
     LogWrite w(LogOutputWay::FILE, clock.fn());

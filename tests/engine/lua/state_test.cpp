@@ -279,6 +279,10 @@ TEST_F(StateTest, SearchListOrderAndRootedDirectories) {
     second.write("Game.lua", "started = (started or 0) + 1 return 'game'");
     EXPECT_THROW(state.addSearchPath("relative/dir"), std::invalid_argument);
     EXPECT_THROW(state.addSearchPath(""), std::invalid_argument);
+#ifdef _WIN32
+    EXPECT_THROW(state.addSearchPath("C:relative"),
+                 std::invalid_argument);  // the drive's own folder
+#endif
     state.addSearchPath(first.path() + "/does-not-exist");
     state.addSearchPath(first.path());
     state.addSearchPath(second.path());
@@ -330,7 +334,11 @@ TEST(NativeModules, UnlinkedOnesLoadFromTheNativeModuleFolder) {
     EXPECT_EQ(state.doString("return require('testmod.core').answer()")[0].asInt(), 42);
     EXPECT_TRUE(
         log.contains("native Lua module 'absent.core' (luaopen_absent_core) is not available"));
+#ifdef _WIN32
+    EXPECT_TRUE(log.contains("absent/core.dll"));
+#else
     EXPECT_TRUE(log.contains("absent/core.so"));
+#endif
     ASSERT_EQ(state.modules().size(), 4u);  // the two, then cjson and cjson.safe
     EXPECT_TRUE(state.modules()[0].opened);
     EXPECT_FALSE(state.modules()[1].opened);
