@@ -85,8 +85,12 @@ arm64: deps arm64-deps
 	  --toolchain cmake/toolchains/aarch64-linux-gnu.cmake
 	cmake --build $(BUILD_ARM64) -j $(JOBS)
 
+# The terminal multiplexer cases drive the player on the real clock against a wall-clock deadline;
+# under emulation the player starts slowly enough to race the pane they read, and what they test
+# (terminal modes, keys, colours) has no processor-dependent part: they run in the native suite.
+ARM64_EXCLUDE ?= ^TmuxTest\.
 arm64-test: arm64
-	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) -E '$(ARM64_EXCLUDE)'
 
 # 64-bit Windows: mingw-w64, the libraries built from Debian's sources (tools/windows-libs.sh,
 # cached in $(BUILD_WINDOWS)/deps), the tests under Wine. Without the window, GPU and text
