@@ -88,7 +88,10 @@ arm64: deps arm64-deps
 # The terminal multiplexer cases drive the player on the real clock against a wall-clock deadline;
 # under emulation the player starts slowly enough to race the pane they read, and what they test
 # (terminal modes, keys, colours) has no processor-dependent part: they run in the native suite.
-ARM64_EXCLUDE ?= ^TmuxTest\.
+# The script programmers' tools, the sample game's own tests and the demo session start the player
+# from scripts that do not go through the emulator yet; the player itself runs under it in
+# player.runs_sample and the screenshot cases.
+ARM64_EXCLUDE ?= ^TmuxTest\.|^devtools\.|^game\.own_tests$$|^Demo\.
 arm64-test: arm64
 	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) -E '$(ARM64_EXCLUDE)'
 
