@@ -57,8 +57,8 @@ def main():
     if (w, h) != (want_w, want_h):
         raise SystemExit(f"{path}: {w}x{h}, expected {want_w}x{want_h}")
     bad = 0
-    for spec in sys.argv[5:]:
-        at, colour = spec.split("=")
+    for probe in sys.argv[5:]:
+        at, colour = probe.split("=")
         fx, fy = (float(v) for v in at.split(","))
         x, y = min(w - 1, int(fx * w)), min(h - 1, int(fy * h))
         want = bytes.fromhex(colour.lstrip("#"))
