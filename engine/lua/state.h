@@ -120,6 +120,7 @@ class State {
     };
     enum class Found { Function, Missing, Unknown };
     Named& named(std::string_view name);
+    Named& namedSlowly(std::string_view name);
     Found findRaw(Named& e, lua_State* L, bool keep);
     Found classify(Named& e, lua_State* L, bool keep);
     Found findThroughMetamethods(Named& e, lua_State* L, int errfunc, bool keep);

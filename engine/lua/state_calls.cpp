@@ -58,8 +58,13 @@ int walkName(lua_State* L) {
 
 }  // namespace
 
-State::Named& State::named(std::string_view name) {
-    if (recent_ && sameText(recent_->name, name)) return *recent_;
+inline State::Named& State::named(std::string_view name) {
+    if (recent_ && sameText(recent_->name, name)) [[likely]]
+        return *recent_;
+    return namedSlowly(name);
+}
+
+State::Named& State::namedSlowly(std::string_view name) {
     auto it = named_.find(name);
     if (it == named_.end()) {
         it = named_.emplace(std::string(name), Named{}).first;
@@ -79,7 +84,7 @@ State::Named& State::named(std::string_view name) {
 // the function found last time: that is the function (the bits carry the value's type). When
 // the globals hold nothing under the name, their __index (if any) may still give a function:
 // Unknown, and nothing stays pushed. `keep`: a function found is kept as the name's handle.
-State::Found State::findRaw(Named& e, lua_State* L, bool keep) {
+inline State::Found State::findRaw(Named& e, lua_State* L, bool keep) {
     if (e.key == LUA_NOREF) return Found::Unknown;
     lua_rawgeti(L, LUA_REGISTRYINDEX, e.key);
     lua_rawget(L, LUA_GLOBALSINDEX);
