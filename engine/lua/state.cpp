@@ -69,7 +69,15 @@ State::State(StateOptions options) : core_(std::make_shared<StateData>()) {
     // Calls from C++ outside any bound function find the traceback handler here instead of
     // pushing and popping it each time (ScriptFunction).
     lua_rawgeti(L, LUA_REGISTRYINDEX, core_->traceback);
-    if (stack::inPlace()) core_->gate.residentHandler = stack::slot(L, 1);
+    // Beside it the names that C++ calls, in order (State::Named::index): a call by name reads
+    // its name from here, where finding it costs a third of a search of the registry.
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    names_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (stack::inPlace()) {
+        core_->gate.residentHandler = stack::slot(L, 1);
+        residentNames_ = stack::slot(L, 2);
+    }
 }
 
 State::~State() {

@@ -2,8 +2,9 @@
 // One Lua state with everything the runtime puts into it: the standard libraries, the native
 // modules, the search-list loader, print into the message log, the engine's classes and the
 // primitives of script task waits. Main thread only. The main thread's stack keeps the traceback
-// handler in its bottom slot: code that uses the stack outside any call leaves slot 1 alone (one
-// that removes it only makes later calls from C++ a little slower).
+// handler in its bottom slot and the names called by name in the next: code that uses the stack
+// outside any call leaves slots 1 and 2 alone (one that removes them only makes later calls from
+// C++ a little slower).
 //
 //   engine::lua::State state;
 //   state.addSearchPath("/abs/scripts");
@@ -109,9 +110,10 @@ class State {
     // A name that C++ called or looked up, and what it held when last seen.
     struct Named {
         std::string name;
-        // A name without dots: the name as a Lua string, kept in the registry, so that finding
-        // it in the globals takes no new string.
+        // A name without dots: the name as a Lua string, kept in the registry and at `index`
+        // in the names table, so that finding it in the globals takes no new string.
         int key = LUA_NOREF;
+        int index = 0;
         // The function last found (kept by the handle, so its slot bits name it alone), and
         // those bits when stack::inPlace(): finding the same bits again is the whole check.
         ScriptFunction fn;
@@ -121,7 +123,8 @@ class State {
     enum class Found { Function, Missing, Unknown };
     Named& named(std::string_view name);
     Named& namedSlowly(std::string_view name);
-    Found findRaw(Named& e, lua_State* L, bool keep);
+    Found findRaw(Named& e, lua_State* L, bool keep, bool resident);
+    bool namesResident(lua_State* L, ScriptFunction::Place place) const;
     Found classify(Named& e, lua_State* L, bool keep);
     Found findThroughMetamethods(Named& e, lua_State* L, int errfunc, bool keep);
     std::optional<std::vector<Value>> callFound(Named& e, ScriptFunction::Place place,
@@ -140,6 +143,10 @@ class State {
     Named* recent_ = nullptr;
     FunctionTable support_;
     bool started_ = false;
+    // The names table: in the registry, and resident in the main thread's slot 2 (beside the
+    // traceback handler) as stack::slot reads it there, when stack::inPlace().
+    int names_ = LUA_NOREF;
+    std::uint64_t residentNames_ = 0;
 };
 
 }  // namespace engine::lua

@@ -58,6 +58,12 @@ int walkName(lua_State* L) {
 
 }  // namespace
 
+// Whether the names table rests in slot 2 (only where the resident handler serves the call).
+inline bool State::namesResident(lua_State* L, ScriptFunction::Place place) const {
+    return stack::inPlace() && place.own == 0 && place.base >= 2 &&
+           stack::slot(L, 2) == residentNames_;
+}
+
 inline State::Named& State::named(std::string_view name) {
     if (recent_ && sameText(recent_->name, name)) [[likely]]
         return *recent_;
@@ -72,8 +78,13 @@ State::Named& State::namedSlowly(std::string_view name) {
         e.name = std::string(name);
         if (name.find('.') == std::string_view::npos) {
             lua_State* L = this->L();
+            lua_rawgeti(L, LUA_REGISTRYINDEX, names_);
             lua_pushlstring(L, name.data(), name.size());
+            e.index = int(lua_objlen(L, -2)) + 1;
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, -3, e.index);
             e.key = luaL_ref(L, LUA_REGISTRYINDEX);
+            lua_pop(L, 1);
         }
     }
     recent_ = &it->second;
@@ -84,9 +95,13 @@ State::Named& State::namedSlowly(std::string_view name) {
 // the function found last time: that is the function (the bits carry the value's type). When
 // the globals hold nothing under the name, their __index (if any) may still give a function:
 // Unknown, and nothing stays pushed. `keep`: a function found is kept as the name's handle.
-inline State::Found State::findRaw(Named& e, lua_State* L, bool keep) {
+// `resident`: the names table rests in slot 2.
+inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, bool resident) {
     if (e.key == LUA_NOREF) return Found::Unknown;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, e.key);
+    if (resident)
+        lua_rawgeti(L, 2, e.index);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, e.key);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (stack::inPlace() && e.fn.h_ && stack::topSlot(L) == e.bits) [[likely]]
         return Found::Function;
@@ -157,7 +172,7 @@ ScriptFunction State::function(std::string_view name) {
     lua_State* L = this->L();
     CallGate& gate = core_->gate;
     const auto place = ScriptFunction::placeHandler(L, gate, core_->traceback);
-    Found found = findRaw(e, L, true);
+    Found found = findRaw(e, L, true, namesResident(L, place));
     if (found == Found::Unknown) {
         if (gate.depth >= CallGate::kMaxDepth) {
             lua_settop(L, place.base);
@@ -193,7 +208,7 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
     const int nargs = int(args.size());
     ScriptFunction::makeRoom(L, nargs);
     const auto place = ScriptFunction::placeHandler(L, core.gate, core.traceback);
-    const Found found = findRaw(e, L, false);
+    const Found found = findRaw(e, L, false, namesResident(L, place));
     if (found != Found::Function) [[unlikely]]
         return callFound(e, place, args, found);
     if (core.gate.depth >= CallGate::kMaxDepth) [[unlikely]] {
