@@ -44,7 +44,9 @@ bool ScriptFunction::released() const {
 
 void ScriptFunction::release() {
     if (!h_ || h_->released) return;
+    static lua_State* const kNoState = nullptr;
     h_->released = true;
+    h_->state = &kNoState;
     if (lua_State* L = h_->core->L) luaL_unref(L, LUA_REGISTRYINDEX, h_->ref);
 }
 

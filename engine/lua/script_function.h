@@ -62,8 +62,10 @@ class ScriptFunction {
 
     struct Handle {
         std::shared_ptr<StateData> core;
-        lua_State* const* state = nullptr;  // the core's main thread, nullptr once closed
-        CallGate* gate = nullptr;           // the core's
+        // The core's main thread (nullptr once closed); once released, a null of its own, so
+        // that a call asks one question for both.
+        lua_State* const* state = nullptr;
+        CallGate* gate = nullptr;  // the core's
         int ref = LUA_NOREF;
         int handler = LUA_NOREF;  // the traceback handler's reference
         bool released = false;
@@ -111,7 +113,7 @@ class ScriptFunction {
     // Pushes the traceback handler, unless the resident one serves, and the function, with room
     // for `nargs` arguments after them. On every call path, so inline.
     Call prepare(int nargs) const {
-        lua_State* L = h_ && !h_->released ? *h_->state : nullptr;
+        lua_State* L = h_ ? *h_->state : nullptr;
         if (!L || !CallScope::admits(*h_->gate)) [[unlikely]]
             unusable();
         makeRoom(L, nargs);

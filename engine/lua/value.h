@@ -106,23 +106,20 @@ class Value {
     static Value fromStack(lua_State* L, int idx);
     // Numbers and booleans inline: the common arguments of a call.
     void push(lua_State* L) const {
-        switch (tag_) {
-            case Tag::Integer:
+        if (tag_ == Tag::Integer) [[likely]] {
+            // The same number, made by the interpreter (which skips the NaN check of a double).
+            if constexpr (sizeof(lua_Integer) >= sizeof(std::int64_t))
+                lua_pushinteger(L, lua_Integer(s_.i));
+            else
                 lua_pushnumber(L, lua_Number(s_.i));
-                break;
-            case Tag::Number:
-                lua_pushnumber(L, s_.d);
-                break;
-            case Tag::Boolean:
-                lua_pushboolean(L, s_.b);
-                break;
-            case Tag::Nil:
-                lua_pushnil(L);
-                break;
-            default:
-                pushOther(L);
-                break;
-        }
+        } else if (tag_ == Tag::Number) [[likely]]
+            lua_pushnumber(L, s_.d);
+        else if (tag_ == Tag::Boolean)
+            lua_pushboolean(L, s_.b);
+        else if (tag_ == Tag::Nil)
+            lua_pushnil(L);
+        else
+            pushOther(L);
     }
 
   private:
