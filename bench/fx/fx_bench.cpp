@@ -14,9 +14,13 @@
 // Where the chain's time goes: each pass alone at its size, ours and trivial, and an empty
 // pass (4x4), each timed to glFinish. Every side of every row uses the same formats (RGBA8
 // textures and render targets without mipmaps, the device's and the hand-written program's
-// alike). llvmpipe spreads over the cores; run it also with LP_NUM_THREADS=2, as CI machines
-// may have two. The first run also leaves pictures of the bloom and the screenshot in the
-// temporary folder (ambrel-fx-bench-*.png), to be looked at.
+// alike). The format is no lever on llvmpipe: its fast path for 8-bit pixels takes BGRA8
+// targets and textures and only shaders made of texture reads and products, and every shader
+// of the chain (and the 9-tap pass) adds, so they all run the general path, where RGBA8 and
+// BGRA8 cost the same within this machine's noise. Nor is mediump, which it runs slower.
+// llvmpipe spreads over the cores: run it also with LP_NUM_THREADS=2, as CI machines may have
+// two. The run also leaves pictures of the bloom and the screenshot in the temporary folder
+// (ambrel-fx-bench-*.png), to be looked at.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
