@@ -24,6 +24,7 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -374,7 +375,8 @@ void passesAlone(benchmark::State& st) {
             ours.setTexture("_Bloom", nullptr);
             trivial.setTexture("_Bloom", nullptr);
         }
-        record("pass 4x4 (nothing to draw)", ms(time(*gl->image, *tiny, engine::Material(copy))));
+        record("pass empty, 4x4 (nothing to draw)",
+               ms(time(*gl->image, *tiny, engine::Material(copy))));
         st.SetIterationTime(total / 1e3);
     }
 }
@@ -439,6 +441,15 @@ int main(int argc, char** argv) {
     savePictures();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // In a fixed order, whatever order the interleaving made them in: the goals, the rows beside
+    // them, then the passes one by one.
+    auto rank = [](const bench_support::GoalRow& r) {
+        return r.sense != Sense::None ? 0 : r.unit.empty() ? 1 : 2;
+    };
+    std::stable_sort(bench_support::goalRows().begin(), bench_support::goalRows().end(),
+                     [&](const auto& a, const auto& b) {
+                         return rank(a) != rank(b) ? rank(a) < rank(b) : a.what < b.what;
+                     });
     bench_support::printGoalRows();
     ScreenShot::setup(nullptr, nullptr, nullptr);
     owned.reset();
