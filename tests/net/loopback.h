@@ -63,43 +63,43 @@ inline Handle listenOn(int backlog, int* port) {
     return s;
 }
 
-// The next connection within ms; kNone when none came.
-inline Handle acceptWithin(Handle listener, int ms) {
+// Whether s turns readable (a connection waits, bytes or the end of the stream arrived) within
+// ms. A wait of its own rather than SO_RCVTIMEO, which Wine's blocking receives ignore.
+inline bool readableWithin(Handle s, int ms) {
 #ifdef _WIN32
     fd_set ready;
     FD_ZERO(&ready);
-    FD_SET(listener, &ready);
+    FD_SET(s, &ready);
     timeval tv{ms / 1000, ms % 1000 * 1000};
-    if (select(0, &ready, nullptr, nullptr, &tv) != 1) return kNone;
+    return select(0, &ready, nullptr, nullptr, &tv) == 1;
+#else
+    pollfd p{s, POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1;
+#endif
+}
+
+// The next connection within ms; kNone when none came.
+inline Handle acceptWithin(Handle listener, int ms) {
+    if (!readableWithin(listener, ms)) return kNone;
+#ifdef _WIN32
     return ::accept(listener, nullptr, nullptr);
 #else
-    pollfd p{listener, POLLIN, 0};
-    if (::poll(&p, 1, ms) != 1) return kNone;
     return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 #endif
 }
 
-// Receives give up after ms without a byte.
-inline void setReceiveTimeout(Handle s, int ms) {
-#ifdef _WIN32
-    DWORD t = DWORD(ms);
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&t), sizeof t);
-#else
-    timeval tv{ms / 1000, ms % 1000 * 1000};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-#endif
-}
-
-// Blocking; what recv returns (<= 0 at the end of the stream, an error or a time-out).
-inline long receive(Handle s, std::uint8_t* into, std::size_t n) {
+// What recv returns once s turns readable within ms (<= 0 at the end of the stream or an
+// error), or -1 when nothing came.
+inline long receiveWithin(Handle s, std::uint8_t* into, std::size_t n, int ms) {
+    if (!readableWithin(s, ms)) return -1;
     return long(::recv(s, reinterpret_cast<char*>(into), int(n), 0));
 }
 
-// One line, without its newline; false when the stream ended first.
-inline bool readLine(Handle s, std::string* line) {
+// One line, without its newline; false when the stream ended or stalled for ms first.
+inline bool readLine(Handle s, std::string* line, int ms) {
     line->clear();
     std::uint8_t c;
-    while (receive(s, &c, 1) == 1) {
+    while (receiveWithin(s, &c, 1, ms) == 1) {
         if (c == '\n') return true;
         line->push_back(char(c));
     }

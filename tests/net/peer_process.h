@@ -3,6 +3,9 @@
 // the OS picks, and goes away with this object, with the test process (its standard input
 // closes), or after its own lifetime, whichever comes first.
 #ifdef _WIN32
+// winsock2.h first: windows.h would bring the old winsock.h.
+#include <winsock2.h>
+
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -52,8 +55,7 @@ class PeerProcess {
         control_ = loopback::acceptWithin(listener, 30000);
         loopback::closeSocket(listener);
         if (control_ == loopback::kNone) throw std::runtime_error("the test server did not call");
-        loopback::setReceiveTimeout(control_, 30000);
-        while (loopback::readLine(control_, &line)) {
+        while (loopback::readLine(control_, &line, 30000)) {
             if (line.rfind("PORT6 ", 0) == 0)
                 port6_ = std::stoi(line.substr(6));
             else if (line.rfind("PORT ", 0) == 0)

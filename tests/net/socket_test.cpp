@@ -30,7 +30,6 @@ class RawListener {
         if (next == loopback::kNone) return false;
         if (peer_ != loopback::kNone) loopback::closeSocket(peer_);
         peer_ = next;
-        loopback::setReceiveTimeout(peer_, 10000);
         return true;
     }
     // Exactly n bytes, or fewer when the stream ends or stalls for 10 seconds.
@@ -38,7 +37,7 @@ class RawListener {
         Bytes b(n);
         std::size_t got = 0;
         while (got < n) {
-            long r = loopback::receive(peer_, b.data() + got, n - got);
+            long r = loopback::receiveWithin(peer_, b.data() + got, n - got, 10000);
             if (r <= 0) break;
             got += std::size_t(r);
         }
@@ -47,11 +46,8 @@ class RawListener {
     }
     // Whether anything arrives within `ms`.
     bool quiet(int ms) {
-        loopback::setReceiveTimeout(peer_, ms);
         std::uint8_t c;
-        long r = loopback::receive(peer_, &c, 1);
-        loopback::setReceiveTimeout(peer_, 10000);
-        return r < 0;
+        return loopback::receiveWithin(peer_, &c, 1, ms) < 0;
     }
 
   private:
