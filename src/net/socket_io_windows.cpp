@@ -193,7 +193,7 @@ namespace {
 // and that connection must be the one made here: any other local program could have connected
 // to it in between.
 bool loopbackPair(SOCKET& a, SOCKET& b) {
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     a = b = INVALID_SOCKET;
     if (listener == INVALID_SOCKET) return false;
     BOOL on = TRUE;

@@ -16,6 +16,7 @@ directions. Each body a client sends is a command: a word, optionally a space an
   flood <count> <size>   count frames of size bytes (size >= 4: a little-endian sequence
                          number, then byte i is i % 251)
   close                  the server closes this connection
+  reset                  the server resets this connection (an RST, not an end of stream)
 
 Started with --flood COUNT --size SIZE it floods every client as soon as it connects.
 It prints "PORT <n>" (and "PORT6 <n>" with --ipv6) once it listens, listens on loopback only,
@@ -115,6 +116,11 @@ async def handle(reader, writer, args):
                 await flood(writer, count, size)
             elif word == b"close":
                 break
+            elif word == b"reset":
+                sock = writer.get_extra_info("socket")
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                writer.transport.abort()
+                return
             else:
                 print(f"unknown command {word!r}", file=sys.stderr, flush=True)
             await writer.drain()
