@@ -147,6 +147,7 @@ class State {
     // traceback handler) as stack::slot reads it there, when stack::inPlace().
     int names_ = LUA_NOREF;
     std::uint64_t residentNames_ = 0;
+    int walker_ = LUA_NOREF;  // the function that walks a name through __index (made once)
 };
 
 }  // namespace engine::lua

@@ -125,7 +125,11 @@ State::Found State::classify(Named& e, lua_State* L, bool keep) {
 // handler already placed for the call. The script code may close the state, and with it forget
 // e: then nothing of e is touched and the answer is Unknown. A function found stays pushed.
 State::Found State::findThroughMetamethods(Named& e, lua_State* L, int errfunc, bool keep) {
-    lua_pushcfunction(L, &walkName);
+    if (walker_ == LUA_NOREF) {
+        lua_pushcfunction(L, &walkName);
+        walker_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, walker_);
     lua_pushlstring(L, e.name.data(), e.name.size());
     if (int status = lua_pcall(L, 1, 1, errfunc); status != 0) {
         std::size_t len = 0;
