@@ -75,6 +75,7 @@ class StateData : public std::enable_shared_from_this<StateData> {
     const std::uint8_t** bytesSource = nullptr;
     int bytesLength = LUA_NOREF;
     std::size_t bytesOffset = 0;
+    int fastBuilder = LUA_NOREF;  // builds a fast call's script function (bind/fast.h)
 
     // A reference that a dropped C++ handle gave up: released on the main thread, after the
     // frame (any thread may drop one).
