@@ -44,6 +44,8 @@ void pushBuilder(lua_State* L) {
         lua_newtable(L);
         lua_pushinteger(L, kDone);
         lua_setfield(L, -2, "done");
+        lua_pushinteger(L, kMaxArgs);
+        lua_setfield(L, -2, "maxArgs");
         lua_newtable(L);
         for (const char* n : kResultNames) {
             lua_pushstring(L, n);
@@ -81,6 +83,7 @@ void pushBuilder(lua_State* L) {
 
 void install(lua_State* L, const ClassInfo& cls, const Row& row) {
     if constexpr (!kLuaJit) return;
+    if (!StateData::of(L).fastCalls) return;
     const int top = lua_gettop(L);
     pushBuilder(L);
     if (lua_isnil(L, -1)) {
@@ -110,7 +113,8 @@ void install(lua_State* L, const ClassInfo& cls, const Row& row) {
         lua_rawseti(L, -2, int(i + 1));
     }
     lua_setfield(L, -2, "defaults");
-    if (lua_pcall(L, 3, 1, 0) != 0) {
+    lua_pushstring(L, (cls.fullName + "." + row.name).c_str());
+    if (lua_pcall(L, 4, 1, 0) != 0) {
         std::string why = lua_tostring(L, -1);
         lua_settop(L, top);
         throw std::logic_error(cls.fullName + "." + row.name + ": " + why);

@@ -5,7 +5,6 @@
 local codes, makeBytes = ...
 local okFfi, ffi = pcall(require, "ffi")
 if not okFfi then return nil end
-local getmetatable, type, select = getmetatable, type, select
 local cast, fstring, istype = ffi.cast, ffi.string, ffi.istype
 
 local DONE = codes.done
@@ -22,91 +21,76 @@ local resultSize = cast("double (*)(void*)", codes.resultSize)
 local wasNan = cast("int (*)(void*)", codes.wasNan)
 local BytesType = codes.bytesType
 
--- One argument as (number, data, size), or nothing when it does not fit its kind.
-local converters = {
-  [kind.number] = function(v)
-    if type(v) == "number" then return true, v, nil, 0 end
-    return false
-  end,
-  [kind.boolean] = function(v)
-    if type(v) == "boolean" then return true, v and 1 or 0, nil, 0 end
-    return false
-  end,
-  [kind.string] = function(v)
-    if type(v) == "string" then return true, 0, v, #v end
-    return false
-  end,
-  [kind.bytes] = function(v)
-    if type(v) == "string" then return true, 0, v, #v end
-    if BytesType ~= nil and istype(BytesType, v) then return true, 0, v.bytes, v.length end
-    return false
-  end,
+-- Each row's script function is compiled from its own source, so that each has its traces to
+-- itself (one shared function would be compiled for whichever row ran first) and its checks are
+-- straight-line code.
+--
+-- An argument's check (on `aN`) and the FFI arguments it becomes (number, data, size).
+local argument = {
+  [kind.number] = { "type(a%d) == 'number'", "a%d, nil, 0" },
+  [kind.boolean] = { "type(a%d) == 'boolean'", "a%d and 1 or 0, nil, 0" },
+  [kind.string] = { "type(a%d) == 'string'", "0, a%d, #a%d" },
+}
+-- A byte view takes a string or a byte-array object.
+local bytesArgument = [[
+    local n%d, d%d, s%d = 0, a%d, nil
+    if type(a%d) == 'string' then s%d = #a%d
+    elseif BytesType ~= nil and istype(BytesType, a%d) then d%d, s%d = a%d.bytes, a%d.length
+    else return slow(self, ...) end
+]]
+-- What a result `r` gives back; anything else goes slow.
+local result = {
+  [kind.none] = "if r == DONE then return end",
+  [kind.number] = "if r == r or wasNan(self) ~= 0 then return r end",
+  [kind.boolean] = "if r == r then return r ~= 0 end",
+  [kind.string] = "if r ~= nil then return fstring(r, resultSize(self)) end",
+  [kind.bytes] = "if r ~= nil then return makeBytes(r, resultSize(self)) end",
 }
 
--- How a result comes back: `finish(self, r)` gives (true, value) or false to go slow.
-local finishers = {
-  [kind.none] = function(_, r) return r == DONE end,
-  [kind.number] = function(self, r)
-    if r == r or wasNan(self) ~= 0 then return true, r end
-    return false
-  end,
-  [kind.boolean] = function(_, r)
-    if r == r then return true, r ~= 0 end
-    return false
-  end,
-  [kind.string] = function(self, r)
-    if r ~= nil then return true, fstring(r, resultSize(self)) end
-    return false
-  end,
-  [kind.bytes] = function(self, r)
-    if r ~= nil then return true, makeBytes(r, resultSize(self)) end
-    return false
-  end,
-}
+local function source(row)
+  local nargs, required = #row.args, row.required
+  local lines = {
+    "local MT, slow, f, defaults, DONE, wasNan, resultSize, fstring, makeBytes, BytesType, istype = ...",
+    "local getmetatable, type, select = getmetatable, type, select",
+    "return function(self, ...)",
+    "  local n = select('#', ...)",
+  }
+  local counts = {}
+  for c = required, nargs do counts[#counts + 1] = "n == " .. c end
+  lines[#lines + 1] = "  if getmetatable(self) ~= MT or not (" .. table.concat(counts, " or ") ..
+                      ") then return slow(self, ...) end"
+  local params = {}
+  if nargs > 0 then
+    local names = {}
+    for i = 1, nargs do names[i] = "a" .. i end
+    lines[#lines + 1] = "  local " .. table.concat(names, ", ") .. " = ..."
+  end
+  for i = 1, nargs do
+    if i > required then
+      lines[#lines + 1] = string.format("  if n < %d then a%d = defaults[%d] end", i, i,
+                                        i - required)
+    end
+    local k = row.args[i]
+    if k == kind.bytes then
+      lines[#lines + 1] = bytesArgument:gsub("%%d", tostring(i))
+      params[#params + 1] = string.format("n%d, d%d, s%d", i, i, i)
+    else
+      local check, pass = argument[k][1], argument[k][2]
+      lines[#lines + 1] = "  if not (" .. check:format(i) .. ") then return slow(self, ...) end"
+      params[#params + 1] = pass:gsub("%%d", tostring(i))
+    end
+  end
+  for _ = nargs + 1, codes.maxArgs do params[#params + 1] = "0, nil, 0" end
+  lines[#lines + 1] = "  local r = f(self, " .. table.concat(params, ", ") .. ")"
+  lines[#lines + 1] = "  " .. result[row.result]
+  lines[#lines + 1] = "  return slow(self, ...)"
+  lines[#lines + 1] = "end"
+  return table.concat(lines, "\n")
+end
 
 -- MT: the class's instance metatable (the receiver's check); slow: the bound function.
-return function(MT, slow, row)
-  local f = cast(declaration[row.result], row.fn)
-  local finish = finishers[row.result]
-  local nargs, required = #row.args, row.required
-  if nargs == 0 then
-    return function(self, ...)
-      if getmetatable(self) == MT and select("#", ...) == 0 then
-        local ok, v = finish(self, f(self, 0, nil, 0, 0, nil, 0))
-        if ok then return v end
-      end
-      return slow(self, ...)
-    end
-  end
-  local c1 = converters[row.args[1]]
-  if nargs == 1 then
-    return function(self, ...)
-      if getmetatable(self) == MT and select("#", ...) == 1 then
-        local fits, n1, d1, s1 = c1((...))
-        if fits then
-          local ok, v = finish(self, f(self, n1, d1, s1, 0, nil, 0))
-          if ok then return v end
-        end
-      end
-      return slow(self, ...)
-    end
-  end
-  local c2 = converters[row.args[2]]
-  local default2 = row.defaults[2 - required]
-  return function(self, ...)
-    local n = select("#", ...)
-    if getmetatable(self) == MT and (n == 2 or (n == 1 and required <= 1)) then
-      local a1, a2 = ...
-      if n == 1 then a2 = default2 end
-      local fits, n1, d1, s1 = c1(a1)
-      if fits then
-        local fits2, n2, d2, s2 = c2(a2)
-        if fits2 then
-          local ok, v = finish(self, f(self, n1, d1, s1, n2, d2, s2))
-          if ok then return v end
-        end
-      end
-    end
-    return slow(self, ...)
-  end
+return function(MT, slow, row, name)
+  local make = assert(load(source(row), "=[fast " .. name .. "]"))
+  return make(MT, slow, cast(declaration[row.result], row.fn), row.defaults, DONE, wasNan,
+              resultSize, fstring, makeBytes, BytesType, istype)
 end
