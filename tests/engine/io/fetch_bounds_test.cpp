@@ -46,16 +46,20 @@ class FetchBounds : public io_test::FetchTest {
 // A FIFO nobody writes to, a device without end, a folder: each is refused at once by its type,
 // with a text naming it, on every road that reads a local file.
 TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     fs::create_directories(dir.path() / "folder");
     struct Case {
         std::string path;
         std::string says;
-    } cases[] = {
-        {dir / "fifo", "is a FIFO, not a file: "},
-        {"/dev/zero", "is a device, not a file: "},
-        {dir / "folder", "is a directory, not a file: "},
     };
+    std::vector<Case> cases = {{dir / "folder", "is a directory, not a file: "}};
+#ifdef _WIN32
+    // No FIFOs in Windows' file system; its devices have names of their own.
+    cases.push_back({"NUL", "is a device, not a file: "});
+#else
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    cases.push_back({dir / "fifo", "is a FIFO, not a file: "});
+    cases.push_back({"/dev/zero", "is a device, not a file: "});
+#endif
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string says = c.says + c.path;
@@ -158,6 +162,8 @@ TEST_F(FetchBounds, AFetchIntoAFileStreamsFromEverySourceAndLeavesNothingWhenItF
 // A file-size limit stands in for a full disk: the same write fails, with EFBIG in place of
 // ENOSPC. The fetch fails with the file's name and the system's reason, and removes the piece.
 TEST_F(FetchBounds, AWriteTheDiskRefusesIsTheFetchsFailure) {
+    if (!testing_support::kFileSizeLimitAvailable)
+        GTEST_SKIP() << testing_support::kNoFileSizeLimit;
     const auto& served = io_test::servedFiles();
     io_test::HttpServer server({"--root", served.path().string()});
     testing_support::FileSizeLimit limit(1 << 20);
