@@ -100,7 +100,8 @@ arm64-test: arm64
 # libraries; of the rest, the programs of WINDOWS_TESTS build for Windows so far.
 BUILD_WINDOWS ?= build-windows
 WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test engine_lua_test \
-                 lua_test_native_module player_options_test diag_test provision_names_test
+                 lua_test_native_module player_options_test diag_test provision_names_test \
+                 engine_io_test boot_test
 windows-deps:
 	@tools/cross-deps.sh windows
 	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps

@@ -168,6 +168,10 @@ void ChildProcess::stop() {
     conn_ = ~std::uintptr_t(0);
 }
 
+bool runningUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 int refusedPort() {
     startWinsock();
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

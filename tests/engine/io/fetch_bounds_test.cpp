@@ -52,10 +52,9 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         std::string says;
     };
     std::vector<Case> cases = {{dir / "folder", "is a directory, not a file: "}};
-#ifdef _WIN32
-    // No FIFOs in Windows' file system; its devices have names of their own.
-    cases.push_back({"NUL", "is a device, not a file: "});
-#else
+#ifndef _WIN32
+    // Windows' file system has no FIFOs, and its C runtime does not see its devices (NUL, CON)
+    // as files at all: they are missing, and never opened.
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     cases.push_back({dir / "fifo", "is a FIFO, not a file: "});
     cases.push_back({"/dev/zero", "is a device, not a file: "});
@@ -83,6 +82,7 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         EXPECT_EQ(jar.errorKind, IoErrorKind::NotAFile);
         EXPECT_THAT(jar.error, HasSubstr(c.path));
     }
+#ifndef _WIN32
     // The write side: a device or FIFO where the file should go is left as it is (the device
     // behind a link, so that a fault here could only ever remove the link).
     writeBytes("src.bin", 10);
@@ -93,6 +93,7 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         EXPECT_EQ(f.error, "is not a regular file, cannot write to it: " + target);
         EXPECT_TRUE(fs::exists(fs::symlink_status(target)));
     }
+#endif
 }
 
 TEST_F(FetchBounds, AFetchIntoMemoryHoldsAtMostItsBound) {
