@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -103,8 +104,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
     const std::u8string dir = cwd.u8string();
     request += "], \"cwd\": " + jsonString(hostPath(std::string(dir.begin(), dir.end()))) +
                ", \"output\": " + (o.readOutput ? "true" : "false") + "}\n";
-    // The service always holds the process's stdin until the connection closes.
-    (void)o.holdStdin;
+    // Whatever holdStdin says: the service holds every process's stdin until the connection
+    // closes, and no tool the tests run reads the test's own.
     if (send(s, request.data(), int(request.size()), 0) != int(request.size())) {
         stop();
         throw std::runtime_error("cannot reach the host's process service");
