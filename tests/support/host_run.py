@@ -26,6 +26,10 @@ import subprocess
 import sys
 import threading
 
+live = set()  # the processes still running, ended with the test program at the latest
+live_lock = threading.Lock()
+
+
 def send(conn, kind, payload):
     conn.sendall(kind + struct.pack(">I", len(payload)) + payload)
 
@@ -49,6 +53,9 @@ def serve(conn):
         except OSError as e:
             send(conn, b"e", ("cannot start %s: %s" % (argv[0], e.strerror)).encode())
             return
+
+        with live_lock:
+            live.add(proc)
 
         def watch_client():
             # The client closes the connection when it is done with the process (or dies).
@@ -80,6 +87,8 @@ def serve(conn):
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
             proc.stdin.close()
+            with live_lock:
+                live.discard(proc)
 
 
 def main():
@@ -97,7 +106,14 @@ def main():
 
     threading.Thread(target=accept, daemon=True).start()
     env = dict(os.environ, AMBREL_HOST_RUNNER=str(listener.getsockname()[1]))
-    sys.exit(subprocess.call(args, env=env))
+    status = subprocess.call(args, env=env)
+    with live_lock:
+        for proc in live:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except OSError:
+                pass
+    sys.exit(status)
 
 
 if __name__ == "__main__":
