@@ -98,7 +98,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
         throw std::runtime_error("cannot reach the host's process service");
     }
     conn_ = std::uintptr_t(s);
-    std::string request = "{\"argv\": [";
+    // "PORT:TOKEN": the service starts nothing for a request without the token.
+    const char* colon = std::strchr(port, ':');
+    std::string request = "{\"token\": " + jsonString(colon ? colon + 1 : "") + ", \"argv\": [";
     for (std::size_t i = 0; i < argv.size(); ++i)
         request += (i ? ", " : "") + jsonString(hostPath(argv[i]));
     const std::u8string dir = cwd.u8string();

@@ -6,10 +6,12 @@
 The tests start the host's own tools (python3, zip, cjpeg, openssl) and peers (the test HTTP
 server). Under Wine a Windows program cannot run them itself: Wine starts a host program named
 by its full path, but detached, with no handle to wait on, no exit status and no pipes. So the
-test program asks this service instead, over a loopback connection whose port it finds in
-AMBREL_HOST_RUNNER: one connection per process, the process lives as long as the connection.
+test program asks this service instead, over a loopback connection whose port and secret token
+it finds in AMBREL_HOST_RUNNER ("PORT:TOKEN"): one connection per process, the process lives as
+long as the connection. A request without the token starts nothing: the port is open to every
+program on the machine, the token only to the test program.
 
-The request is one line of JSON: {"argv": [...], "cwd": "..." or "", "output": true|false}, in
+The request is one line of JSON: {"token": "...", "argv": [...], "cwd": "..." or "", "output": true|false}, in
 host paths (under Wine the test program maps its own paths through Wine's drive mapping, see
 host_process_windows.cpp). The answer is a stream of frames, a type byte and a 4-byte
 big-endian length before each payload: b"o" bytes of the process's stdout (only when "output" was asked),
@@ -17,8 +19,10 @@ b"x" its exit status as decimal text (negative: killed by that signal), b"e" a t
 could not be started. The process's stdin is a pipe that closes, and the process is killed,
 when the connection closes, so no process outlives the test that started it.
 """
+import hmac
 import json
 import os
+import secrets
 import signal
 import socket
 import struct
@@ -26,6 +30,7 @@ import subprocess
 import sys
 import threading
 
+TOKEN = secrets.token_hex(16)
 live = set()  # the processes still running, ended with the test program at the latest
 live_lock = threading.Lock()
 
@@ -43,6 +48,11 @@ def serve(conn):
                 return
             request += piece
         req = json.loads(request)
+        # Anyone on this machine can reach a loopback port: only the test program, which alone
+        # was given the token, may have a program started.
+        if not hmac.compare_digest(str(req.get("token", "")), TOKEN):
+            send(conn, b"e", b"the process service refused a request without its token")
+            return
         argv = req["argv"]
         cwd = req.get("cwd") or None
         try:
@@ -105,7 +115,7 @@ def main():
             threading.Thread(target=serve, args=(conn,), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
-    env = dict(os.environ, AMBREL_HOST_RUNNER=str(listener.getsockname()[1]))
+    env = dict(os.environ, AMBREL_HOST_RUNNER="%d:%s" % (listener.getsockname()[1], TOKEN))
     status = subprocess.call(args, env=env)
     with live_lock:
         for proc in live:
