@@ -101,7 +101,8 @@ arm64-test: arm64
 # through Wine's WGL on the X server of xvfb-run.
 BUILD_WINDOWS ?= build-windows
 WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test engine_lua_test \
-                 lua_test_native_module player_options_test diag_test provision_names_test
+                 lua_test_native_module player_options_test diag_test provision_names_test \
+                 net_codec_test net_socket_test net_stress_test net_flood_test net_lua_test
 WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test
 windows-deps:
 	@tools/cross-deps.sh windows

@@ -1,29 +1,43 @@
-// The effects' cost on the offscreen GL device at 1280x720, peers side by side in one run:
+// The effects' cost on the offscreen GL device at 1280x720, against peers in interleaved pairs
+// (bench/support/pairs.h: each pair times both sides back to back, the order alternating, so a
+// spell of load on this shared machine falls on both; each row is the median ratio with its
+// range):
 //  - the whole bloom chain per frame against one full-screen 9-tap pass (goal: at most 1.0x)
 //    and against a hand-written GLES program doing the same five passes, sizes and sampling
-//    changes with trivial shaders (goal: at most 1.2x): what our shaders and the chain add over
-//    the least any such chain must do; and against the same program with our shaders, which
-//    leaves only the chain's own overhead over raw GL;
+//    changes with trivial shaders, one read a pass and two in the combine (goal: at most 1.2x);
+//    beside them, without goals: the chain against the same program with our shaders (the
+//    chain's own overhead over raw GL), the trivial program against the 9-tap pass (what any
+//    five-pass chain costs here before its shaders do anything), and the chain against a 9-tap
+//    pass that reads bilinear, the filter a render target has unless told otherwise;
 //  - the blurred screenshot against one camera render plus one full-screen pass (recorded);
 //  - the lighting values' frame step in ns, with the allocations it makes (goal: none).
-// Every GL row ends its iteration with glFinish, so the time is the GPU's work too. Like the
-// other areas' benchmarks, the rows repeat 9 times in random interleaving by default and end with
-// the ratios of their medians. The first run also leaves pictures of the bloom and the
-// screenshot in the temporary folder (ambrel-fx-bench-*.png), to be looked at.
+// Where the chain's time goes: each pass alone at its size, ours and trivial, and an empty
+// pass (4x4), each timed to glFinish. Every side of every row uses the same formats (RGBA8
+// textures and render targets without mipmaps, the device's and the hand-written program's
+// alike). The format is no lever on llvmpipe: its fast path for 8-bit pixels takes BGRA8
+// targets and textures and only shaders made of texture reads and products, and every shader
+// of the chain (and the 9-tap pass) adds, so they all run the general path, where RGBA8 and
+// BGRA8 cost the same within this machine's noise. Nor is mediump, which it runs slower.
+// llvmpipe spreads over the cores: run it also with LP_NUM_THREADS=2, as CI machines may have
+// two. The run also leaves pictures of the bloom and the screenshot in the temporary folder
+// (ambrel-fx-bench-*.png), to be looked at.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <functional>
 #include <memory>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/fx/hand_written.h"
+#include "bench/support/pairs.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -130,17 +144,22 @@ void finish() {
     glFinish();
 }
 
+// Frames a side of a pair times back to back: long enough to swamp the clock, short enough
+// that a spell of load falls on both sides.
+constexpr int kFramesPerSide = 8;
+
+double timedFrames(const std::function<void()>& frame) {
+    return bench_support::timed([&] {
+        for (int i = 0; i < kFramesPerSide; ++i) {
+            frame();
+            finish();
+        }
+    });
+}
+
 // --- the bloom chain and its peers ---------------------------------------------------------
 
-void bloomChain(benchmark::State& st) {
-    for (auto _ : st) {
-        gl->soft->onRenderImage(*gl->src, gl->dest.get());
-        finish();
-    }
-}
-BENCHMARK(bloomChain)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void nineTapPass(benchmark::State& st) {
+std::shared_ptr<engine::Shader> nineTapShader() {
     static auto shader =
         gl->device.registerShader("Bench/NineTap", {engine::kStandardVertexStage, R"(
 uniform sampler2D _Texture;
@@ -155,18 +174,24 @@ void main() {
     fragColor = c / 9.0;
 }
 )"});
-    engine::Material m(shader);
-    // Its taps land on texel centres, where point and bilinear reads agree; point is the cheaper
-    // of the two here, so it is the stricter yardstick, and it must not depend on what the
-    // previous row left set.
-    gl->src->setFilter(engine::TextureFilter::Point);
-    for (auto _ : st) {
-        gl->dest->discardContents();
-        gl->device.pass(*gl->src, gl->dest.get(), &m);
-        finish();
-    }
+    return shader;
 }
-BENCHMARK(nineTapPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One full-screen 9-tap pass through the device, reading the camera-sized image with `filter`.
+// Its taps land on texel centres, where point and bilinear reads agree in value; point costs
+// less here, so it is the stricter yardstick and the one the goal is measured against.
+std::function<void()> nineTapPass(engine::TextureFilter filter) {
+    auto m = std::make_shared<engine::Material>(nineTapShader());
+    return [m, filter] {
+        gl->src->setFilter(filter);
+        gl->dest->discardContents();
+        gl->device.pass(*gl->src, gl->dest.get(), m.get());
+    };
+}
+
+void bloomChain() {
+    gl->soft->onRenderImage(*gl->src, gl->dest.get());
+}
 
 // The least shader work the five passes' reads allow: each pass one read of its input, the
 // combine its two.
@@ -191,240 +216,171 @@ std::string shaderFile(const std::string& name) {
     return text.str();
 }
 
-// The same five passes written by hand: its own programs (from our shader files or trivial
-// ones), its own targets made once (the pool hands the chain the same ones every frame),
-// uniform locations looked up once, one static quad.
-class HandWritten {
-  public:
-    explicit HandWritten(bool trivial) {
-        glGetIntegerv(GL_CURRENT_PROGRAM, &savedProgram_);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedVao_);
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFbo_);
-        auto text = [&](const char* name, const char* simple) {
-            return trivial ? std::string(simple) : shaderFile(name);
-        };
-        downsample_ = program(text("Effects/BloomDownsample", kTrivialCopy));
-        bright_ = program(text("Effects/BloomBright", kTrivialCopy));
-        blur_ = program(text("Effects/BloomBlur", kTrivialCopy));
-        combine_ = program(text("Effects/BloomCombine", kTrivialCombine));
-        src_ = texture(kW, kH, picture().rgba.data());
-        w_ = int(kW * 0.25f + 0.5f);
-        h_ = int(kH * 0.25f + 0.5f);
-        a_ = texture(w_, h_, nullptr);
-        b_ = texture(w_, w_, nullptr);
-        dest_ = texture(kW, kH, nullptr);
-        fa_ = framebuffer(a_);
-        fb_ = framebuffer(b_);
-        fdest_ = framebuffer(dest_);
+fx_bench::FivePassShaders trivialShaders() {
+    return {kTrivialCopy, kTrivialCopy, kTrivialCopy, kTrivialCombine};
+}
 
-        glGenVertexArrays(1, &vao_);
-        glBindVertexArray(vao_);
-        const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
-        glGenBuffers(1, &vbo_);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(engine::kPosition);
-        glVertexAttribPointer(engine::kPosition, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-        glEnableVertexAttribArray(engine::kUv);
-        glVertexAttribPointer(engine::kUv, 2, GL_FLOAT, GL_FALSE, 16,
-                              reinterpret_cast<const void*>(8));
-        glDisableVertexAttribArray(engine::kColor);
-        glVertexAttrib4f(engine::kColor, 1, 1, 1, 1);
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-    }
-    ~HandWritten() {
-        for (auto p : {downsample_.id, bright_.id, blur_.id, combine_.id}) glDeleteProgram(p);
-        const GLuint fbos[] = {fa_, fb_, fdest_};
-        glDeleteFramebuffers(3, fbos);
-        const GLuint texs[] = {src_, a_, b_, dest_};
-        glDeleteTextures(4, texs);
-        glDeleteBuffers(1, &vbo_);
-        glDeleteVertexArrays(1, &vao_);
-        // Back to what the device left bound, which it does not ask GL again.
-        glUseProgram(GLuint(savedProgram_));
-        glBindVertexArray(GLuint(savedVao_));
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(savedFbo_));
-    }
+fx_bench::FivePassShaders ourShaders() {
+    return {shaderFile("Effects/BloomDownsample"), shaderFile("Effects/BloomBright"),
+            shaderFile("Effects/BloomBlur"), shaderFile("Effects/BloomCombine")};
+}
 
-    void frame() {
-        const float step = 0.04f / 7, across = step / kW * kH;
-        sampling(src_, GL_LINEAR);
-        pass(fa_, w_, h_, downsample_, src_,
-             [&] { glUniform4f(downsample_.offset, 1.0f / (4 * w_), 1.0f / (4 * h_), 0, 0); });
-        sampling(a_, GL_NEAREST);
-        pass(fb_, w_, w_, bright_, a_, [&] {
-            glUniform1f(bright_.threshold, 0.8f);
-            glUniform1f(bright_.intensity, 0.7f);
-        });
-        sampling(b_, GL_LINEAR);
-        pass(fa_, w_, h_, blur_, b_, [&] { glUniform4f(blur_.offset, -across, step, 0, 0); });
-        sampling(a_, GL_LINEAR);
-        pass(fb_, w_, w_, blur_, a_, [&] { glUniform4f(blur_.offset, across, step, 0, 0); });
-        sampling(src_, GL_NEAREST);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, b_);
-        glActiveTexture(GL_TEXTURE0);
-        pass(fdest_, kW, kH, combine_, src_, [&] {
-            glUniform1i(combine_.bloom, 1);
-            glUniform1f(combine_.minus, 0.03f);
-            glUniform4f(combine_.center, 0.5f, 0.65f, 0, 0);
-            glUniform1f(combine_.smoothness, 2);
-            glUniform4f(combine_.color, 0, 0, 0, 1);
-            glUniform1f(combine_.intensity, 1);
-        });
-    }
-
-  private:
-    struct Program {
-        GLuint id = 0;
-        GLint mvp = -1, texture = -1, offset = -1, threshold = -1, intensity = -1, bloom = -1,
-              minus = -1, center = -1, smoothness = -1, color = -1;
-    };
-    static GLuint stage(GLenum kind, const std::string& text) {
-        GLuint s = glCreateShader(kind);
-        auto full = engine::completeStage(text);
-        const char* p = full.c_str();
-        glShaderSource(s, 1, &p, nullptr);
-        glCompileShader(s);
-        return s;
-    }
-    static Program program(const std::string& file) {
-        auto src = engine::parseShaderFile(file);
-        Program p;
-        p.id = glCreateProgram();
-        GLuint v = stage(GL_VERTEX_SHADER, src.vertex), f = stage(GL_FRAGMENT_SHADER, src.fragment);
-        glAttachShader(p.id, v);
-        glAttachShader(p.id, f);
-        glBindAttribLocation(p.id, engine::kPosition, "a_position");
-        glBindAttribLocation(p.id, engine::kColor, "a_color");
-        glBindAttribLocation(p.id, engine::kUv, "a_uv");
-        glLinkProgram(p.id);
-        glDeleteShader(v);
-        glDeleteShader(f);
-        auto at = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-        p.mvp = at("_MVP");
-        p.texture = at("_Texture");
-        p.offset = at("_Offset");
-        p.threshold = at("_Threshold");
-        p.intensity = at("_Intensity");
-        p.bloom = at("_Bloom");
-        p.minus = at("_Minus");
-        p.center = at("_Center");
-        p.smoothness = at("_Smoothness");
-        p.color = at("_Color");
-        glUseProgram(p.id);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        glUniformMatrix4fv(p.mvp, 1, GL_FALSE, identity);
-        glUniform1i(p.texture, 0);
-        return p;
-    }
-    static GLuint texture(int w, int h, const std::uint8_t* rgba) {
-        GLuint t;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+// A side that runs the hand-written program, after which the device forgets what it had bound.
+std::function<double()> handWritten(const fx_bench::FivePassShaders& shaders) {
+    auto peer = std::make_shared<fx_bench::HandWritten>(kW, kH, picture().rgba.data(), shaders);
+    gl->device.resetStateCache();
+    return [peer] {
+        double t = timedFrames([&] { peer->frame(); });
+        gl->device.resetStateCache();
         return t;
-    }
-    static GLuint framebuffer(GLuint colour) {
-        GLuint f;
-        glGenFramebuffers(1, &f);
-        glBindFramebuffer(GL_FRAMEBUFFER, f);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        return f;
-    }
-    static void sampling(GLuint t, GLint filter) {
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    }
-    template <class F>
-    void pass(GLuint fbo, int w, int h, const Program& p, GLuint source, F uniforms) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        const GLenum colour = GL_COLOR_ATTACHMENT0;
-        glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &colour);
-        glViewport(0, 0, w, h);
-        glScissor(0, 0, w, h);
-        glUseProgram(p.id);
-        uniforms();
-        glBindTexture(GL_TEXTURE_2D, source);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    }
-
-    GLint savedProgram_ = 0, savedVao_ = 0, savedFbo_ = 0;
-    Program downsample_, bright_, blur_, combine_;
-    GLuint src_ = 0, a_ = 0, b_ = 0, dest_ = 0, fa_ = 0, fb_ = 0, fdest_ = 0, vao_ = 0, vbo_ = 0;
-    int w_ = 0, h_ = 0;
-};
-
-void handWrittenFivePasses(benchmark::State& st) {
-    HandWritten peer(true);
-    for (auto _ : st) {
-        peer.frame();
-        finish();
-    }
+    };
 }
-BENCHMARK(handWrittenFivePasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void handWrittenOurShaders(benchmark::State& st) {
-    HandWritten peer(false);
-    for (auto _ : st) {
-        peer.frame();
-        finish();
-    }
+std::function<double()> deviceSide(std::function<void()> frame) {
+    return [frame = std::move(frame)] { return timedFrames(frame); };
 }
-BENCHMARK(handWrittenOurShaders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Where the chain's time goes: each of its five passes alone, at its size in the chain.
-void bloomPassAlone(benchmark::State& st) {
-    auto& d = gl->device;
-    auto A = d.createRenderTarget({320, 180, 0}), B = d.createRenderTarget({320, 320, 0});
-    const char* names[] = {"Effects/BloomDownsample", "Effects/BloomBright", "Effects/BloomBlur",
-                           "Effects/BloomBlur", "Effects/BloomCombine"};
-    engine::Material m(d.findShader(names[st.range(0)]));
-    m.setTexture("_Bloom", B);
-    m.setVector("_Offset", {0.003f, 0.005f, 0, 0});
-    m.setFloat("_Smoothness", 2);
-    m.setFloat("_Intensity", 1);
-    m.setFloat("_Threshold", 0.8f);
-    engine::Texture* in[] = {gl->src.get(), A.get(), B.get(), A.get(), gl->src.get()};
-    engine::RenderTarget* out[] = {A.get(), B.get(), A.get(), B.get(), gl->dest.get()};
-    for (auto _ : st) {
-        out[st.range(0)]->discardContents();
-        d.pass(*in[st.range(0)], out[st.range(0)], &m);
-        finish();
-    }
+void pair(benchmark::State& st, const char* what, bench_support::Sense sense, double limit,
+          const std::function<double()>& ours, const std::function<double()>& theirs) {
+    auto& row = bench_support::goalRow(what, sense, limit);
+    bench_support::runPairs(st, row, ours, theirs);
 }
-BENCHMARK(bloomPassAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+using bench_support::Sense;
+
+void pairChainNineTap(benchmark::State& st) {
+    pair(st, "bloom chain vs one 9-tap pass (point reads)", Sense::AtMost, 1.0,
+         deviceSide(bloomChain), deviceSide(nineTapPass(engine::TextureFilter::Point)));
+}
+
+void pairChainTrivial(benchmark::State& st) {
+    pair(st, "bloom chain vs five hand-written passes, trivial shaders", Sense::AtMost, 1.2,
+         deviceSide(bloomChain), handWritten(trivialShaders()));
+}
+
+void pairChainOwnOverhead(benchmark::State& st) {
+    pair(st, "bloom chain vs five hand-written passes, our shaders", Sense::None, 0,
+         deviceSide(bloomChain), handWritten(ourShaders()));
+}
+
+void pairTrivialNineTap(benchmark::State& st) {
+    pair(st, "five hand-written passes, trivial shaders, vs one 9-tap pass", Sense::None, 0,
+         handWritten(trivialShaders()), deviceSide(nineTapPass(engine::TextureFilter::Point)));
+}
+
+void pairChainNineTapBilinear(benchmark::State& st) {
+    pair(st, "bloom chain vs one 9-tap pass (bilinear reads)", Sense::None, 0,
+         deviceSide(bloomChain), deviceSide(nineTapPass(engine::TextureFilter::Bilinear)));
+}
 
 // --- the screenshot and its peer ----------------------------------------------------------
 
-void blurredScreenshot(benchmark::State& st) {
-    for (auto _ : st) {
-        auto shot = ScreenShot::GenerateBlurBlendColorScreenShot(gl->camera, {0, 0, 0, 0.5f});
-        finish();
-        shot->release();
-    }
+void blurredScreenshot() {
+    auto shot = ScreenShot::GenerateBlurBlendColorScreenShot(gl->camera, {0, 0, 0, 0.5f});
+    finish();
+    shot->release();
 }
-BENCHMARK(blurredScreenshot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void cameraRenderPlusPass(benchmark::State& st) {
-    auto target = gl->device.createRenderTarget({kW, kH, 24});
-    for (auto _ : st) {
+std::function<void()> cameraRenderPlusPass() {
+    std::shared_ptr<engine::RenderTarget> target = gl->device.createRenderTarget({kW, kH, 24});
+    return [target] {
         gl->camera->targetTexture = target;
         target->discardContents();
         gl->camera->render();
         gl->camera->targetTexture = nullptr;
         gl->dest->discardContents();
         gl->device.pass(*target, gl->dest.get());
-        finish();
+    };
+}
+
+void pairScreenshot(benchmark::State& st) {
+    pair(st, "blurred screenshot vs one camera render plus one full-screen pass", Sense::None, 0,
+         deviceSide(blurredScreenshot), deviceSide(cameraRenderPlusPass()));
+}
+
+#define FX_PAIRS(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
+FX_PAIRS(pairChainNineTap);
+FX_PAIRS(pairChainTrivial);
+FX_PAIRS(pairChainOwnOverhead);
+FX_PAIRS(pairTrivialNineTap);
+FX_PAIRS(pairChainNineTapBilinear);
+FX_PAIRS(pairScreenshot);
+
+// --- where the chain's time goes ----------------------------------------------------------
+
+// Each of the chain's five passes alone at its size in the chain, ours and trivial in turn,
+// each pass timed to glFinish; and a pass over 4x4 pixels, which shows what the rasteriser
+// costs a pass before it draws anything (handing it to its threads and waiting for them), as
+// each of the chain's five pays. Rows of milliseconds a pass.
+struct PassAlone {
+    const char* name;
+    const char* shader;
+    engine::Texture* in;
+    engine::RenderTarget* out;
+    engine::TextureFilter filter;
+};
+
+// A row of amounts in ms. Rows live in a vector that grows as rows are made: a reference to
+// one is good until the next is made, so each is looked up where it is used.
+void record(const std::string& what, double ms) {
+    auto& row = bench_support::goalRow(what, Sense::None, 0);
+    row.unit = "ms";
+    row.ratios.push_back(ms);
+}
+
+void passesAlone(benchmark::State& st) {
+    auto& d = gl->device;
+    static auto A = d.createRenderTarget({320, 180, 0}), B = d.createRenderTarget({320, 320, 0});
+    static auto tiny = d.createRenderTarget({4, 4, 0});
+    static auto copy = d.registerShader("Bench/TrivialCopy", engine::parseShaderFile(kTrivialCopy));
+    static auto combine =
+        d.registerShader("Bench/TrivialCombine", engine::parseShaderFile(kTrivialCombine));
+    using F = engine::TextureFilter;
+    const PassAlone passes[] = {
+        {"1 downsample 1280x720 -> 320x180", "Effects/BloomDownsample", gl->src.get(), A.get(),
+         F::Bilinear},
+        {"2 bright 320x180 -> 320x320", "Effects/BloomBright", A.get(), B.get(), F::Point},
+        {"3 blur 320x320 -> 320x180", "Effects/BloomBlur", B.get(), A.get(), F::Bilinear},
+        {"4 blur 320x180 -> 320x320", "Effects/BloomBlur", A.get(), B.get(), F::Bilinear},
+        {"5 combine 1280x720 + 320x320 -> 1280x720", "Effects/BloomCombine", gl->src.get(),
+         gl->dest.get(), F::Point},
+    };
+    auto time = [&](engine::Texture& in, engine::RenderTarget& out, const engine::Material& m) {
+        return timedFrames([&] {
+            out.discardContents();
+            d.pass(in, &out, &m);
+        });
+    };
+    auto ms = [](double seconds) { return seconds * 1e3 / kFramesPerSide; };
+    for (auto _ : st) {
+        double total = 0;
+        for (const auto& p : passes) {
+            engine::Material ours(d.findShader(p.shader));
+            engine::Material trivial(std::string_view(p.shader) == "Effects/BloomCombine" ? combine
+                                                                                          : copy);
+            for (auto* m : {&ours, &trivial}) {
+                m->setTexture("_Bloom", B);
+                m->setVector("_Offset", {0.003f, 0.005f, 0, 0});
+                m->setFloat("_Smoothness", 2);
+                m->setFloat("_Intensity", 1);
+                m->setFloat("_Threshold", 0.8f);
+            }
+            p.in->setFilter(p.filter);
+            B->setFilter(F::Bilinear);
+            double a = ms(time(*p.in, *p.out, ours));
+            record(std::string("pass ") + p.name + ", ours", a);
+            record(std::string("pass ") + p.name + ", trivial shader",
+                   ms(time(*p.in, *p.out, trivial)));
+            total += a;
+            ours.setTexture("_Bloom", nullptr);
+            trivial.setTexture("_Bloom", nullptr);
+        }
+        record("pass empty, 4x4 (nothing to draw)",
+               ms(time(*gl->image, *tiny, engine::Material(copy))));
+        st.SetIterationTime(total / 1e3);
     }
 }
-BENCHMARK(cameraRenderPlusPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(passesAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // --- the lighting values' frame step ------------------------------------------------------
 
@@ -461,47 +417,17 @@ void savePictures() {
     gl->device.writePng(dir / "ambrel-fx-bench-scene.png", gl->dest.get());
 }
 
-class RatioReporter : public benchmark::BenchmarkReporter {
-  public:
-    explicit RatioReporter(benchmark::BenchmarkReporter* inner) : inner_(inner) {}
-    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (median || single) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        inner_->ReportRuns(runs);
-    }
-    void Finalize() override {
-        inner_->Finalize();
-        row("bloomChain", "nineTapPass", "goal <= 1.0");
-        row("bloomChain", "handWrittenFivePasses", "goal <= 1.2");
-        row("bloomChain", "handWrittenOurShaders", "the chain's own overhead");
-        row("blurredScreenshot", "cameraRenderPlusPass", "recorded");
-    }
-
-  private:
-    void row(const std::string& ours, const std::string& peer, const char* goal) {
-        auto a = times_.find(ours);
-        auto b = times_.find(peer);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%-20s %.2fx %-22s (%s)\n", ours.c_str(), a->second / b->second, peer.c_str(),
-                    goal);
-    }
-
-    std::unique_ptr<benchmark::BenchmarkReporter> inner_;
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string repetitions = "--benchmark_repetitions=9";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
+    // The rows repeat in random interleaving; a pair row gathers the pairs of all its
+    // repetitions. The command line's flags come after these and win.
+    std::vector<std::string> defaults = {"--benchmark_repetitions=3",
+                                         "--benchmark_enable_random_interleaving=true",
+                                         "--benchmark_report_aggregates_only=true"};
+    std::vector<char*> args{argv[0]};
+    for (auto& d : defaults) args.push_back(d.data());
+    args.insert(args.end(), argv + 1, argv + argc);
     int count = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
@@ -509,11 +435,22 @@ int main(int argc, char** argv) {
     engine::messageLog::setStderrSink(true);
     auto owned = std::make_unique<Gl>();
     gl = owned.get();
-    std::printf("%s\n", gl->device.description().c_str());
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("%s, LP_NUM_THREADS=%s\n", gl->device.description().c_str(),
+                threads ? threads : "unset");
     savePictures();
-    RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // In a fixed order, whatever order the interleaving made them in: the goals, the rows beside
+    // them, then the passes one by one.
+    auto rank = [](const bench_support::GoalRow& r) {
+        return r.sense != Sense::None ? 0 : r.unit.empty() ? 1 : 2;
+    };
+    std::stable_sort(bench_support::goalRows().begin(), bench_support::goalRows().end(),
+                     [&](const auto& a, const auto& b) {
+                         return rank(a) != rank(b) ? rank(a) < rank(b) : a.what < b.what;
+                     });
+    bench_support::printGoalRows();
     ScreenShot::setup(nullptr, nullptr, nullptr);
     owned.reset();
     return 0;

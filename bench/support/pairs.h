@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <deque>
 #include <vector>
 
 namespace bench_support {
@@ -34,9 +35,10 @@ struct GoalRow {
     std::string unit;     // set for a row of measured amounts (one per run), not of ratios
 };
 
-// Rows in the order they were declared.
-inline std::vector<GoalRow>& goalRows() {
-    static std::vector<GoalRow> rows;
+// Rows in the order they were declared. A deque, so a row a benchmark holds stays where it is
+// while later rows are declared.
+inline std::deque<GoalRow>& goalRows() {
+    static std::deque<GoalRow> rows;
     return rows;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "src/net/packet_bytes.h"
+#include "src/net/socket_io.h"
 
 namespace Korvane::socket::detail {
 
@@ -55,23 +56,23 @@ class Connection {
     enum class Wait { Readable, Timeout, Shut };
     // Waits at most timeoutMs for bytes to read.
     Wait waitReadable(int timeoutMs) const;
-    // A non-blocking receive: >0 bytes, 0 at the end of the stream, -1 with errno set.
-    long receive(std::uint8_t* into, std::size_t n) const;
+    // A non-blocking receive.
+    io::Transfer receive(std::uint8_t* into, std::size_t n) const;
     // How many received bytes wait to be read.
     std::size_t available() const;
 
-    int fd() const { return fd_.load(std::memory_order_acquire); }
+    io::Handle fd() const { return fd_.load(std::memory_order_acquire); }
 
   private:
-    bool connectTo(const std::string& host, int port, int family);
+    bool connectTo(const std::string& host, int port, io::Family family);
     bool waitWritable();
     void senderMain();
     bool writeAll(const std::uint8_t* p, std::size_t n);
     void dropOutbox();  // under sendMutex_
 
     const std::uint64_t id_;
-    std::atomic<int> fd_{-1};
-    int waker_ = -1;  // an eventfd that turns readable for good at shutdown
+    std::atomic<io::Handle> fd_{io::kNoHandle};
+    io::Waker waker_;  // breaks off every wait on the socket at shutdown
     std::atomic<bool> connected_{false};
     std::atomic<bool> closing_{false};
     std::atomic<bool> shut_{false};

@@ -1,11 +1,8 @@
 // The receive loop (one thread per started loop) and the packet pump (the owner's thread).
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
-#include <system_error>
 
 #include "engine/core/log.h"
 #include "src/net/messages.h"
@@ -90,24 +87,22 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
         case Connection::Wait::Readable:
             break;
     }
-    long got;
     bool direct = st.cutter.bodyRemaining() >= kDirectBody;
-    if (direct)
-        got = conn.receive(st.cutter.bodyTail(), st.cutter.bodyRemaining());
-    else
-        got = conn.receive(chunk.data(), chunk.size());
-    if (got < 0) {
-        int err = errno;
-        if (err == EAGAIN || err == EWOULDBLOCK) return true;
+    const detail::io::Transfer t =
+        direct ? conn.receive(st.cutter.bodyTail(), st.cutter.bodyRemaining())
+               : conn.receive(chunk.data(), chunk.size());
+    if (t.kind == detail::io::Transfer::WouldBlock) return true;
+    if (t.kind == detail::io::Transfer::Failed) {
         if (conn.closing() || conn.isShutDown()) {
             reportClosedMidBody(st, conn);
             return true;
         }
         conn.markFailed();
-        receiveError(std::system_category().message(err));
+        receiveError(detail::io::errorText(t.error));
         return true;
     }
-    if (got == 0) {
+    const std::size_t got = t.bytes;
+    if (t.kind == detail::io::Transfer::EndOfStream) {
         if (conn.closing() || conn.isShutDown())
             reportClosedMidBody(st, conn);
         else
@@ -138,10 +133,9 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
     } onBody{bodies, writer};
     bool ok = true;
     if (direct)
-        st.cutter.bodyReceived(std::size_t(got), onBody);
+        st.cutter.bodyReceived(got, onBody);
     else
-        ok = st.cutter.feed(std::span<const std::uint8_t>(chunk.data(), std::size_t(got)), onHeader,
-                            onBody);
+        ok = st.cutter.feed(std::span<const std::uint8_t>(chunk.data(), got), onHeader, onBody);
     if (!bodies.empty()) {
         std::lock_guard lock(SocketNative::locker());
         // A closing connection's packets are dropped, as close() drops the queued ones.

@@ -58,7 +58,9 @@ TEST_P(NetFlood, ResidentMemoryStaysSmallAndEveryFrameArrivesInOrder) {
         return successes == 1;
     }));
 
-    ASSERT_TRUE(resetPeakResident());
+    if (kMemoryMeasurable) {
+        ASSERT_TRUE(resetPeakResident());
+    }
     const long base = residentKiB();
     const auto start = std::chrono::steady_clock::now();
     s.send(command("flood", bytes(std::to_string(f.frames) + " " + std::to_string(f.size))));

@@ -2,6 +2,9 @@
 #include <stdexcept>
 
 #include "tests/net/net_fixture.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace net_test {
 namespace {
@@ -10,6 +13,16 @@ class ReceiveTest : public NetTest {
   protected:
     PeerProcess server{{"--ipv6"}};
 };
+
+// Windows itself reports a reset to recv, Wine (as of 8.0) an orderly end of the stream.
+bool underWine() {
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 
 const std::string kReceiveError = "监听收包错误ERROR：";
 const std::string kPacketError = "协议包回调出错";
@@ -239,6 +252,19 @@ TEST_F(ReceiveTest, ANegativeLengthShutsTheConnectionDown) {
     c.sendCommand("echo", bytes("fresh"));
     ASSERT_TRUE(c.pumpUntil([&] { return c.packets.size() == 2; }));
     EXPECT_EQ(c.packets[1], bytes("fresh"));
+}
+
+TEST_F(ReceiveTest, AResetIsReportedInTheSameWordsEverywhere) {
+    if (underWine()) GTEST_SKIP() << "Wine reads a reset as the end of the stream";
+    Client c(ticks);
+    ASSERT_TRUE(c.open(server.port()));
+    c.sendCommand("reset");
+    ASSERT_TRUE(waitFor([&] { return !log.entries().empty(); }));
+    EXPECT_EQ(log.entries()[0].text, kReceiveError + "Connection reset by peer");
+    EXPECT_FALSE(c.socket.isConnect());
+    c.pumpUntil([] { return false; }, 0.05);
+    EXPECT_EQ(c.statuses, (std::vector<int>{1}));  // a broken link reports nothing by itself
+    EXPECT_EQ(log.entries().size(), 1u);
 }
 
 TEST_F(ReceiveTest, TheServerClosingMidBodyDeliversNothing) {

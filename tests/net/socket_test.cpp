@@ -1,13 +1,9 @@
 // The connection: connect, send, close, listeners and their messages.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/net/loopback.h"
 #include "tests/net/net_fixture.h"
 #include "tests/support/resident_memory.h"
 
@@ -22,38 +18,26 @@ using testing_support::residentKiB;
 // A bare loopback listener that shows the exact bytes a client puts on the wire.
 class RawListener {
   public:
-    explicit RawListener(int backlog = 16) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, backlog) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("cannot listen");
-        port_ = ntohs(a.sin_port);
-    }
+    explicit RawListener(int backlog = 16) : fd_(loopback::listenOn(backlog, &port_)) {}
     ~RawListener() {
-        if (peer_ >= 0) ::close(peer_);
-        ::close(fd_);
+        if (peer_ != loopback::kNone) loopback::closeSocket(peer_);
+        loopback::closeSocket(fd_);
     }
     int port() const { return port_; }
     // Takes the next connection within `ms`; false when none came.
     bool accept(int ms = 10000) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, ms) != 1) return false;
-        if (peer_ >= 0) ::close(peer_);
-        peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        timeval tv{10, 0};
-        setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        return peer_ >= 0;
+        loopback::Handle next = loopback::acceptWithin(fd_, ms);
+        if (next == loopback::kNone) return false;
+        if (peer_ != loopback::kNone) loopback::closeSocket(peer_);
+        peer_ = next;
+        return true;
     }
     // Exactly n bytes, or fewer when the stream ends or stalls for 10 seconds.
     Bytes read(std::size_t n) {
         Bytes b(n);
         std::size_t got = 0;
         while (got < n) {
-            long r = ::recv(peer_, b.data() + got, n - got, 0);
+            long r = loopback::receiveWithin(peer_, b.data() + got, n - got, 10000);
             if (r <= 0) break;
             got += std::size_t(r);
         }
@@ -62,17 +46,13 @@ class RawListener {
     }
     // Whether anything arrives within `ms`.
     bool quiet(int ms) {
-        timeval tv{0, ms * 1000};
-        setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         std::uint8_t c;
-        long r = ::recv(peer_, &c, 1, 0);
-        timeval back{10, 0};
-        setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &back, sizeof back);
-        return r < 0;
+        return loopback::receiveWithin(peer_, &c, 1, ms) < 0;
     }
 
   private:
-    int fd_ = -1, peer_ = -1, port_ = 0;
+    int port_ = 0;
+    loopback::Handle fd_ = loopback::kNone, peer_ = loopback::kNone;
 };
 
 class SocketTest : public NetTest {};
@@ -131,7 +111,9 @@ TEST_F(SocketTest, APeerThatNeverReadsGetsTheLinkClosed) {
     Client c(ticks);
     ASSERT_TRUE(c.open(raw.port()));
     ASSERT_TRUE(raw.accept());
-    ASSERT_TRUE(resetPeakResident());
+    if (kMemoryMeasurable) {
+        ASSERT_TRUE(resetPeakResident());
+    }
     const long base = residentKiB();
     const Bytes body(32767, 3);
     int sent = 0;

@@ -9,6 +9,8 @@ namespace testing_support {
 // Memory figures mean nothing under a sanitizer, which keeps freed memory and shadows the rest.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kMemoryMeasurable = false;
+#elif defined(_WIN32)  // no /proc there, and no peak that can be reset
+inline constexpr bool kMemoryMeasurable = false;
 #else
 inline constexpr bool kMemoryMeasurable = true;
 #endif

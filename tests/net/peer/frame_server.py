@@ -16,14 +16,20 @@ directions. Each body a client sends is a command: a word, optionally a space an
   flood <count> <size>   count frames of size bytes (size >= 4: a little-endian sequence
                          number, then byte i is i % 251)
   close                  the server closes this connection
+  reset                  the server resets this connection (an RST, not an end of stream)
 
 Started with --flood COUNT --size SIZE it floods every client as soon as it connects.
 It prints "PORT <n>" (and "PORT6 <n>" with --ipv6) once it listens, listens on loopback only,
 and exits on its own after --lifetime seconds or as soon as its standard input closes.
+
+With --control PORT it writes those lines to a connection of its own to 127.0.0.1:PORT instead,
+and exits as soon as that connection closes: for a starter that cannot hand it pipes or wait for
+it (a Windows test under Wine starts it as a host program, with no handle to it).
 """
 import argparse
 import asyncio
 import os
+import socket
 import struct
 import sys
 import threading
@@ -110,6 +116,11 @@ async def handle(reader, writer, args):
                 await flood(writer, count, size)
             elif word == b"close":
                 break
+            elif word == b"reset":
+                sock = writer.get_extra_info("socket")
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                writer.transport.abort()
+                return
             else:
                 print(f"unknown command {word!r}", file=sys.stderr, flush=True)
             await writer.drain()
@@ -127,30 +138,44 @@ async def main():
     p.add_argument("--lifetime", type=float, default=120.0)
     p.add_argument("--flood", type=int, default=0)
     p.add_argument("--size", type=int, default=20)
+    p.add_argument("--control", type=int, default=0)
     args = p.parse_args()
+
+    control = socket.create_connection(("127.0.0.1", args.control)) if args.control else None
+
+    def say(line: str):
+        if control:
+            control.sendall((line + "\n").encode())
+        else:
+            print(line, flush=True)
 
     serve = lambda r, w: handle(r, w, args)
     server = await asyncio.start_server(serve, "127.0.0.1", args.port)
-    print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
+    say(f"PORT {server.sockets[0].getsockname()[1]}")
     servers = [server]
     if args.ipv6:
         try:
             server6 = await asyncio.start_server(serve, "::1", 0)
-            print(f"PORT6 {server6.sockets[0].getsockname()[1]}", flush=True)
+            say(f"PORT6 {server6.sockets[0].getsockname()[1]}")
             servers.append(server6)
         except OSError as e:
-            print(f"PORT6 0 {e}", flush=True)
-    print("READY", flush=True)
+            say(f"PORT6 0 {e}")
+    say("READY")
 
-    # Whoever started us going away closes our standard input: then we go too.
-    def watch_stdin():
+    # Whoever started us going away closes our standard input (or the control connection):
+    # then we go too.
+    def watch_starter():
         try:
-            while sys.stdin.buffer.read(4096):
-                pass
+            if control:
+                while control.recv(4096):
+                    pass
+            else:
+                while sys.stdin.buffer.read(4096):
+                    pass
         finally:
             os._exit(0)
 
-    threading.Thread(target=watch_stdin, daemon=True).start()
+    threading.Thread(target=watch_starter, daemon=True).start()
     await asyncio.sleep(args.lifetime)
     os._exit(0)
 
