@@ -111,14 +111,17 @@ windows-deps:
 windows: windows-deps
 	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
-	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target $(WINDOWS_TESTS) $(WINDOWS_GRAPHICS_TESTS)
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target $(WINDOWS_TESTS) $(WINDOWS_GRAPHICS_TESTS) \
+	  ambrel ambrel_sample_package
 
-# The programs not built above stand in ctest as NAME_NOT_BUILT, and the player's own runs (its
-# cases, the script programmers' tools and the sample game's own tests) need its executable,
-# which does not build for Windows yet: both are left out of the run.
+# The programs not built above stand in ctest as NAME_NOT_BUILT and are left out of the run. The
+# player's own cases run (the sample headless, on the null device, its screenshots offscreen and
+# in a window); the script programmers' tools and the sample game's own tests start the player
+# from scripts that do not go through Wine yet, as on ARM64; so does the demo's session, whose
+# script ctest hands to Wine, which loses its exit status (it passes while failing).
 # LogWriteThreads.RecordsOfEightThreads... ends in a corrupted heap under Wine now and then (a
 # page fault inside malloc while eight threads write): left out until that is found.
-WINDOWS_EXCLUDE ?= _NOT_BUILT$$|^player\.|^devtools\.|^game\.own_tests$$|^LogWriteThreads\.
+WINDOWS_EXCLUDE ?= _NOT_BUILT$$|^devtools\.|^game\.own_tests$$|^Demo\.|^LogWriteThreads\.
 windows-test: windows
 	BUILD_WINDOWS=$(BUILD_WINDOWS) xvfb-run -a -s "-screen 0 640x480x24" tools/wine-session.sh \
 	  ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
