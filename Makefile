@@ -97,13 +97,14 @@ arm64-test: arm64
 
 # 64-bit Windows: mingw-w64, the libraries built from Debian's sources (tools/windows-libs.sh,
 # cached in $(BUILD_WINDOWS)/deps), the tests under Wine. The programs of WINDOWS_TESTS build for
-# Windows so far; WINDOWS_GRAPHICS_TESTS are the window, GPU, text and canvas ones, which draw
-# through Wine's WGL on the X server of xvfb-run.
+# Windows so far; WINDOWS_GRAPHICS_TESTS are the window, GPU, text, canvas, widget, effect and
+# player ones, which draw through Wine's WGL on the X server of xvfb-run.
 BUILD_WINDOWS ?= build-windows
 WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test engine_lua_test \
                  lua_test_native_module player_options_test diag_test provision_names_test \
                  net_codec_test net_socket_test net_stress_test net_flood_test net_lua_test
-WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test
+WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test \
+                          ui_test fx_test devtools_test dev_options_test player_input_test
 windows-deps:
 	@tools/cross-deps.sh windows
 	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps
@@ -116,12 +117,11 @@ windows: windows-deps
 
 # The programs not built above stand in ctest as NAME_NOT_BUILT and are left out of the run. The
 # player's own cases run (the sample headless, on the null device, its screenshots offscreen and
-# in a window); the script programmers' tools and the sample game's own tests start the player
-# from scripts that do not go through Wine yet, as on ARM64; so does the demo's session, whose
-# script ctest hands to Wine, which loses its exit status (it passes while failing).
+# in a window, the script programmers' tools, the sample game's own tests); the demo's session
+# does not: ctest hands its script to Wine, which loses its exit status (it passes while failing).
 # LogWriteThreads.RecordsOfEightThreads... ends in a corrupted heap under Wine now and then (a
 # page fault inside malloc while eight threads write): left out until that is found.
-WINDOWS_EXCLUDE ?= _NOT_BUILT$$|^devtools\.|^game\.own_tests$$|^Demo\.|^LogWriteThreads\.
+WINDOWS_EXCLUDE ?= _NOT_BUILT$$|^Demo\.|^LogWriteThreads\.
 windows-test: windows
 	BUILD_WINDOWS=$(BUILD_WINDOWS) xvfb-run -a -s "-screen 0 640x480x24" tools/wine-session.sh \
 	  ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'

@@ -272,6 +272,11 @@ void ScriptWatcher::changed(const fs::path& file) {
         if (rel.empty() || rel.begin()->string() == "..") continue;
         auto target = r.mirror / rel;
         fs::create_directories(target.parent_path(), ec);
+#ifdef _WIN32
+        // The Windows build's copy_file takes any file already there for the source itself and
+        // will not overwrite it ("File exists"): the old copy goes first.
+        fs::remove(target, ec);
+#endif
         fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
         if (!ec) copies_.insert(target.lexically_normal());
         if (ec)
