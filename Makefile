@@ -85,13 +85,11 @@ arm64: deps arm64-deps
 	  --toolchain cmake/toolchains/aarch64-linux-gnu.cmake
 	cmake --build $(BUILD_ARM64) -j $(JOBS)
 
-# The terminal multiplexer cases drive the player on the real clock against a wall-clock deadline;
-# under emulation the player starts slowly enough to race the pane they read, and what they test
-# (terminal modes, keys, colours) has no processor-dependent part: they run in the native suite.
-# The script programmers' tools, the sample game's own tests and the demo session start the player
-# from scripts that do not go through the emulator yet; the player itself runs under it in
-# player.runs_sample and the screenshot cases.
-ARM64_EXCLUDE ?= ^TmuxTest\.|^devtools\.|^game\.own_tests$$|^Demo\.
+# The demo's scripted session runs the player three times for 50 s of game time each, rendering
+# 640x360 frames on the software rasteriser: under emulation one run takes longer than the
+# session's four minutes, and what it checks (the hot update, the screens) has no
+# processor-dependent part that the player's own cases under the emulator do not cover.
+ARM64_EXCLUDE ?= ^Demo\.
 arm64-test: arm64
 	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) -E '$(ARM64_EXCLUDE)'
 
@@ -102,7 +100,8 @@ arm64-test: arm64
 BUILD_WINDOWS ?= build-windows
 WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test engine_lua_test \
                  lua_test_native_module player_options_test diag_test provision_names_test \
-                 net_codec_test net_socket_test net_stress_test net_flood_test net_lua_test
+                 net_codec_test net_socket_test net_stress_test net_flood_test net_lua_test \
+                 engine_io_test boot_test
 WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test \
                           ui_test fx_test devtools_test dev_options_test player_input_test
 windows-deps:

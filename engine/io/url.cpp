@@ -24,13 +24,13 @@ std::string lowerScheme(std::string_view url) {
 std::string collapseLeadingSlashes(std::string_view rest) {
     std::size_t i = 0;
     while (i < rest.size() && rest[i] == '/') ++i;
-    rest = rest.substr(i);
 #ifdef _WIN32
-    // A drive ("file:///C:/x", or "file://C:\x" as a path pasted in makes it) starts the path.
-    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':')
-        return std::string(rest);
+    // file:///C:/dir and file://C:\dir name the drive's own path; no root stands before it.
+    const std::string_view p = rest.substr(i);
+    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':')
+        return std::string(p);
 #endif
-    return "/" + std::string(rest);
+    return "/" + std::string(rest.substr(i));
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "src/provision/unpack.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/posix_files.h"
 #include "engine/io/zip_archive.h"
 #include "src/provision/archive_paths.h"
 
