@@ -116,11 +116,8 @@ windows: windows-deps
 
 # The programs not built above stand in ctest as NAME_NOT_BUILT and are left out of the run. The
 # player's own cases run (the sample headless, on the null device, its screenshots offscreen and
-# in a window, the script programmers' tools, the sample game's own tests); the demo's session
-# does not: ctest hands its script to Wine, which loses its exit status (it passes while failing).
-# LogWriteThreads.RecordsOfEightThreads... ends in a corrupted heap under Wine now and then (a
-# page fault inside malloc while eight threads write): left out until that is found.
-WINDOWS_EXCLUDE ?= _NOT_BUILT$$|^Demo\.|^LogWriteThreads\.
+# in a window, the script programmers' tools, the sample game's own tests, the demo's session).
+WINDOWS_EXCLUDE ?= _NOT_BUILT$$
 windows-test: windows
 	BUILD_WINDOWS=$(BUILD_WINDOWS) xvfb-run -a -s "-screen 0 640x480x24" tools/wine-session.sh \
 	  ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
