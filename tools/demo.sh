@@ -9,6 +9,7 @@
 #   --out DIR     the screenshots and the run's log (default out/demo)
 #   --data DIR    the writable data directory, kept from run to run (default out/demo-data)
 #   --update DIR  serve this folder as the hot update (default: game/update, packed afresh)
+# A cross-built player runs under the emulator in AMBREL_TARGET_RUN (words, unquoted on purpose).
 # The first run extracts the package, takes the hot update and restarts on it; a later run
 # finds the files already in place and the resources up to date. rm -rf out/demo-data starts
 # over.
@@ -28,6 +29,7 @@ while [ $# -gt 0 ]; do
 done
 case "$build" in /*) ;; *) build="$top/$build" ;; esac
 player="$build/app/ambrel"
+[ -f "$player" ] || [ ! -f "$player.exe" ] || player=$player.exe  # a Windows build
 [ -x "$player" ] || { echo "demo: no player at $player (make build first)" >&2; exit 1; }
 
 mkdir -p "$data"
@@ -71,7 +73,7 @@ if [ -d "$data/1_0_0/gamelua" ]; then
 fi
 
 set +e
-"$player" "${view[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
+$AMBREL_TARGET_RUN "$player" "${view[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
     --data-dir "$data" --fixed-dt 0.033333 --seconds 50 \
     --input-script "$top/tools/demo/session.txt" --shot-dir "$out" "$top/game" 9>&- \
     2>&1 | tee "$out/run.log"

@@ -9,6 +9,32 @@
 namespace engine::detail {
 namespace {
 
+// The socket's error as the same text on every system: Windows' C runtime has no text for the
+// Winsock codes that libcurl reports there.
+std::string osErrorText(long code) {
+#ifdef _WIN32
+    switch (code) {
+        case WSAECONNREFUSED:
+            return "Connection refused";
+        case WSAETIMEDOUT:
+            return "Connection timed out";
+        case WSAENETUNREACH:
+            return "Network is unreachable";
+        case WSAEHOSTUNREACH:
+            return "No route to host";
+        case WSAECONNRESET:
+            return "Connection reset by peer";
+        case WSAEADDRNOTAVAIL:
+            return "Cannot assign requested address";
+        case WSAEACCES:
+            return "Permission denied";
+        default:
+            break;
+    }
+#endif
+    return std::strerror(static_cast<int>(code));
+}
+
 std::string seconds(double s) {
     std::ostringstream o;
     o << s;
@@ -131,7 +157,7 @@ std::optional<IoError> CurlTransfer::outcome(CURLcode code) const {
             // libcurl's own text does not say why; the socket's error does ("Connection refused").
             long os = 0;
             curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os);
-            const std::string why = os ? std::strerror(static_cast<int>(os)) : "no connection";
+            const std::string why = os ? osErrorText(os) : "no connection";
             return IoError(IoErrorKind::ConnectFailed,
                            "cannot connect: " + why + " (" + detail + "): " + url_);
         }

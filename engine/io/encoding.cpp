@@ -185,7 +185,19 @@ std::string decodeText(std::string_view s) {
 #ifdef _WIN32
 // Windows has no iconv: its own converter, code page 20936 (GB2312 itself; 936 is the larger
 // GBK), one character at a time, so that a character it cannot take is replaced on its own.
+// Where 20936 is not installed (Wine has none), 936 serves within GB2312's own range: both
+// bytes from 0xA1, the first at most 0xF7, which is where GBK holds GB2312 unchanged.
 constexpr UINT kGb2312CodePage = 20936;
+constexpr UINT kGbkCodePage = 936;
+
+UINT gbCodePage() {
+    static const UINT page = IsValidCodePage(kGb2312CodePage) ? kGb2312CodePage : kGbkCodePage;
+    return page;
+}
+
+bool inGb2312(unsigned char lead, unsigned char trail) {
+    return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+}
 
 std::string utf8ToGb2312(std::string_view utf8, std::string_view replacement) {
     std::string out;
@@ -202,10 +214,13 @@ std::string utf8ToGb2312(std::string_view utf8, std::string_view replacement) {
         BOOL usedDefault = FALSE;
         const int w =
             MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data() + i, int(n), wide, 2);
-        const int k = w > 0 ? WideCharToMultiByte(kGb2312CodePage, WC_NO_BEST_FIT_CHARS, wide, w,
+        const int k = w > 0 ? WideCharToMultiByte(gbCodePage(), WC_NO_BEST_FIT_CHARS, wide, w,
                                                   bytes, int(sizeof bytes), nullptr, &usedDefault)
                             : 0;
-        if (k > 0 && !usedDefault)
+        const bool gb2312 = (k == 1 && static_cast<unsigned char>(bytes[0]) < 0x80) ||
+                            (k == 2 && inGb2312(static_cast<unsigned char>(bytes[0]),
+                                                static_cast<unsigned char>(bytes[1])));
+        if (k > 0 && !usedDefault && gb2312)
             out.append(bytes, std::size_t(k));
         else
             out += replacement;
@@ -227,9 +242,10 @@ std::string gb2312ToUtf8(std::string_view gb) {
         // dropped as one unit so the next character starts in step.
         const std::size_t n = byte(i) >= 0xA1 && i + 1 < gb.size() && byte(i + 1) >= 0xA1 ? 2 : 1;
         wchar_t wide[2];
-        const int w = n == 2 ? MultiByteToWideChar(kGb2312CodePage, MB_ERR_INVALID_CHARS,
-                                                   gb.data() + i, 2, wide, 2)
-                             : 0;
+        const int w =
+            n == 2 && inGb2312(byte(i), byte(i + 1))
+                ? MultiByteToWideChar(gbCodePage(), MB_ERR_INVALID_CHARS, gb.data() + i, 2, wide, 2)
+                : 0;
         char bytes[8];
         const int k = w > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, w, bytes, int(sizeof bytes),
                                                   nullptr, nullptr)

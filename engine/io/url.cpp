@@ -24,6 +24,12 @@ std::string lowerScheme(std::string_view url) {
 std::string collapseLeadingSlashes(std::string_view rest) {
     std::size_t i = 0;
     while (i < rest.size() && rest[i] == '/') ++i;
+#ifdef _WIN32
+    // file:///C:/dir and file://C:\dir name the drive's own path; no root stands before it.
+    const std::string_view p = rest.substr(i);
+    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':')
+        return std::string(p);
+#endif
     return "/" + std::string(rest.substr(i));
 }
 

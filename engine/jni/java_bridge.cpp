@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/per_thread.h"
 #include "engine/jni/jni_access.h"
 #include "engine/jni/player_class.h"
 #include "engine/jni/utf16.h"
@@ -31,7 +32,6 @@ struct Attachment {
         if (vm) vm->DetachCurrentThread();
     }
 };
-thread_local Attachment tAttachment;
 
 JNIEnv* envOf(JavaVM* vm) {
     void* env = nullptr;
@@ -50,7 +50,7 @@ JNIEnv* envOf(JavaVM* vm) {
     if (vm->AttachCurrentThreadAsDaemon(&env, &args) != JNI_OK)
         throw JavaError("cannot attach this thread to the Java VM");
 #endif
-    tAttachment.vm = vm;
+    PerThread<Attachment>::get().vm = vm;
     return static_cast<JNIEnv*>(env);
 }
 
@@ -159,24 +159,27 @@ constexpr const char* kPathSeparator = ":";
 
 // The VM's own output (its warnings, -Xcheck:jni reports) goes to the message log, a line at a
 // time, instead of straight to stdout.
-thread_local std::string tVmLine;
+struct VmLine {
+    std::string text;
+};
 
 jint JNICALL vmPrint(FILE*, const char* format, va_list args) {
+    std::string& pending = PerThread<VmLine>::get().text;
     va_list again;
     va_copy(again, args);
     char buf[512];
     int n = std::vsnprintf(buf, sizeof buf, format, args);
     if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
-        tVmLine.append(buf, static_cast<std::size_t>(n));
+        pending.append(buf, static_cast<std::size_t>(n));
     } else if (n >= 0) {
         std::string longer(static_cast<std::size_t>(n) + 1, '\0');
         std::vsnprintf(longer.data(), longer.size(), format, again);
-        tVmLine.append(longer.data(), static_cast<std::size_t>(n));
+        pending.append(longer.data(), static_cast<std::size_t>(n));
     }
     va_end(again);
-    for (std::size_t end; (end = tVmLine.find('\n')) != std::string::npos;) {
-        std::string line = tVmLine.substr(0, end);
-        tVmLine.erase(0, end + 1);
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
         if (!line.empty()) messageLog::warning("Java VM: " + line);
     }
     return n;
@@ -209,7 +212,7 @@ JavaVM* createVm(const JavaVmOptions& options) {
     if (rc != JNI_OK)
         throw JavaError("cannot create the Java VM (JNI error " + std::to_string(rc) + ")");
     // The creating thread is attached by the VM; it is detached with the rest of ours.
-    tAttachment.vm = vm;
+    PerThread<Attachment>::get().vm = vm;
     return vm;
 }
 

@@ -52,21 +52,41 @@ void CommitQueue::finish(Node* first) {
     }
     // A sleeper counts itself before it checks its flag, so when none is counted here, any
     // that comes later finds its flag already set.
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-        epoch_.fetch_add(1, std::memory_order_seq_cst);
-        epoch_.notify_all();
-    }
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeSleepers();
 }
 
 void CommitQueue::release() {
     committing_.store(false, std::memory_order_seq_cst);
     // Lines pushed while this round ran are taken by whoever leads next; wake sleepers so
     // that one of them can, should nobody else be about.
-    if (head_.load(std::memory_order_seq_cst) && sleepers_.load(std::memory_order_seq_cst) > 0) {
-        epoch_.fetch_add(1, std::memory_order_seq_cst);
-        epoch_.notify_all();
-    }
+    if (head_.load(std::memory_order_seq_cst) && sleepers_.load(std::memory_order_seq_cst) > 0)
+        wakeSleepers();
 }
+
+#if defined(__linux__)
+void CommitQueue::wakeSleepers() {
+    epoch_.fetch_add(1, std::memory_order_seq_cst);
+    epoch_.notify_all();
+}
+
+void CommitQueue::sleepWhile(std::uint32_t seen) {
+    epoch_.wait(seen, std::memory_order_seq_cst);
+}
+#else
+void CommitQueue::wakeSleepers() {
+    {
+        // Bumped under the lock: a sleeper between its check and its wait cannot miss it.
+        std::lock_guard<std::mutex> hold(wakeMutex_);
+        epoch_.fetch_add(1, std::memory_order_seq_cst);
+    }
+    wake_.notify_all();
+}
+
+void CommitQueue::sleepWhile(std::uint32_t seen) {
+    std::unique_lock<std::mutex> hold(wakeMutex_);
+    wake_.wait(hold, [&] { return epoch_.load(std::memory_order_seq_cst) != seen; });
+}
+#endif
 
 bool CommitQueue::awaitDoneOrLeaderless(Node& self) {
     for (int spin = 0; spin < kSpins; ++spin) {
@@ -83,7 +103,7 @@ bool CommitQueue::awaitDoneOrLeaderless(Node& self) {
             break;
         }
         if (!committing_.load(std::memory_order_seq_cst)) break;
-        epoch_.wait(seen, std::memory_order_seq_cst);
+        sleepWhile(seen);
     }
     sleepers_.fetch_sub(1, std::memory_order_seq_cst);
     return done;

@@ -9,6 +9,10 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#if !defined(__linux__)
+#include <condition_variable>
+#include <mutex>
+#endif
 #include <string_view>
 #include <vector>
 
@@ -49,6 +53,9 @@ class CommitQueue {
     // Marks the taken nodes done; a node may be gone as soon as it is marked.
     void finish(Node* first);
     void release();
+    void wakeSleepers();
+    // Returns once epoch_ is no longer `seen` (or spuriously).
+    void sleepWhile(std::uint32_t seen);
 
     template <class WriteLines>
     void lead(WriteLines& writeLines) {
@@ -70,6 +77,12 @@ class CommitQueue {
     std::atomic<std::uint32_t> epoch_{0};  // bumped after each round, for sleepers
     std::atomic<int> sleepers_{0};
     std::vector<std::string_view> lines_;  // the committing thread's own
+#if !defined(__linux__)
+    // Where the C++ library has no futex to wait on, its std::atomic wait can miss a wake-up
+    // (mingw-w64's GCC 12: log writers hung for good under Wine); sleepers wait here instead.
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+#endif
 };
 
 }  // namespace Ambrel

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/core/per_thread.h"
 #include "engine/platform/platform.h"
 #include "src/diag/log_files.h"
 #include "src/diag/record_line.h"
@@ -38,8 +39,11 @@ struct LineBuffer {
         thread_local std::size_t d = 0;
         return d;
     }
+    struct Buffers {
+        std::deque<std::string> levels;  // references stay valid as it grows
+    };
     static std::string& acquire() {
-        thread_local std::deque<std::string> buffers;  // references stay valid as it grows
+        std::deque<std::string>& buffers = engine::PerThread<Buffers>::get().levels;
         std::size_t d = depth()++;
         if (buffers.size() <= d) buffers.emplace_back();
         std::string& s = buffers[d];

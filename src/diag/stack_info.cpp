@@ -1,5 +1,7 @@
 #include "src/diag/stack_info.h"
 
+#include "engine/core/per_thread.h"
+
 namespace Ambrel {
 namespace {
 
@@ -96,15 +98,21 @@ std::string stackInfoPrefix(std::string_view sig) {
     return out;
 }
 
+namespace {
+struct LastPrefix {
+    const char* signature = nullptr;
+    std::string prefix;
+};
+}  // namespace
+
 std::string stackInfoPrefix(const std::source_location& where) {
-    thread_local const char* lastSignature = nullptr;
-    thread_local std::string lastPrefix;
+    LastPrefix& last = engine::PerThread<LastPrefix>::get();
     const char* sig = where.function_name();
-    if (sig != lastSignature) {
-        lastPrefix = stackInfoPrefix(std::string_view(sig ? sig : ""));
-        lastSignature = sig;
+    if (sig != last.signature) {
+        last.prefix = stackInfoPrefix(std::string_view(sig ? sig : ""));
+        last.signature = sig;
     }
-    return lastPrefix;
+    return last.prefix;
 }
 
 }  // namespace Ambrel

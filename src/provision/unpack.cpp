@@ -1,8 +1,5 @@
 #include "src/provision/unpack.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/posix_files.h"
 #include "engine/io/zip_archive.h"
 #include "src/provision/archive_paths.h"
 
@@ -37,11 +35,18 @@ constexpr std::size_t kBlock = 64 * 1024;
 constexpr std::size_t kParallelFiles = 64;
 constexpr unsigned kMaxWorkers = 4;
 
+// Windows has no close-on-exec flag, and would write a file opened without O_BINARY as text,
+// every \n turned into \r\n.
+#ifdef _WIN32
+constexpr int kOutFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
+#else
+constexpr int kOutFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+#endif
+
 // A file being written, closed (if still open) when it goes.
 class OutFile {
   public:
-    explicit OutFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+    explicit OutFile(const std::string& path) : fd_(::open(path.c_str(), kOutFlags, 0666)) {}
     ~OutFile() {
         if (fd_ >= 0) ::close(fd_);
     }

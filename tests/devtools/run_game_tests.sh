@@ -2,6 +2,7 @@
 # The sample game's own tests against the demo's game server: starts it on a port the OS
 # picks, names it in the data directory's server list as the sample expects, runs the tests.
 #   run_game_tests.sh OUT-DIR SERVER PLAYER PLAYER-ARGS...
+# A cross-built player runs under the emulator in AMBREL_TARGET_RUN (words, unquoted on purpose).
 set -e
 out=$1 server=$2
 shift 2
@@ -18,4 +19,4 @@ port=$(sed -n 's/^PORT \([0-9]*\).*/\1/p' "$out/server.txt" | head -1)
 [ -n "$port" ] || { echo "the game server did not start" >&2; cat "$out/server.txt" >&2; exit 1; }
 printf '{"game": {"name": "晨曦之城", "ip": "127.0.0.1", "port": %s}}\n' "$port" \
     > "$out/data/serverlist.json"
-"$@" --data-dir "$out/data"
+$AMBREL_TARGET_RUN "$@" --data-dir "$out/data"

@@ -1,5 +1,11 @@
 #include "tests/provision/provision_fixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include "engine/lua/lua_api.h"
 #include "src/script/surface/binding_table.h"
 
@@ -50,16 +56,45 @@ void makeGame(const std::vector<std::string>& args) {
     if (run(argv) != 0) throw std::runtime_error("make_game.py " + args.at(0) + " failed");
 }
 
+#ifdef _WIN32
+// The C runtime's stat has neither a file number nor more than seconds: the system's own
+// file information has both (the index stays with the file, the time in 100 ns steps).
+std::map<std::string, FileStamp> stamps(const fs::path& dir) {
+    std::map<std::string, FileStamp> out;
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.is_symlink()) continue;
+        HANDLE h = CreateFileW(e.path().c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool ok = GetFileInformationByHandle(h, &info);
+        CloseHandle(h);
+        if (!ok) continue;
+        const auto join = [](DWORD high, DWORD low) {
+            return (std::uint64_t(high) << 32) | std::uint64_t(low);
+        };
+        out[fs::relative(e.path(), dir).generic_string()] = {
+            join(info.nFileIndexHigh, info.nFileIndexLow),
+            std::int64_t(
+                join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)) *
+                100};
+    }
+    return out;
+}
+#else
 std::map<std::string, FileStamp> stamps(const fs::path& dir) {
     std::map<std::string, FileStamp> out;
     for (auto& e : fs::recursive_directory_iterator(dir)) {
         struct stat st {};
         if (lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         out[fs::relative(e.path(), dir).generic_string()] = {
-            st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+            std::uint64_t(st.st_ino),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     }
     return out;
 }
+#endif
 
 void ProvisionTest::SetUp() {
     Ambrel::LuaManager::setBindingTable(&bindingsWithProbe);

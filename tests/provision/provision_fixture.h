@@ -4,8 +4,8 @@
 // jar: URLs), a data directory of its own, and a script host whose Game.lua keeps what its
 // Start saw.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +45,7 @@ void makeGame(const std::vector<std::string>& args);
 
 // Inode and modification time of every file below `dir`, by relative path.
 struct FileStamp {
-    ino_t inode = 0;
+    std::uint64_t inode = 0;  // the file's number on its volume
     std::int64_t mtimeNs = 0;
     bool operator==(const FileStamp&) const = default;
 };

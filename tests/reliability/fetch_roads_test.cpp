@@ -108,6 +108,8 @@ TEST_F(FetchRoads, HundredMegabyteDownloadStreamsToDisk) {
 // A full disk (a file-size limit, see file_size_limit.h) on every road that writes: each says
 // which file and why, keeps the old file, and leaves no piece behind.
 TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
+    if (!testing_support::kFileSizeLimitAvailable)
+        GTEST_SKIP() << testing_support::kNoFileSizeLimit;
     testing_support::runOrThrow(
         {"python3", "-c",
          "import sys, zipfile\n"
@@ -147,6 +149,9 @@ TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
 // Local names that are no files: every road refuses them at once by their type and names them;
 // none blocks the main thread or reads without end.
 TEST_F(FetchRoads, FifosDevicesAndFoldersNeverBlockAScript) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' file system has no FIFOs, and its C runtime sees no devices";
+#else
     const std::string fifo = (dl / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     lua("m:LoadWWWText('file://" + fifo +
@@ -165,6 +170,7 @@ TEST_F(FetchRoads, FifosDevicesAndFoldersNeverBlockAScript) {
     EXPECT_THAT(global("errText").asString(), HasSubstr("is a FIFO, not a file: " + fifo));
     EXPECT_FALSE(global("okZip").asBool());
     EXPECT_THAT(global("errZip").asString(), HasSubstr(fifo));
+#endif
 }
 
 }  // namespace

@@ -2,12 +2,30 @@
 // A full disk on demand: a file-size limit on this process, with SIGXFSZ ignored so that a
 // write past it fails with EFBIG (as a full disk fails with ENOSPC) instead of ending the
 // process. Children started before it are not bound by it.
-#include <sys/resource.h>
-
 #include <csignal>
 #include <stdexcept>
 
+#ifdef _WIN32
 namespace testing_support {
+
+// Windows limits no file's size per process, and a small volume of its own needs rights a test
+// does not have: the full-disk cases run on the other systems.
+inline constexpr bool kFileSizeLimitAvailable = false;
+inline constexpr const char* kNoFileSizeLimit = "Windows has no per-process file-size limit";
+
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(long long) { throw std::logic_error(kNoFileSizeLimit); }
+};
+
+}  // namespace testing_support
+#else
+#include <sys/resource.h>
+
+namespace testing_support {
+
+inline constexpr bool kFileSizeLimitAvailable = true;
+inline constexpr const char* kNoFileSizeLimit = "";
 
 class FileSizeLimit {
   public:
@@ -31,3 +49,4 @@ class FileSizeLimit {
 };
 
 }  // namespace testing_support
+#endif

@@ -1,16 +1,15 @@
 #pragma once
 // The test HTTP server (Python's http.server behind http_server.py) as a child process that
 // cannot outlive the test, and a loopback port where nobody listens.
+#ifndef _WIN32
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,31 +27,17 @@ namespace testing_support {
 class HttpServer {
   public:
     explicit HttpServer(std::vector<std::string> args) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
         std::vector<std::string> argv{
             "python3", std::string(AMBREL_IO_TEST_DIR) + "/http_server.py", "--lifetime", "300"};
         argv.insert(argv.end(), args.begin(), args.end());
-        pid_ = spawn(argv, {}, in[0], out[1]);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char c;
-        while (line.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 20000) <= 0 || read(out[0], &c, 1) != 1) break;
-            line += c;
-        }
-        close(out[0]);
-        port_ = std::atoi(line.c_str());
+        process_ =
+            std::make_unique<ChildProcess>(argv, std::string(), ChildProcess::Options{true, true});
+        port_ = std::atoi(process_->readLine(20000).c_str());
         if (port_ <= 0) {
-            stop();
+            process_.reset();
             throw std::runtime_error("the test HTTP server did not start");
         }
     }
-    ~HttpServer() { stop(); }
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
@@ -62,21 +47,14 @@ class HttpServer {
     }
 
   private:
-    void stop() {
-        if (stdin_ >= 0) close(stdin_);
-        stdin_ = -1;
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-    int stdin_ = -1;
+    std::unique_ptr<ChildProcess> process_;
     int port_ = 0;
 };
 
 // A port on 127.0.0.1 with nobody listening: bound, then closed.
+#ifdef _WIN32
+int refusedPort();  // host_process_windows.cpp
+#else
 inline int refusedPort() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -88,5 +66,6 @@ inline int refusedPort() {
     close(s);
     return ntohs(a.sin_port);
 }
+#endif
 
 }  // namespace testing_support

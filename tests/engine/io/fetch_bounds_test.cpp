@@ -46,16 +46,19 @@ class FetchBounds : public io_test::FetchTest {
 // A FIFO nobody writes to, a device without end, a folder: each is refused at once by its type,
 // with a text naming it, on every road that reads a local file.
 TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     fs::create_directories(dir.path() / "folder");
     struct Case {
         std::string path;
         std::string says;
-    } cases[] = {
-        {dir / "fifo", "is a FIFO, not a file: "},
-        {"/dev/zero", "is a device, not a file: "},
-        {dir / "folder", "is a directory, not a file: "},
     };
+    std::vector<Case> cases = {{dir / "folder", "is a directory, not a file: "}};
+#ifndef _WIN32
+    // Windows' file system has no FIFOs, and its C runtime does not see its devices (NUL, CON)
+    // as files at all: they are missing, and never opened.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    cases.push_back({dir / "fifo", "is a FIFO, not a file: "});
+    cases.push_back({"/dev/zero", "is a device, not a file: "});
+#endif
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string says = c.says + c.path;
@@ -79,6 +82,7 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         EXPECT_EQ(jar.errorKind, IoErrorKind::NotAFile);
         EXPECT_THAT(jar.error, HasSubstr(c.path));
     }
+#ifndef _WIN32
     // The write side: a device or FIFO where the file should go is left as it is (the device
     // behind a link, so that a fault here could only ever remove the link).
     writeBytes("src.bin", 10);
@@ -89,6 +93,7 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         EXPECT_EQ(f.error, "is not a regular file, cannot write to it: " + target);
         EXPECT_TRUE(fs::exists(fs::symlink_status(target)));
     }
+#endif
 }
 
 TEST_F(FetchBounds, AFetchIntoMemoryHoldsAtMostItsBound) {
@@ -158,6 +163,8 @@ TEST_F(FetchBounds, AFetchIntoAFileStreamsFromEverySourceAndLeavesNothingWhenItF
 // A file-size limit stands in for a full disk: the same write fails, with EFBIG in place of
 // ENOSPC. The fetch fails with the file's name and the system's reason, and removes the piece.
 TEST_F(FetchBounds, AWriteTheDiskRefusesIsTheFetchsFailure) {
+    if (!testing_support::kFileSizeLimitAvailable)
+        GTEST_SKIP() << testing_support::kNoFileSizeLimit;
     const auto& served = io_test::servedFiles();
     io_test::HttpServer server({"--root", served.path().string()});
     testing_support::FileSizeLimit limit(1 << 20);

@@ -133,6 +133,9 @@ TEST_F(HttpStreamTest, StallsTimeOutBeforeAndDuringTheBody) {
 }
 
 TEST_F(HttpStreamTest, ASelfSignedServerIsRejected) {
+#ifdef _WIN32
+    if (testing_support::runningUnderWine()) GTEST_SKIP() << testing_support::kWineTls;
+#endif
     io_test::TempDir tls;
     io_test::makeSelfSignedCert(tls);
     HttpServer secure({"--root", servedFiles().path().string(), "--cert", tls / "cert.pem", "--key",

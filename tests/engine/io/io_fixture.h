@@ -41,8 +41,8 @@ inline const TempDir& fixtures() {
         // A simulated Android application package: the assets folder inside a zip file.
         std::filesystem::create_directories(dir.path() / "apk" / "assets" / "lua");
         std::filesystem::copy_file(dir / "loading1.jpg", dir / "apk/assets/loading1.jpg");
-        std::ofstream(dir / "apk/assets/files.txt") << "lua/a.lua|1|abc\r\n";
-        std::ofstream(dir / "apk/assets/lua/a.lua") << "return 1\n";
+        std::ofstream(dir / "apk/assets/files.txt", std::ios::binary) << "lua/a.lua|1|abc\r\n";
+        std::ofstream(dir / "apk/assets/lua/a.lua", std::ios::binary) << "return 1\n";
         runOrThrow({"zip", "-q", "-r", dir / "app.apk", "."}, dir / "apk");
         return true;
     }();
@@ -54,7 +54,7 @@ inline const TempDir& fixtures() {
 inline const TempDir& servedFiles() {
     static TempDir dir;
     static bool made = [] {
-        std::ofstream(dir / "body.txt") << "hello from http.server\n";
+        std::ofstream(dir / "body.txt", std::ios::binary) << "hello from http.server\n";
         std::string big(8 * 1024 * 1024 + 123, '\0');
         std::uint32_t x = 12345;
         for (auto& c : big) {
