@@ -4,8 +4,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <pthread.h>
 #endif
 
 namespace engine::per_thread_detail {
@@ -21,17 +19,6 @@ unsigned long newSlot(Destroy destroy) {
 
 void setSlot(unsigned long slot, void* value) {
     if (!FlsSetValue(DWORD(slot), value)) throw std::runtime_error("FlsSetValue failed");
-}
-#else
-unsigned long newSlot(Destroy destroy) {
-    pthread_key_t key;
-    if (pthread_key_create(&key, destroy) != 0) throw std::runtime_error("no free thread key");
-    return static_cast<unsigned long>(key);
-}
-
-void setSlot(unsigned long slot, void* value) {
-    if (pthread_setspecific(static_cast<pthread_key_t>(slot), value) != 0)
-        throw std::runtime_error("pthread_setspecific failed");
 }
 #endif
 
