@@ -52,9 +52,11 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         std::string says;
     };
     std::vector<Case> cases = {{dir / "folder", "is a directory, not a file: "}};
-#ifndef _WIN32
-    // Windows' file system has no FIFOs, and its C runtime does not see its devices (NUL, CON)
-    // as files at all: they are missing, and never opened.
+#ifdef _WIN32
+    // No FIFOs there; its devices are names in every folder, with any extension.
+    cases.push_back({"NUL", "is a device, not a file: "});
+    cases.push_back({dir / "con.txt", "is a device, not a file: "});
+#else
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     cases.push_back({dir / "fifo", "is a FIFO, not a file: "});
     cases.push_back({"/dev/zero", "is a device, not a file: "});
