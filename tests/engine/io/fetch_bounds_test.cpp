@@ -54,7 +54,7 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
     std::vector<Case> cases = {{dir / "folder", "is a directory, not a file: "}};
 #ifdef _WIN32
     // No FIFOs there; its devices are names in every folder, with any extension.
-    cases.push_back({"NUL", "is a device, not a file: "});
+    cases.push_back({dir / "NUL", "is a device, not a file: "});
     cases.push_back({dir / "con.txt", "is a device, not a file: "});
 #else
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
