@@ -63,7 +63,7 @@ tsan: deps
 # the slow road of every bound call (no FFI) runs only here.
 BUILD_PUC ?= build-puc
 PUC_TESTS = engine_lua_test script_host_test net_lua_test
-PUC_CASES = BindingTest|BoxSetTest|CodecLuaTest|EncryptLuaTest|HostTest|LuaTest|NativeModules|Nesting|RuntimeTest|SocketLuaTest|StateTest
+PUC_CASES = BindingTest|BoxSetTest|ByteArrayRoads|Roads/FastCallTest|CallsTest|CodecLuaTest|EncryptLuaTest|HostTest|LuaTest|NativeModules|Nesting|RuntimeTest|SocketLuaTest|StateTest
 puc: deps
 	cmake -S . -B $(BUILD_PUC) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_LUA_PUC=ON
 	cmake --build $(BUILD_PUC) -j $(JOBS) --target $(PUC_TESTS)
@@ -94,26 +94,33 @@ arm64-test: arm64
 	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) -E '$(ARM64_EXCLUDE)'
 
 # 64-bit Windows: mingw-w64, the libraries built from Debian's sources (tools/windows-libs.sh,
-# cached in $(BUILD_WINDOWS)/deps), the tests under Wine. Without the window, GPU and text
-# libraries; of the rest, the programs of WINDOWS_TESTS build for Windows so far.
+# cached in $(BUILD_WINDOWS)/deps), the tests under Wine. The programs of WINDOWS_TESTS build for
+# Windows so far; WINDOWS_GRAPHICS_TESTS are the window, GPU, text, canvas, widget, effect and
+# player ones, which draw through Wine's WGL on the X server of xvfb-run.
 BUILD_WINDOWS ?= build-windows
 WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test engine_lua_test \
                  lua_test_native_module player_options_test diag_test provision_names_test \
                  net_codec_test net_socket_test net_stress_test net_flood_test net_lua_test \
                  engine_io_test boot_test
+WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test \
+                          ui_test fx_test devtools_test dev_options_test player_input_test
 windows-deps:
 	@tools/cross-deps.sh windows
 	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps
 
 windows: windows-deps
-	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_GRAPHICS=OFF \
+	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
-	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target $(WINDOWS_TESTS)
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target $(WINDOWS_TESTS) $(WINDOWS_GRAPHICS_TESTS) \
+	  ambrel ambrel_sample_package
 
-# The programs not built above stand in ctest as NAME_NOT_BUILT, and the player's own runs need
-# its executable, which does not build for Windows yet: both are left out of the run.
+# The programs not built above stand in ctest as NAME_NOT_BUILT and are left out of the run. The
+# player's own cases run (the sample headless, on the null device, its screenshots offscreen and
+# in a window, the script programmers' tools, the sample game's own tests, the demo's session).
+WINDOWS_EXCLUDE ?= _NOT_BUILT$$
 windows-test: windows
-	ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|^player\.'
+	BUILD_WINDOWS=$(BUILD_WINDOWS) xvfb-run -a -s "-screen 0 640x480x24" tools/wine-session.sh \
+	  ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -29,6 +29,7 @@ while [ $# -gt 0 ]; do
 done
 case "$build" in /*) ;; *) build="$top/$build" ;; esac
 player="$build/app/ambrel"
+[ -f "$player" ] || [ ! -f "$player.exe" ] || player=$player.exe  # a Windows build
 [ -x "$player" ] || { echo "demo: no player at $player (make build first)" >&2; exit 1; }
 
 mkdir -p "$data"

@@ -118,6 +118,8 @@ build_curl() {
         -DCURL_ZLIB=ON -DZLIB_INCLUDE_DIR="/usr/$triple/include" -DZLIB_LIBRARY="/usr/$triple/lib/libz.a" \
         -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF \
         -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
+    # The static library's declarations must not be marked as imports of a DLL.
+    sed -i '/CURL_STATICLIB/! s/^Cflags: .*/& -DCURL_STATICLIB/' "$prefix/lib/pkgconfig/libcurl.pc"
 }
 
 # The digests go through libcrypto's EVP; libssl is not needed.
@@ -196,6 +198,44 @@ build_stb() {
     $triple-ar rcs "$prefix/lib/libstb.a" "$deps/obj/stb/stb.o"
 }
 
+# The Khronos headers of OpenGL ES are the same on every target: Debian's copy. Windows has no
+# GLES library; engine/gfx/opengl fetches the functions from the WGL context.
+build_gles_headers() {
+    rm -rf "$prefix/include/GLES2" "$prefix/include/GLES3" "$prefix/include/KHR"
+    cp -r /usr/include/GLES2 /usr/include/GLES3 /usr/include/KHR "$prefix/include/"
+}
+
+# The window and its GL context. SDL2main is left out of the link line, and with it -mwindows
+# and the renaming of main(): the player and the tests are console programs with their own.
+build_sdl2() {
+    cmake_lib "$(fetch libsdl2)" sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+        -DSDL_STATIC_PIC=OFF
+    sed -i -e 's/ *-lSDL2main//g' -e 's/ *-mwindows//g' -e 's/-Dmain=SDL_main/-DSDL_MAIN_HANDLED/' \
+        "$prefix/lib/pkgconfig/sdl2.pc"
+}
+
+# Against the one zlib of the build: FreeType's own copy would define zlib's functions twice.
+build_freetype() {
+    cmake_lib "$(fetch freetype)" freetype -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="/usr/$triple/include" \
+        -DZLIB_LIBRARY="/usr/$triple/lib/libz.a" -DFT_DISABLE_BZIP2=ON \
+        -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_harfbuzz() {
+    cmake_lib "$(fetch harfbuzz)" harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF \
+        -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+        -DHB_BUILD_TESTS=OFF
+}
+
+build_pcre2() {
+    cmake_lib "$(fetch pcre2)" pcre2 -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF \
+        -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_BUILD_TESTS=OFF -DPCRE2_BUILD_PCRE2GREP=OFF \
+        -DPCRE2_SUPPORT_JIT=ON -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBZ=OFF \
+        -DPCRE2_SUPPORT_LIBREADLINE=OFF -DPCRE2_SUPPORT_LIBEDIT=OFF
+    # The static library's declarations must not be marked as imports of a DLL.
+    sed -i '/PCRE2_STATIC/! s/^Cflags: .*/& -DPCRE2_STATIC/' "$prefix/lib/pkgconfig/libpcre2-8.pc"
+}
+
 # Wine sets a prefix up on first use; done here, once, so parallel tests do not race to do it.
 wine_prefix() {
     local wp
@@ -206,8 +246,23 @@ wine_prefix() {
     WINEPREFIX=$wp wineserver -w
 }
 
+# A fresh Wine prefix has an empty Fonts folder, where Windows has its own faces and a Chinese
+# one. The faces the Linux tests name (and the Chinese face fontconfig picks there) go in, so the
+# text is laid out the same on both.
+wine_fonts() {
+    local dir=$deps/wineprefix/drive_c/windows/Fonts f
+    mkdir -p "$dir"
+    for f in /usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf \
+        /usr/share/fonts/truetype/dejavu/DejaVuSerif{,-Bold,-Italic,-BoldItalic}.ttf \
+        /usr/share/fonts/truetype/dejavu/DejaVuSansMono{,-Bold}.ttf; do
+        [ -f "$dir/$(basename "$f")" ] || cp "$f" "$dir/"
+    done
+}
+
 ensure_deb_src
-for lib in json zlib gtest libzip curl openssl luajit cjson lpeg socket stb; do
+for lib in json zlib gtest libzip curl openssl luajit cjson lpeg socket stb \
+    gles_headers sdl2 freetype harfbuzz pcre2; do
     step "$lib"
 done
 wine_prefix
+wine_fonts

@@ -49,6 +49,12 @@ constexpr const char* kCodecScript = R"(
       end
       return a:getLength() == 33
     end
+    -- Making a bound plain object alone: what every New of a plain class costs.
+    function bench_newOnly(n)
+      local New, a = ByteArray.New, nil
+      for _ = 1, n do a = New() end
+      return a
+    end
     -- A new builder for every packet.
     function bench_encodeNew(n)
       local New, out = ByteArray.New, nil
@@ -182,12 +188,19 @@ void EncodeWritesOnly(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * kPackets);
 }
 
+// ByteArray.New alone: the construction of a bound plain object, with its collection.
+void NewOnly(benchmark::State& st) {
+    for (auto _ : st) st.SetIterationTime(timeScript("bench_newOnly"));
+    st.SetItemsProcessed(st.iterations() * kPackets);
+}
+
 #define CODEC_PAIRS(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9)
 CODEC_PAIRS(EncodeReused);
 CODEC_PAIRS(EncodeNew);
 CODEC_PAIRS(DecodeReused);
 CODEC_PAIRS(DecodeNew);
 BENCHMARK(EncodeWritesOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(NewOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace net_script_bench

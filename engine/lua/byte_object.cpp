@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/lua/bind.h"
+#include "engine/lua/bind/chunks.h"
 
 namespace engine::lua {
 
@@ -46,85 +47,8 @@ void installBoxed(lua_State* L) {
 
 // ---- LuaJIT: an FFI value --------------------------------------------------------------------
 
-// A length that scripts cannot change, then the bytes. The members answer the plain cases here,
-// in code the JIT compiles; everything else goes to the bound functions in `slow`.
-constexpr const char* kFfiScript = R"lua(
-local slow = ...
-local ffi = require("ffi")
-local cast, copy, fstring, istype = ffi.cast, ffi.copy, ffi.string, ffi.istype
-local type, select = type, select
-
-local CT = ffi.typeof("struct { const int32_t length; uint8_t bytes[?]; }")
-local LENGTH = ffi.typeof("int32_t*")
-
--- The JIT does not compile initialising the constant length in the constructor, so it is set
--- through a pointer here; scripts cannot change it.
-local function make(p, n)
-  local b = CT(n)
-  if n > 0 then
-    cast(LENGTH, b)[0] = n
-    copy(b.bytes, p, n)
-  end
-  return b
-end
-
--- C++ cannot hand the JIT an address as a Lua value it compiles, so it stores the address of
--- the bytes to copy here before it calls fromCxx.
-local source = ffi.new("const uint8_t*[1]")
-local function fromCxx(n)
-  return make(source[0], n)
-end
-
-local function toString(...)
-  local b = ...
-  if select("#", ...) == 1 and istype(CT, b) then return fstring(b.bytes, b.length) end
-  return slow.ToString(...)
-end
-
-ffi.metatype(CT, {
-  __len = function(b) return b.length end,
-  __tostring = function(b) return fstring(b.bytes, b.length) end,
-  __index = function(b, k)
-    if type(k) == "number" then
-      if k >= 1 and k <= b.length and k % 1 == 0 then return b.bytes[k - 1] end
-      return slow.index(b, k)
-    end
-    if k == "Length" then return b.length end
-    if k == "ToString" then return toString end
-    return nil
-  end,
-  __newindex = function(b, k, v)
-    if type(k) == "string" then return slow.assign(b, k, v) end
-    if type(k) == "number" and type(v) == "number" and k >= 1 and k <= b.length and k % 1 == 0
-       and v >= 0 and v <= 255 and v % 1 == 0 then
-      b.bytes[k - 1] = v
-      return
-    end
-    return slow.newindex(b, k, v)
-  end,
-})
-
-local function New(...)
-  local n = select("#", ...)
-  if n == 0 then return CT(0) end
-  local s = ...
-  if n == 1 and type(s) == "string" then return make(s, #s) end
-  return slow.New(...)
-end
-
-return {
-  type = CT,
-  make = make,
-  fromCxx = fromCxx,
-  source = source,
-  lengthOf = function(v)
-    if istype(CT, v) then return v.length end
-  end,
-  New = New,
-  offset = ffi.offsetof(CT, "bytes"),
-}
-)lua";
-
+// The object's type and members are scripts/bind/bytes.lua; `slow` is the bound functions it
+// falls back to for everything but the plain cases.
 int ref(lua_State* L, int table, const char* field) {
     lua_getfield(L, table, field);
     return luaL_ref(L, LUA_REGISTRYINDEX);
@@ -132,8 +56,7 @@ int ref(lua_State* L, int table, const char* field) {
 
 void installFfi(lua_State* L) {
     const int top = lua_gettop(L);
-    if (luaL_loadbuffer(L, kFfiScript, std::strlen(kFfiScript), "=[engine.Bytes]") != 0)
-        throw std::logic_error("engine.Bytes: " + std::string(lua_tostring(L, -1)));
+    loadChunk(L, "bytes");
     const std::string cls(kBytesClassName);
     lua_newtable(L);
     pushFunction(L, "New", cls + ".New", FunctionKind::Ctor, [](std::optional<std::string> s) {

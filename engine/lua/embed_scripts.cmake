@@ -1,11 +1,22 @@
-# Writes OUT: a C++ table of every runtime/*.lua under ROOT, by module name.
-file(GLOB scripts ${ROOT}/runtime/*.lua)
+# Writes OUT: a C++ table of every *.lua in ROOT/GROUP, by name.
+#  GROUP runtime: the support scripts, as modules "runtime.<stem>" (embeddedScripts()), which a
+#                 copy on the search list overrides;
+#  GROUP bind:    the binding toolkit's own chunks, by stem (bindingScripts()), which nothing on
+#                 the search list can replace.
+file(GLOB scripts ${ROOT}/${GROUP}/*.lua)
 list(SORT scripts)
+if(GROUP STREQUAL "runtime")
+  set(prefix "runtime.")
+  set(func embeddedScripts)
+else()
+  set(prefix "")
+  set(func bindingScripts)
+endif()
 set(body "")
 foreach(f ${scripts})
   file(READ ${f} text)
   get_filename_component(stem ${f} NAME_WE)
-  string(APPEND body "    {\"runtime.${stem}\", R\"lua_embed(${text})lua_embed\"},\n")
+  string(APPEND body "    {\"${prefix}${stem}\", R\"lua_embed(${text})lua_embed\"},\n")
 endforeach()
-file(WRITE ${OUT}.tmp "// Generated from engine/lua/scripts/runtime: do not edit.\n#include \"engine/lua/search_list.h\"\n\nnamespace engine::lua {\nconst std::vector<EmbeddedScript>& embeddedScripts() {\n    static const std::vector<EmbeddedScript> scripts = {\n${body}    };\n    return scripts;\n}\n}  // namespace engine::lua\n")
+file(WRITE ${OUT}.tmp "// Generated from engine/lua/scripts/${GROUP}: do not edit.\n#include \"engine/lua/search_list.h\"\n\nnamespace engine::lua {\nconst std::vector<EmbeddedScript>& ${func}() {\n    static const std::vector<EmbeddedScript> scripts = {\n${body}    };\n    return scripts;\n}\n}  // namespace engine::lua\n")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -5,69 +5,12 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/lua/bind/chunks.h"
 #include "engine/lua/errors.h"
 
 namespace engine::lua {
 
 namespace {
-
-constexpr const char* kGuards = R"lua(
-local report, handler = ...
-local type, xpcall, rawget, rawset = type, xpcall, rawget, rawset
-local getmetatable, setmetatable = getmetatable, setmetatable
-
--- One guard per finalizer function, kept while either is in use.
-local guards = setmetatable({}, { __mode = "kv" })
-local function guard(f)
-  if type(f) ~= "function" then return f end
-  local g = guards[f]
-  if g == nil then
-    g = function(o)
-      local ok, err = xpcall(function() f(o) end, handler)
-      if not ok then report(err) end
-    end
-    guards[f] = g
-    guards[g] = g  -- a guard handed in again stays as it is
-  end
-  return g
-end
-
-local function guardTable(mt)
-  if type(mt) == "table" then
-    local f = rawget(mt, "__gc")
-    if type(f) == "function" then rawset(mt, "__gc", guard(f)) end
-  end
-  return mt
-end
-
-local storesGuarded = {
-  __newindex = function(mt, k, v)
-    if k == "__gc" then v = guard(v) end
-    rawset(mt, k, v)
-  end,
-}
-local newproxy = newproxy
-if newproxy then
-  _G.newproxy = function(base)
-    local p = newproxy(base)
-    if base == true then setmetatable(getmetatable(p), storesGuarded) end
-    return p
-  end
-end
-
-local dsetmetatable = debug.setmetatable
-debug.setmetatable = function(o, mt)
-  if type(o) == "userdata" then guardTable(mt) end
-  return dsetmetatable(o, mt)
-end
-
-local ok, ffi = pcall(require, "ffi")
-if ok then
-  local gc, metatype = ffi.gc, ffi.metatype
-  ffi.gc = function(cd, f) return gc(cd, guard(f)) end
-  ffi.metatype = function(ct, mt) return metatype(ct, guardTable(mt)) end
-end
-)lua";
 
 int reportFinalizerError(lua_State* L) {
     return guarded(L, [L] {
@@ -84,8 +27,7 @@ int reportFinalizerError(lua_State* L) {
 
 void installFinalizerGuards(lua_State* L, int traceback) {
     const int top = lua_gettop(L);
-    if (luaL_loadbuffer(L, kGuards, std::strlen(kGuards), "=[finalizer guards]") != 0)
-        throw std::logic_error(std::string("finalizer guards: ") + lua_tostring(L, -1));
+    loadChunk(L, "finalizer_guards");
     lua_pushcfunction(L, &reportFinalizerError);
     lua_rawgeti(L, LUA_REGISTRYINDEX, traceback);
     if (lua_pcall(L, 2, 0, 0) != 0)

@@ -1,5 +1,6 @@
 #pragma once
-// Finding font files through fontconfig.
+// Finding font files: through fontconfig (font_lookup.cpp), or on Windows in its Fonts folders
+// (font_lookup_windows.cpp).
 #include <optional>
 #include <string>
 
@@ -15,7 +16,7 @@ struct FontMatch {
 };
 
 // The best match for a family (a name or a generic alias such as "sans-serif") in a style;
-// `chinese` asks for a face that covers Simplified Chinese. Nothing when fontconfig has no font.
+// `chinese` asks for a face that covers Simplified Chinese. Nothing when no font is installed.
 std::optional<FontMatch> matchFont(const std::string& family, FontStyle style, bool chinese);
 
 }  // namespace engine::text::detail

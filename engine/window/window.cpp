@@ -9,6 +9,16 @@
 namespace engine {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kDesktopDrivers = "windows";
+constexpr const char* kOffscreenDriver = "windows";
+constexpr bool kOffscreenHidden = true;
+#else
+constexpr const char* kDesktopDrivers = "x11,wayland";
+constexpr const char* kOffscreenDriver = "offscreen";
+constexpr bool kOffscreenHidden = false;
+#endif
+
 Window* gCurrent = nullptr;
 // SDL's video, once up, stays up for the process (see ~Window); the mode it was started for.
 std::optional<WindowMode> gVideoMode;
@@ -64,8 +74,12 @@ std::optional<KeyCode> keyFromName(std::string_view name) {
 }
 
 bool displayAvailable() {
+#ifdef _WIN32
+    return true;  // the desktop is always there
+#else
     auto set = [](const char* v) { return v && *v; };
     return set(std::getenv("DISPLAY")) || set(std::getenv("WAYLAND_DISPLAY"));
+#endif
 }
 
 std::string_view windowModeName(WindowMode m) {
@@ -95,14 +109,16 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
     }
     // SDL picks offscreen by itself only when it finds no display; say so either way, so a
     // stray DISPLAY cannot turn an offscreen run into a window, nor SDL_VIDEODRIVER the reverse.
+    // SDL's offscreen driver needs EGL, which Windows lacks: there an offscreen window is a
+    // hidden one on the desktop, drawn and read back the same way.
     if (mode_ == WindowMode::Offscreen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, kOffscreenDriver);
     } else {
         if (!displayAvailable()) throw std::runtime_error("no display to open a window on");
         const char* env = std::getenv("SDL_VIDEODRIVER");
         bool chosen =
             env && *env && std::strcmp(env, "offscreen") != 0 && std::strcmp(env, "dummy") != 0;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen ? env : "x11,wayland");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen ? env : kDesktopDrivers);
     }
     if (gVideoMode && *gVideoMode != mode_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);  // another driver is needed now
@@ -114,32 +130,54 @@ Window::Window(const WindowOptions& o) : mode_(o.mode), width_(o.width), height_
     }
     driver_ = SDL_GetCurrentVideoDriver();
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (mode_ == WindowMode::Visible) flags |= SDL_WINDOW_SHOWN;
+    if (mode_ == WindowMode::Offscreen && kOffscreenHidden) flags |= SDL_WINDOW_HIDDEN;
+    std::string failure = openGl(o, flags, false);
+#ifdef _WIN32
+    // Windows drivers offer OpenGL ES through WGL_EXT_create_context_es2_profile; where the
+    // driver does not (Wine's WGL among them), a desktop 4.3 core context takes the same calls
+    // and "#version 300 es" shaders (ARB_ES3_compatibility). SDL has switched itself to EGL by
+    // then, which Windows lacks: its video starts over for the second try.
+    if (!failure.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdlError("cannot start SDL's video");
+        std::string desktop = openGl(o, flags, true);
+        failure = desktop.empty() ? "" : failure + "; " + desktop;
+    }
+#endif
+    if (!failure.empty()) throw std::runtime_error(failure);
+    // The frame loop paces itself; a swap that waits for the display would pace it twice.
+    SDL_GL_SetSwapInterval(0);
+    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    gCurrent = this;
+}
+
+std::string Window::openGl(const WindowOptions& o, std::uint32_t flags, bool desktop) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        desktop ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, desktop ? 4 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, desktop ? 3 : 0);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | (mode_ == WindowMode::Visible ? SDL_WINDOW_SHOWN : 0);
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                o.width, o.height, flags);
-    if (!window_) {
-        throw sdlError("cannot open a " + std::string(windowModeName(mode_)) + " window");
-    }
+    if (!window_)
+        return "cannot open a " + std::string(windowModeName(mode_)) + " window: " + SDL_GetError();
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        auto e = sdlError("cannot make an OpenGL ES 3.0 context");
+        std::string e = std::string("cannot make an ") +
+                        (desktop ? "OpenGL 4.3 core" : "OpenGL ES 3.0") +
+                        " context: " + SDL_GetError();
         SDL_DestroyWindow(window_);
-        throw e;
+        window_ = nullptr;
+        return e;
     }
-    // The frame loop paces itself; a swap that waits for the display would pace it twice.
-    SDL_GL_SetSwapInterval(0);
-    SDL_GL_GetDrawableSize(window_, &width_, &height_);
-    gCurrent = this;
+    return {};
 }
 
 Window::~Window() {

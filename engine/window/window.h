@@ -2,11 +2,14 @@
 // The player's window and its event pump, on SDL2. Four modes:
 //  - Visible: a window on the display (x11 or wayland), with an OpenGL ES 3.0 context;
 //  - Offscreen: SDL's offscreen driver, an EGL pbuffer on Mesa's software rasteriser, for CI
-//    and headless runs that still render real pixels;
+//    and headless runs that still render real pixels (on Windows, which has no EGL, a hidden
+//    window with a WGL context);
 //  - Headless: no video at all (for the null device); only SDL's event queue, so injected
 //    input still arrives the way real events do;
-//  - Auto: Visible when a display exists (DISPLAY or WAYLAND_DISPLAY), else Offscreen.
+//  - Auto: Visible when a display exists (DISPLAY or WAYLAND_DISPLAY; always on Windows), else
+//    Offscreen.
 // One window at a time per process. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +54,7 @@ class Window {
     WindowMode mode() const { return mode_; }
     // Whether a GL context was made (and is current).
     bool hasContext() const { return context_ != nullptr; }
-    // SDL's video driver ("x11", "offscreen"), or "none" when headless.
+    // SDL's video driver ("x11", "offscreen", "windows"), or "none" when headless.
     std::string_view driver() const { return driver_; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -71,6 +74,9 @@ class Window {
     std::function<void(int width, int height)> onResize;
 
   private:
+    // Opens the window with a GL context (OpenGL ES 3.0, or desktop 4.3 core); what failed, or
+    // nothing.
+    std::string openGl(const WindowOptions& o, std::uint32_t flags, bool desktop);
     void handle(const SDL_Event& e);
     void setPaused(bool p);
 

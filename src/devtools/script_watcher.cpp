@@ -1,7 +1,9 @@
 #include "src/devtools/script_watcher.h"
 
+#ifndef _WIN32
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -29,8 +31,9 @@ bool isDir(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
-// The folder itself and every folder below it; unreadable parts are skipped.
-std::vector<fs::path> treeOf(const fs::path& dir) {
+// The folder itself and every folder below it; unreadable parts are skipped. (Unused where
+// inotify is missing.)
+[[maybe_unused]] std::vector<fs::path> treeOf(const fs::path& dir) {
     std::vector<fs::path> out{dir};
     std::error_code ec;
     for (fs::recursive_directory_iterator
@@ -59,6 +62,8 @@ class ScriptWatcher::Notifier {
 
 namespace {
 
+// Windows has no inotify: the scan below hears the changes there.
+#ifndef _WIN32
 class InotifyNotifier final : public ScriptWatcher::Notifier {
   public:
     static std::unique_ptr<InotifyNotifier> open() {
@@ -138,6 +143,8 @@ class InotifyNotifier final : public ScriptWatcher::Notifier {
     std::set<fs::path> watchedRoots_;
 };
 
+#endif
+
 class PollNotifier final : public ScriptWatcher::Notifier {
   public:
     const char* method() const override { return "poll"; }
@@ -199,7 +206,9 @@ class PollNotifier final : public ScriptWatcher::Notifier {
 
 ScriptWatcher::ScriptWatcher(engine::Engine& engine, WatchOptions options)
     : engine_(engine), options_(std::move(options)) {
+#ifndef _WIN32
     if (!options_.forcePoll) notifier_ = InotifyNotifier::open();
+#endif
     if (!notifier_) notifier_ = std::make_unique<PollNotifier>();
     phase_ = engine_.phases().join(engine::FramePhase::Events, engine::PhaseOrder::transfers + 1,
                                    "script watch", [this] { frame(); });
@@ -263,6 +272,11 @@ void ScriptWatcher::changed(const fs::path& file) {
         if (rel.empty() || rel.begin()->string() == "..") continue;
         auto target = r.mirror / rel;
         fs::create_directories(target.parent_path(), ec);
+#ifdef _WIN32
+        // The Windows build's copy_file takes any file already there for the source itself and
+        // will not overwrite it ("File exists"): the old copy goes first.
+        fs::remove(target, ec);
+#endif
         fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
         if (!ec) copies_.insert(target.lexically_normal());
         if (ec)

@@ -37,12 +37,19 @@ constexpr std::size_t kBlock = 64 * 1024;
 constexpr std::size_t kParallelFiles = 64;
 constexpr unsigned kMaxWorkers = 4;
 
+// Windows has no close-on-exec flag, and would write a file opened without O_BINARY as text,
+// every \n turned into \r\n.
+#ifdef _WIN32
+constexpr int kOutFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
+#else
+constexpr int kOutFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+#endif
+
 // A file being written, closed (if still open) when it goes.
 class OutFile {
   public:
     explicit OutFile(const std::string& path)
-        : fd_(engine::files::openPath(pathFromUtf8(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                      0666)) {}
+        : fd_(engine::files::openPath(pathFromUtf8(path), kOutFlags, 0666)) {}
     ~OutFile() {
         if (fd_ >= 0) ::close(fd_);
     }

@@ -30,10 +30,10 @@
 #include "engine/core/object.h"
 #include "engine/lua/bind/object.h"
 #include "engine/lua/byte_object.h"
-#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"
 #include "engine/lua/script_function.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/value.h"
 
 namespace engine::lua {
@@ -119,23 +119,42 @@ Box* boxAt(lua_State* L, int idx, const CallContext& ctx, T*& out) {
 
 namespace detail {
 
+// The integer rule of every road (the bound functions and the fast calls): the range's ends are
+// powers of two, which doubles hold exactly (max + 1 rounds to one); NaN fails every test. The
+// cast truncates toward zero. False when d has no value in I.
 template <class I>
-I toInteger(lua_State* L, int idx, const CallContext& ctx) {
-    if (lua_type(L, idx) != LUA_TNUMBER) ctx.fail(L, idx, "number");
-    const double d = lua_tonumber(L, idx);
-    // The range's ends are powers of two, which doubles hold exactly (max + 1 rounds to one);
-    // NaN fails every test. The cast truncates toward zero.
+bool integerFrom(double d, I& out) {
     constexpr double hi = double(std::numeric_limits<I>::max()) + 1.0;
     if constexpr (std::numeric_limits<I>::digits < 53) {
         constexpr double lo = std::is_signed_v<I> ? -hi - 1.0 : -1.0;
-        if (!(d > lo && d < hi)) ctx.failText(idx, "number out of range for an integer");
-        return I(d);
+        if (!(d > lo && d < hi)) return false;
+        out = I(d);
     } else {
         const double t = std::trunc(d);
         constexpr double lo = std::is_signed_v<I> ? -hi : 0.0;
-        if (!(t >= lo && t < hi)) ctx.failText(idx, "number out of range for an integer");
-        return I(t);
+        if (!(t >= lo && t < hi)) return false;
+        out = I(t);
     }
+    return true;
+}
+
+// The float rule of every road: out of a float's range is infinity, not undefined behaviour.
+template <class F>
+F floatFrom(double d) {
+    if constexpr (sizeof(F) < sizeof(double)) {
+        if (d > double(std::numeric_limits<F>::max())) return std::numeric_limits<F>::infinity();
+        if (d < -double(std::numeric_limits<F>::max())) return -std::numeric_limits<F>::infinity();
+    }
+    return F(d);
+}
+
+template <class I>
+I toInteger(lua_State* L, int idx, const CallContext& ctx) {
+    if (lua_type(L, idx) != LUA_TNUMBER) ctx.fail(L, idx, "number");
+    I v{};
+    if (!integerFrom<I>(lua_tonumber(L, idx), v))
+        ctx.failText(idx, "number out of range for an integer");
+    return v;
 }
 
 inline bool isIntegral(lua_State* L, int idx) {
@@ -210,15 +229,7 @@ struct Arg<F> {
     static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
     static F get(lua_State* L, int idx, const CallContext& ctx) {
         if (!is(L, idx)) ctx.fail(L, idx, "number");
-        double d = lua_tonumber(L, idx);
-        if constexpr (sizeof(F) < sizeof(double)) {
-            // Out of a float's range is infinity, not undefined behaviour.
-            if (d > double(std::numeric_limits<F>::max()))
-                return std::numeric_limits<F>::infinity();
-            if (d < -double(std::numeric_limits<F>::max()))
-                return -std::numeric_limits<F>::infinity();
-        }
-        return F(d);
+        return detail::floatFrom<F>(lua_tonumber(L, idx));
     }
     static F pass(F s) { return s; }
 };
@@ -700,7 +711,7 @@ Value Value::object(std::shared_ptr<T> p) {
 
 template <class T>
 T* Value::as() const {
-    auto* o = std::get_if<ObjectRef>(&v_);
+    const ObjectRef* o = objectRef();
     if (!o || !o->alive()) return nullptr;
     return static_cast<T*>(castRef(*o, typeid(std::remove_cv_t<T>)));
 }

@@ -121,7 +121,7 @@ TEST_F(ScriptTest, TargetsPassesAndCamerasFromAScript) {
 TEST_F(ScriptTest, TexturesLoadThroughTheFetchInALaterFrame) {
     auto file = pictureDir() / "script-load.png";
     engine::writePng(file, solid(3, 2, {255, 0, 0, 255}));
-    state->doString("loaded = nil; engine.Texture.Load('" + file.string() +
+    state->doString("loaded = nil; engine.Texture.Load('" + file.generic_string() +
                     "', function(t, e) loaded = t or e end)\n"
                     "engine.Texture.Load('/no/such.png', function(t, e) failed = e end)");
     EXPECT_TRUE(eval("return loaded == nil").asBool());

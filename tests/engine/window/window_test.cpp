@@ -159,7 +159,11 @@ TEST(WindowLife, OffscreenHasAContextOfItsSize) {
     o.height = 32;
     engine::Window w(o);
     EXPECT_TRUE(w.hasContext());
+#ifdef _WIN32
+    EXPECT_EQ(w.driver(), "windows") << "Windows has no EGL: a hidden window stands in";
+#else
     EXPECT_EQ(w.driver(), "offscreen");
+#endif
     EXPECT_EQ(w.width(), 48);
     EXPECT_EQ(w.height(), 32);
 }

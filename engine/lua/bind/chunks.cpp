@@ -1,0 +1,27 @@
+#include "engine/lua/bind/chunks.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "engine/lua/search_list.h"
+
+namespace engine::lua {
+
+const std::vector<EmbeddedScript>& bindingScripts();
+
+void loadChunk(lua_State* L, std::string_view name) {
+    for (const EmbeddedScript& s : bindingScripts()) {
+        if (name != s.module) continue;
+        const std::string chunkName = "=[" + std::string(name) + "]";
+        if (luaL_loadbuffer(L, s.source, std::strlen(s.source), chunkName.c_str()) != 0) {
+            std::string why = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            throw std::logic_error(std::string(name) + ": " + why);
+        }
+        return;
+    }
+    throw std::logic_error("the binding toolkit has no chunk " + std::string(name));
+}
+
+}  // namespace engine::lua
