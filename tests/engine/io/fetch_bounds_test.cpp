@@ -84,10 +84,17 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         EXPECT_EQ(jar.errorKind, IoErrorKind::NotAFile);
         EXPECT_THAT(jar.error, HasSubstr(c.path));
     }
-#ifndef _WIN32
-    // The write side: a device or FIFO where the file should go is left as it is (the device
-    // behind a link, so that a fault here could only ever remove the link).
+    // The write side: a device or FIFO where the file should go is left as it is, and on
+    // Windows never opened (writing would reach the port).
     writeBytes("src.bin", 10);
+#ifdef _WIN32
+    for (const std::string& target : {dir / "nul", dir / "COM1.log"}) {
+        auto f = fetchFileNow(dir / "src.bin", target);
+        EXPECT_EQ(f.errorKind, IoErrorKind::Write);
+        EXPECT_EQ(f.error, "is not a regular file, cannot write to it: " + target);
+    }
+#else
+    // The device behind a link, so that a fault here could only ever remove the link.
     fs::create_symlink("/dev/null", dir.path() / "null");
     for (const std::string& target : {dir / "fifo", dir / "null"}) {
         auto f = fetchFileNow(dir / "src.bin", target);
