@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/steps.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine {
 
@@ -18,20 +19,20 @@ void dryRun(const ComponentRegistry& reg, const ObjectDesc& desc, const std::str
 }
 
 nlohmann::json readJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot open " + file.string());
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + utf8FromPath(file));
     try {
         return nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
+        throw std::runtime_error(utf8FromPath(file) + ": " + e.what());
     }
 }
 }  // namespace
 
 void Engine::loadScene(const std::string& name) {
-    auto file = resourceRoot_ / "scenes" / (name + ".json");
+    auto file = resourceRoot_ / "scenes" / pathFromUtf8(name + ".json");
     if (!std::filesystem::exists(file))
-        throw std::runtime_error("scene '" + name + "' not found at " + file.string());
+        throw std::runtime_error("scene '" + name + "' not found at " + utf8FromPath(file));
     if (inFrame_)
         pendingScene_ = name;
     else
@@ -39,14 +40,14 @@ void Engine::loadScene(const std::string& name) {
 }
 
 void Engine::performSceneLoad(const std::string& name) {
-    auto file = resourceRoot_ / "scenes" / (name + ".json");
+    auto file = resourceRoot_ / "scenes" / pathFromUtf8(name + ".json");
     auto j = readJson(file);
     std::vector<ObjectDesc> descs;
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
-        throw std::runtime_error(file.string() + ": expected {\"objects\": [...]}");
+        throw std::runtime_error(utf8FromPath(file) + ": expected {\"objects\": [...]}");
     for (auto& o : j["objects"]) {
-        descs.push_back(ObjectDesc::parse(o, file.string()));
-        dryRun(registry_, descs.back(), file.string());
+        descs.push_back(ObjectDesc::parse(o, utf8FromPath(file)));
+        dryRun(registry_, descs.back(), utf8FromPath(file));
     }
     for (auto& r : roots_)
         if (!r->persistent()) r->destroy();
@@ -56,9 +57,9 @@ void Engine::performSceneLoad(const std::string& name) {
 }
 
 std::optional<ObjectDesc> Engine::loadTemplate(const std::string& path) const {
-    auto file = resourceRoot_ / "templates" / (path + ".json");
+    auto file = resourceRoot_ / "templates" / pathFromUtf8(path + ".json");
     if (!std::filesystem::exists(file)) return std::nullopt;
-    return ObjectDesc::parse(readJson(file), file.string());
+    return ObjectDesc::parse(readJson(file), utf8FromPath(file));
 }
 
 namespace {

@@ -1,15 +1,21 @@
 #include "engine/io/fetch.h"
 
-#include <sys/stat.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <memory>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/io/encoding.h"
 #include "engine/io/fetch_request.h"
 #include "engine/io/file.h"
+#include "engine/io/posix_files.h"
 #include "engine/io/url.h"
 #include "engine/io/zip_archive.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine {
 namespace {
@@ -18,36 +24,47 @@ namespace {
 // keeping the last one open spares re-reading its directory each time. The cached archive is
 // used only while the file is the same one, unchanged.
 struct PackageIdentity {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    bool operator==(const PackageIdentity& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
-    }
+    std::uint64_t file = 0;  // device and inode; on Windows the creation time
+    std::uint64_t device = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // seconds; on Windows 100 ns steps
+    std::int64_t modifiedNs = 0;
+    bool operator==(const PackageIdentity&) const = default;
 };
+
+std::optional<PackageIdentity> identityOf(const std::string& package) {
+#ifdef _WIN32
+    // Its stat has whole seconds and no inode; the attributes keep 100 ns, and a package put
+    // in place by a rename has a creation time of its own.
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (!GetFileAttributesExW(pathFromUtf8(package).c_str(), GetFileExInfoStandard, &a))
+        return std::nullopt;
+    auto join = [](DWORD high, DWORD low) { return (std::uint64_t(high) << 32) | low; };
+    return PackageIdentity{
+        join(a.ftCreationTime.dwHighDateTime, a.ftCreationTime.dwLowDateTime), 0,
+        std::int64_t(join(a.nFileSizeHigh, a.nFileSizeLow)),
+        std::int64_t(join(a.ftLastWriteTime.dwHighDateTime, a.ftLastWriteTime.dwLowDateTime)), 0};
+#else
+    files::Status st{};
+    if (files::statPath(pathFromUtf8(package), st) != 0) return std::nullopt;
+    return PackageIdentity{std::uint64_t(st.st_ino), std::uint64_t(st.st_dev),
+                           std::int64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec),
+                           std::int64_t(st.st_mtim.tv_nsec)};
+#endif
+}
 
 std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
     static std::string cachedPath;
     static PackageIdentity cachedId;
     static std::shared_ptr<ZipArchive> cached;
-    struct stat st {};
-    if (::stat(package.c_str(), &st) == 0) {
-#ifdef _WIN32
-        // Whole seconds only; the size and the time together still tell a rewritten package.
-        const PackageIdentity id{st.st_dev, st.st_ino, st.st_size, timespec{st.st_mtime, 0}};
-#else
-        const PackageIdentity id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-#endif
-        if (cached && cachedPath == package && cachedId == id) return cached;
-        auto zip = std::make_shared<ZipArchive>(package);
-        cachedPath = package;
-        cachedId = id;
-        cached = zip;
-        return zip;
-    }
-    return std::make_shared<ZipArchive>(package);  // reports the missing file
+    const auto id = identityOf(package);
+    if (!id) return std::make_shared<ZipArchive>(pathFromUtf8(package));  // reports the error
+    if (cached && cachedPath == package && cachedId == *id) return cached;
+    auto zip = std::make_shared<ZipArchive>(pathFromUtf8(package));
+    cachedPath = package;
+    cachedId = *id;
+    cached = zip;
+    return zip;
 }
 
 std::size_t zipEntryIndex(const ZipArchive& zip, const std::string& entry) {
@@ -84,7 +101,7 @@ void pour(Source& source, FileSink& sink) {
 std::unique_ptr<FileSink> copyLocal(const FetchSource& src, const std::string& path) {
     std::unique_ptr<FileSink> sink;
     if (src.kind == FetchSource::Kind::File) {
-        ReadableFile file(src.path);
+        ReadableFile file(pathFromUtf8(src.path));
         sink = std::make_unique<FileSink>(path);
         pour(file, *sink);
     } else {
@@ -186,7 +203,7 @@ Fetch detail::startFetch(const std::string& url, const FetchOptions& options,
                 if (path)
                     r->sink = copyLocal(src, *path);
                 else if (src.kind == FetchSource::Kind::File)
-                    r->result.bytes = readFile(src.path, options.maxBytes);
+                    r->result.bytes = readFile(pathFromUtf8(src.path), options.maxBytes);
                 else
                     r->result.bytes = readZipEntry(src.path, src.entry, options.maxBytes);
                 break;

@@ -1,11 +1,18 @@
 #include "engine/io/file.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "engine/io/encoding.h"
 #include "engine/io/error.h"
 #include "engine/io/posix_files.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine {
 namespace {
@@ -30,11 +37,11 @@ std::string tooLarge(std::uint64_t maxBytes, const std::string& name) {
 
 }  // namespace
 
-ReadableFile::ReadableFile(const std::filesystem::path& path) : path_(path.string()) {
+ReadableFile::ReadableFile(const std::filesystem::path& path) : path_(utf8FromPath(path)) {
     // The type is looked at before the open: opening a FIFO waits for a writer, and opening a
     // device may do something of its own.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
+    files::Status st{};
+    if (files::statPath(path, st) != 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR)
             throw IoError(IoErrorKind::NotFound, "file not found: " + path_);
@@ -42,13 +49,13 @@ ReadableFile::ReadableFile(const std::filesystem::path& path) : path_(path.strin
     }
     if (!S_ISREG(st.st_mode)) notAFile(st.st_mode, path_);
     // Non-blocking all the same, and looked at again, in case the name was swapped meanwhile.
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd_ = files::openPath(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         const int e = errno;
         if (e == ENOENT) throw IoError(IoErrorKind::NotFound, "file not found: " + path_);
         throw IoError(IoErrorKind::Read, "cannot open file " + path_ + ": " + std::strerror(e));
     }
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (files::statDescriptor(fd_, st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
         notAFile(st.st_mode, path_);
@@ -95,6 +102,17 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::uint6
 
 std::string readTextFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     return decodeText(readFile(path, maxBytes));
+}
+
+void copyFileOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
+        throw std::filesystem::filesystem_error(
+            "cannot copy file", from, to,
+            std::error_code(int(GetLastError()), std::system_category()));
+#else
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+#endif
 }
 
 }  // namespace engine

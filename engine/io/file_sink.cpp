@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/io/posix_files.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine {
 namespace {
@@ -13,23 +14,27 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 
 }  // namespace
 
-FileSink::FileSink(std::string path) : path_(std::move(path)) {
+FileSink::FileSink(std::string path) : path_(std::move(path)), native_(pathFromUtf8(path_)) {
     // Non-blocking: opening a FIFO for writing would wait for a reader. It changes nothing for
     // a regular file.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                 0644);
+    files::Status st{};
+#ifdef _WIN32
+    // Opening a device of Windows for writing succeeds, and writes to the port or console.
+    if (files::isDeviceName(native_))
+        throw IoError(IoErrorKind::Write, "is not a regular file, cannot write to it: " + path_);
+#endif
+    fd_ = files::openPath(native_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                          0644);
     if (fd_ < 0) {
         const int e = errno;
-        struct stat st {};
-        if (e == ENXIO || (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        if (e == ENXIO || (files::statPath(native_, st) == 0 && !S_ISREG(st.st_mode)))
             throw IoError(IoErrorKind::Write,
                           "is not a regular file, cannot write to it: " + path_);
         throw IoError(IoErrorKind::Write, "cannot create " + path_ + ": " + std::strerror(e));
     }
     // Only a regular file is written, and so only a regular file is ever removed: a failed
     // fetch into a device's name must not take the device node with it.
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (files::statDescriptor(fd_, st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
         finished_ = true;
@@ -100,7 +105,7 @@ void FileSink::finish() {
 void FileSink::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ::unlink(path_.c_str());
+    files::removePath(native_);
     finished_ = true;
 }
 

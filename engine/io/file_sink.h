@@ -3,6 +3,7 @@
 // write (a full disk, a file-size limit) as an error naming the file, and a sink that is let go
 // unfinished removes what it wrote: a fetch that failed or was cancelled leaves no piece behind.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ class FileSink {
   public:
     // Creates the file, or empties an existing one. Throws IoError(Write) naming it, also when
     // the name is a device, FIFO or directory (which is left alone): every failure of the
-    // target side has that kind, so a caller tells it from a failure of the source.
+    // target side has that kind, so a caller tells it from a failure of the source. `path`
+    // is UTF-8.
     explicit FileSink(std::string path);
     ~FileSink();
     FileSink(const FileSink&) = delete;
@@ -37,6 +39,7 @@ class FileSink {
     void discard();
 
     std::string path_;
+    std::filesystem::path native_;
     int fd_ = -1;
     std::vector<char> buffer_;
     std::size_t used_ = 0;

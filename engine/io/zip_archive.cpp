@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/io/error.h"
+#include "engine/io/posix_files.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine {
 namespace {
@@ -30,22 +32,21 @@ bool startsWithLocalHeader(const std::filesystem::path& p) {
 
 // --- archive ------------------------------------------------------------------------------
 
-ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path.string()) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status))
+ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(utf8FromPath(path)) {
+    files::Status st{};
+    if (files::statPath(path, st) != 0)
         throw IoError(IoErrorKind::NotFound, "no such zip archive: " + path_);
     // Opening a FIFO would wait for a writer, and a device is no archive either.
-    if (!std::filesystem::is_regular_file(status))
-        throw IoError(
-            IoErrorKind::NotAFile,
-            std::string("not a zip archive (") +
-                (std::filesystem::is_directory(status) ? "a directory" : "not a regular file") +
-                "): " + path_);
+    if (!S_ISREG(st.st_mode))
+        throw IoError(IoErrorKind::NotAFile,
+                      std::string("not a zip archive (") +
+                          (S_ISDIR(st.st_mode) ? "a directory" : "not a regular file") +
+                          "): " + path_);
     // libzip opens an empty file as an empty archive; for a reader it is no archive at all.
-    if (std::filesystem::file_size(path, ec) == 0)
+    if (st.st_size == 0)
         throw IoError(IoErrorKind::NotZip, "not a zip archive (an empty file): " + path_);
 
+    // libzip takes the name as UTF-8 on Windows, and as its bytes elsewhere: path_ either way.
     int err = 0;
     zip_t* z = zip_open(path_.c_str(), ZIP_RDONLY, &err);
     if (!z) {

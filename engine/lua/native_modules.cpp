@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/platform/utf8_path.h"
 
 extern "C" {
 int luaopen_cjson(lua_State* L);
@@ -100,23 +101,23 @@ lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModul
     auto path = dir / (rel + kLibrarySuffix);
     std::error_code ec;
     if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) {
-        where = dir.empty() ? "no native-module folder" : "no " + path.string();
+        where = dir.empty() ? "no native-module folder" : "no " + utf8FromPath(path);
         return nullptr;
     }
     static std::map<std::string, void*> handles;
-    void*& h = handles[path.string()];
+    void*& h = handles[utf8FromPath(path)];
     std::string error;
     if (!h) h = openLibrary(path, error);
     if (!h) {
-        where = path.string() + ": " + error;
+        where = utf8FromPath(path) + ": " + error;
         return nullptr;
     }
     auto fn = reinterpret_cast<lua_CFunction>(findSymbol(h, m.opener));
     if (!fn) {
-        where = path.string() + " has no " + m.opener;
+        where = utf8FromPath(path) + " has no " + m.opener;
         return nullptr;
     }
-    where = path.string();
+    where = utf8FromPath(path);
     return fn;
 }
 

@@ -6,11 +6,12 @@
 #include <system_error>
 
 #include "engine/lua/errors.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine::lua {
 
 void SearchList::add(const std::string& dir) {
-    std::filesystem::path p(dir);
+    std::filesystem::path p = pathFromUtf8(dir);
     // Rooted: it starts at a root directory. On Windows that admits "\games\lua" on the current
     // drive besides "C:\games\lua", and still refuses "lua" and "C:lua", whose meaning depends
     // on a working directory.
@@ -32,7 +33,7 @@ std::optional<std::filesystem::path> SearchList::find(std::string_view name) con
     const std::string rel = relativePath(name);
     for (auto& dir : dirs_) {
         // Joined as text: a name starting with '/' stays inside the directory.
-        std::filesystem::path candidate(dir.string() + "/" + rel);
+        const std::filesystem::path candidate = pathFromUtf8(utf8FromPath(dir) + "/" + rel);
         std::error_code ec;
         if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     }

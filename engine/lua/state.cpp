@@ -10,6 +10,7 @@
 #include "engine/lua/state_data.h"
 #include "engine/lua/tasks.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine::lua {
 
@@ -42,7 +43,7 @@ int printToLog(lua_State* L) {
 std::filesystem::path defaultNativeDir() {
     const auto& app = platform().applicationDataPath;
     if (app.empty()) return {};
-    return std::filesystem::path(app) / "Plugins" / "lua";
+    return pathFromUtf8(app) / "Plugins" / "lua";
 }
 
 }  // namespace

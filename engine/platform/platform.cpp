@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/platform/utf8_path.h"
+
 namespace engine {
 namespace {
 
@@ -24,12 +26,12 @@ std::string hostWritableDir() {
         return std::string(xdg) + "/ambrel";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.local/share/ambrel";
-    return (std::filesystem::temp_directory_path() / "ambrel").string();
+    return utf8FromPath(std::filesystem::temp_directory_path() / "ambrel");
 }
 
 Platform hostDefaults() {
     std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec).string();
+    auto cwd = utf8FromPath(std::filesystem::current_path(ec));
     return Platform::make(RuntimePlatform::LinuxDesktop, cwd, hostWritableDir());
 }
 
@@ -63,7 +65,7 @@ Platform Platform::make(RuntimePlatform identity, const std::string& package,
     p.applicationDataPath = package;
     p.writableDataDir = writableDir;
     std::error_code ec;
-    p.workingDirectory = std::filesystem::current_path(ec).string();
+    p.workingDirectory = utf8FromPath(std::filesystem::current_path(ec));
     if (identity == RuntimePlatform::Android)
         p.assetDir = "jar:file://" + package + "!/" + std::string(kAssetFolder);
     else if (identity == RuntimePlatform::IPhone)

@@ -9,6 +9,7 @@
 #include "engine/canvas/rect_transform.h"
 #include "engine/canvas/text.h"
 #include "engine/gfx/null/null_device.h"
+#include "engine/platform/utf8_path.h"
 #include "engine/window/input.h"
 #include "src/script/lua_manager.h"
 
@@ -54,8 +55,8 @@ std::string clip(const std::string& text, std::size_t chars) {
 
 std::optional<std::string> ErrorOverlay::findScript(const std::string& chunk) {
     if (auto* host = LuaManager::instance.get(); host && host->lua)
-        if (auto path = host->lua->searchList().find(chunk)) return path->string();
-    std::filesystem::path p(chunk);
+        if (auto path = host->lua->searchList().find(chunk)) return engine::utf8FromPath(*path);
+    const std::filesystem::path p = engine::pathFromUtf8(chunk);
     std::error_code ec;
     if (p.is_absolute() && std::filesystem::is_regular_file(p, ec)) return chunk;
     return std::nullopt;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <fstream>
 
+#include "engine/platform/utf8_path.h"
+
 namespace Ambrel::devtools {
 namespace {
 
@@ -55,7 +57,7 @@ ErrorReport readError(std::string_view kind, std::string_view text, std::string_
 
 std::optional<std::string> lineOf(const std::string& path, int line) {
     if (line < 1) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(engine::pathFromUtf8(path), std::ios::binary);
     if (!in) return std::nullopt;
     std::string text;
     for (int n = 1; std::getline(in, text); ++n) {

@@ -7,8 +7,9 @@
 #include <io.h>
 #include <share.h>
 
-#include <filesystem>
 #include <string>
+
+#include "engine/platform/utf8_path.h"
 #else
 #include <sys/uio.h>
 #include <unistd.h>
@@ -31,9 +32,8 @@ struct iovec {
 };
 
 int openForAppend(const std::string& utf8Path) {
-    std::u8string u8(utf8Path.begin(), utf8Path.end());
     int fd = -1;
-    errno = _wsopen_s(&fd, std::filesystem::path(u8).c_str(),
+    errno = _wsopen_s(&fd, engine::pathFromUtf8(utf8Path).c_str(),
                       _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
                       _S_IREAD | _S_IWRITE);
     return errno == 0 ? fd : -1;

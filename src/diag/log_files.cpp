@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/platform/utf8_path.h"
+
 namespace Ambrel {
 namespace {
 
@@ -63,13 +65,13 @@ std::string logFileName(std::string_view day, int fileNo) {
 int highestFileNo(const std::string& dir, std::string_view day, int start) {
     int best = start;
     std::error_code ec;
-    fs::directory_iterator it(dir, ec);
+    fs::directory_iterator it(engine::pathFromUtf8(dir), ec);
     if (ec) return best;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::error_code typeEc;
         if (it->is_directory(typeEc)) continue;
-        std::string name = it->path().filename().string();
+        std::string name = engine::utf8FromPath(it->path().filename());
         auto dot = name.rfind('.');
         if (dot == std::string::npos) continue;
         std::string_view stem(name.data(), dot);

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/per_thread.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/utf8_path.h"
 #include "src/diag/log_files.h"
 #include "src/diag/record_line.h"
 
@@ -97,7 +98,7 @@ int LogWrite::getMaxFileNo(const std::string& date) {
 
 std::optional<std::string> LogWrite::create(std::string curDate) {
     try {
-        std::filesystem::create_directories(saveLogDir);
+        std::filesystem::create_directories(engine::pathFromUtf8(saveLogDir));
         // The only place the day rolls over: a file opened before midnight takes records
         // after it until it is full.
         std::string today = logDay(clock_());

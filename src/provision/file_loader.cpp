@@ -12,11 +12,15 @@
 #include "engine/core/log.h"
 #include "engine/io/error.h"
 #include "engine/io/fetch.h"
+#include "engine/io/file.h"
 #include "engine/io/file_sink.h"
 #include "engine/io/http_stream.h"
+#include "engine/io/posix_files.h"
+#include "engine/platform/utf8_path.h"
 #include "src/provision/unpack.h"
 
 namespace fs = std::filesystem;
+using engine::pathFromUtf8;
 
 namespace Ambrel {
 namespace {
@@ -34,11 +38,11 @@ std::string folderOf(const std::string& path) {
 // stays whole until the new one is complete. A failed write leaves no temporary file behind.
 void saveBytes(const std::string& target, const std::vector<std::uint8_t>& bytes) {
     std::string temp = target + FileLoader::kTempSuffix;
-    if (auto dir = folderOf(temp); !dir.empty()) fs::create_directories(dir);
+    if (auto dir = folderOf(temp); !dir.empty()) fs::create_directories(pathFromUtf8(dir));
     engine::FileSink out(temp);
     if (!out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size())) throw *out.error();
     out.finish();
-    fs::rename(temp, target);
+    fs::rename(pathFromUtf8(temp), pathFromUtf8(target));
 }
 
 // A failed write of the blocking download, with the system's reason (a full disk says so).
@@ -116,7 +120,7 @@ engine::Task FileLoader::LoadWWWFile(std::shared_ptr<FileLoader> self, std::stri
     // The body streams into the temporary file as it arrives, so a download of any size costs
     // no more memory than a small one; the old file stays whole until the rename.
     std::string temp = localPath + kTempSuffix;
-    if (auto dir = folderOf(temp); !dir.empty()) fs::create_directories(dir);
+    if (auto dir = folderOf(temp); !dir.empty()) fs::create_directories(pathFromUtf8(dir));
     engine::FetchResult r = co_await engine::fetchToFile(url, temp);
     // A write the disk refused is a failure of the saving, not of the fetch: it ends the task
     // as an exception, with no callback.
@@ -125,7 +129,7 @@ engine::Task FileLoader::LoadWWWFile(std::shared_ptr<FileLoader> self, std::stri
         self->report(self->_failCallBack, self->_luaTarget, r.error);
         co_return;
     }
-    fs::rename(temp, localPath);
+    fs::rename(pathFromUtf8(temp), pathFromUtf8(localPath));
     self->_downloadedArchive = localPath;
     self->OnDownloadFileCompleted(std::int64_t(r.savedBytes));
 }
@@ -157,8 +161,8 @@ void FileLoader::DownloadFileWithProgress(const std::string& URL, const std::str
         // buffer is ours: given none, glibc ignores the size and writes in 4 KiB pieces. It is
         // declared first so that it outlives the stream that flushes from it.
         std::vector<char> writeBuffer(std::size_t(1) << 18);
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(temp.c_str(), "wb"),
-                                                            &std::fclose);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(
+            engine::files::openStdio(pathFromUtf8(temp), "wb"), &std::fclose);
         if (!out)
             throw engine::IoError(engine::IoErrorKind::Write,
                                   "cannot create " + temp + ": " + std::strerror(errno));
@@ -175,7 +179,7 @@ void FileLoader::DownloadFileWithProgress(const std::string& URL, const std::str
         if (!known) UpdateProgress(100.0f);
         if (std::fclose(out.release()) != 0) throw writeFailure(temp);
         response.close();
-        fs::rename(temp, filename);
+        fs::rename(pathFromUtf8(temp), pathFromUtf8(filename));
         _downloadedArchive = filename;
         OnDownloadFileCompleted(0);
     } catch (const std::exception& e) {
@@ -195,15 +199,15 @@ void FileLoader::UnZip(const std::string& zipFilePath, std::string unZipDir) {
     if (zipFilePath.empty()) throw std::invalid_argument("压缩文件不能为空！");
     // The text reaches the script as it stands: a filesystem_error would wrap it in its own
     // prefix and the path.
-    if (!fs::exists(zipFilePath))
+    if (!fs::exists(pathFromUtf8(zipFilePath)))
         throw engine::IoError(engine::IoErrorKind::NotFound, "压缩文件不存在！");
     unZipDir = unpackFolder(std::move(unZipDir), zipFilePath);
-    fs::create_directories(unZipDir);
+    fs::create_directories(pathFromUtf8(unZipDir));
     unpackArchive(zipFilePath, unZipDir);
     // Only the archive this loader downloaded goes: a direct call on a loader whose last job
     // saved another file must not delete that file.
     if (!_file.empty() && _file == _downloadedArchive && _file == zipFilePath) {
-        fs::remove(_file);
+        fs::remove(pathFromUtf8(_file));
         _downloadedArchive.clear();
     }
     report(_successCallBack, _luaTarget, 2);
@@ -219,18 +223,19 @@ void FileLoader::UnZipResource(const std::string& zipFileName, const std::string
         tell(2, std::string("压缩文件路径为空！"));
         return;
     }
-    if (!fs::exists(zipFilePath)) {
+    if (!fs::exists(pathFromUtf8(zipFilePath))) {
         tell(2, "压缩文件不存在: " + zipFilePath);
         return;
     }
     unZipPath = unpackFolder(std::move(unZipPath), zipFilePath);
-    fs::create_directories(unZipPath);
+    fs::create_directories(pathFromUtf8(unZipPath));
     std::string dest = unZipPath + zipFileName;
     std::error_code ec;
-    bool same = dest == zipFilePath || fs::equivalent(dest, zipFilePath, ec);
-    if (!same) fs::copy_file(zipFilePath, dest, fs::copy_options::overwrite_existing);
+    bool same =
+        dest == zipFilePath || fs::equivalent(pathFromUtf8(dest), pathFromUtf8(zipFilePath), ec);
+    if (!same) engine::copyFileOver(pathFromUtf8(zipFilePath), pathFromUtf8(dest));
     unpackArchive(dest, unZipPath);
-    if (needDelete) fs::remove(dest);
+    if (needDelete) fs::remove(pathFromUtf8(dest));
     tell(1);
 }
 

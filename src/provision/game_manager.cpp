@@ -10,6 +10,7 @@
 #include "engine/io/fetch.h"
 #include "engine/io/file.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/utf8_path.h"
 #include "src/boot/paths/app_const.h"
 #include "src/boot/paths/util.h"
 #include "src/bridge/sdk_manager.h"
@@ -18,6 +19,7 @@
 #include "src/script/lua_manager.h"
 
 namespace fs = std::filesystem;
+using engine::pathFromUtf8;
 
 namespace Ambrel {
 namespace {
@@ -26,23 +28,23 @@ bool onAndroid() {
     return engine::platform().identity == engine::RuntimePlatform::Android;
 }
 bool exists(const std::string& p) {
-    return fs::exists(fs::path(p));
+    return fs::exists(pathFromUtf8(p));
 }
 
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return a == b || fs::equivalent(a, b, ec);
+    return a == b || fs::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec);
 }
 
 void writeAll(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathFromUtf8(target), std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + target);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write " + target);
 }
 
 void copyOver(const std::string& source, const std::string& target) {
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    engine::copyFileOver(pathFromUtf8(source), pathFromUtf8(target));
 }
 
 std::vector<std::string> readLines(const std::string& text) {
@@ -63,7 +65,7 @@ std::vector<std::string> readLines(const std::string& text) {
 }
 
 void createParent(const std::string& target) {
-    auto parent = fs::path(target).parent_path();
+    auto parent = pathFromUtf8(target).parent_path();
     if (!parent.empty()) fs::create_directories(parent);
 }
 
@@ -83,7 +85,7 @@ engine::Task GameManager::OnExtractCodeZip() {
     const std::string& P = Util::AppContentPath();
     const std::string& D = Util::DataPath();
     std::string archive = P + "lua.zip";
-    fs::create_directories(D);
+    fs::create_directories(pathFromUtf8(D));
     std::string copy = D + "lua.zip";
     if (exists(copy)) {
         UnZipResource();
@@ -108,9 +110,9 @@ void GameManager::UnZipResource() {
 }
 
 void GameManager::UnLuaZip(const std::string& zipFilePath, std::string unZipDir) {
-    if (unZipDir.empty()) unZipDir = fs::path(zipFilePath).parent_path().string();
+    if (unZipDir.empty()) unZipDir = engine::utf8FromPath(pathFromUtf8(zipFilePath).parent_path());
     if (unZipDir.empty() || unZipDir.back() != '/') unZipDir += '/';
-    fs::create_directories(unZipDir);
+    fs::create_directories(pathFromUtf8(unZipDir));
     unpackArchive(zipFilePath, unZipDir);
     OnResourceInited();
 }
@@ -143,7 +145,7 @@ engine::Task GameManager::OnExtractResource() {
     const std::string& D = Util::DataPath();
     const std::string manifestSource = P + "files.txt", manifestTarget = D + "files.txt";
     const bool sameManifest = !onAndroid() && samePath(manifestSource, manifestTarget);
-    if (!sameManifest && exists(manifestTarget)) fs::remove(manifestTarget);
+    if (!sameManifest && exists(manifestTarget)) fs::remove(pathFromUtf8(manifestTarget));
     // D's manifest is what tells a later start that this pass is done, so it goes in place only
     // after every file it lists: a pass that fails or is cut short runs again on the next start
     // instead of leaving the scripts without the files it never copied.
@@ -153,7 +155,7 @@ engine::Task GameManager::OnExtractResource() {
         co_await engine::nextFrame();
         co_await engine::endOfFrame();
     } else {
-        manifest = engine::readFile(manifestSource);
+        manifest = engine::readFile(pathFromUtf8(manifestSource));
         co_await engine::endOfFrame();
     }
     for (const std::string& line : readLines(engine::decodeText(manifest))) {
@@ -172,8 +174,8 @@ engine::Task GameManager::OnExtractResource() {
             co_await fetchInto(source, target);
         } else {
             if (!samePath(source, target)) {
-                if (exists(target)) fs::remove(target);
-                fs::copy_file(source, target);
+                if (exists(target)) fs::remove(pathFromUtf8(target));
+                fs::copy_file(pathFromUtf8(source), pathFromUtf8(target));
             }
             co_await engine::endOfFrame();
         }
@@ -196,7 +198,7 @@ void GameManager::CheckExtractGameLua() {
 engine::Task GameManager::OnExtractGameLua() {
     const std::string& P = Util::AppContentPath();
     const std::string& D = Util::DataPath();
-    fs::create_directories(D + "gamelua");
+    fs::create_directories(pathFromUtf8(D + "gamelua"));
     for (const char* name : kStartupScripts) {
         std::string source = P + name, target = D + name;
         if (exists(target)) continue;

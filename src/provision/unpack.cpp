@@ -20,9 +20,11 @@
 #include "engine/core/log.h"
 #include "engine/io/posix_files.h"
 #include "engine/io/zip_archive.h"
+#include "engine/platform/utf8_path.h"
 #include "src/provision/archive_paths.h"
 
 namespace fs = std::filesystem;
+using engine::pathFromUtf8;
 
 namespace Ambrel {
 namespace {
@@ -46,7 +48,8 @@ constexpr int kOutFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
 // A file being written, closed (if still open) when it goes.
 class OutFile {
   public:
-    explicit OutFile(const std::string& path) : fd_(::open(path.c_str(), kOutFlags, 0666)) {}
+    explicit OutFile(const std::string& path)
+        : fd_(engine::files::openPath(pathFromUtf8(path), kOutFlags, 0666)) {}
     ~OutFile() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -93,7 +96,7 @@ class Folders {
     explicit Folders(const std::string& root) : root_(root) {}
     void make(const std::string& dir) {
         if (dir.empty() || made_.count(dir)) return;
-        fs::create_directories(root_ + dir);
+        fs::create_directories(pathFromUtf8(root_ + dir));
         made_.insert(dir);
     }
 
@@ -116,7 +119,7 @@ void writeFile(const std::string& target, Fill&& fill) {
     } catch (...) {
         out.close();
         std::error_code ec;
-        fs::remove(target, ec);
+        fs::remove(pathFromUtf8(target), ec);
         throw;
     }
 }
@@ -152,7 +155,8 @@ class Unpacker {
         std::vector<std::unique_ptr<engine::ZipArchive>> archives;
         for (unsigned h = 1; h < threads; ++h) {
             try {
-                archives.push_back(std::make_unique<engine::ZipArchive>(zipFilePath_));
+                archives.push_back(
+                    std::make_unique<engine::ZipArchive>(pathFromUtf8(zipFilePath_)));
             } catch (...) {
                 break;  // the others unpack its share
             }
@@ -303,7 +307,7 @@ class Unpacker {
 }  // namespace
 
 void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir) {
-    engine::ZipArchive archive(zipFilePath);
+    engine::ZipArchive archive(pathFromUtf8(zipFilePath));
     std::vector<Job> jobs;
     std::unordered_set<std::string> files;
     bool repeated = false;

@@ -3,11 +3,13 @@
 // (Windows, where "\" and drive letters are the separators and roots of the system, above all).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/platform/utf8_path.h"
 #include "src/provision/unpack.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/stored_zip.h"
@@ -63,6 +65,33 @@ TEST(ArchiveNames, EntriesThatWouldLandOutsideTheFolderAreSkippedEachWithAWarnin
             << e.text;
     }
     EXPECT_EQ(warned, hostile.size());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// Game packages name their files in UTF-8, Chinese names common among them: the archive, the
+// folder and the entries reach the files of those names, which the system lists back (as
+// UTF-16 on Windows, not through its legacy code page).
+TEST(ArchiveNames, ChineseNamesLandUnderTheNamesStored) {
+    const fs::path root = testing_support::makeTempDir("ambrel-names-");
+    const std::string base = engine::utf8FromPath(root);
+    const std::string zip = base + "/资源包.zip", into = base + "/数据/";
+    testing_support::writeStoredZip(
+        zip, {{"脚本/主程序.lua", "return 1\n"}, {"说明.txt", "正在解包文件\n"}});
+    fs::create_directories(engine::pathFromUtf8(into));
+    Ambrel::unpackArchive(zip, into);
+
+    std::ifstream script(root / u8"数据" / u8"脚本" / u8"主程序.lua", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), "return 1\n");
+    std::vector<std::string> listed;
+    for (auto& e : fs::recursive_directory_iterator(root / u8"数据")) {
+        std::string name = engine::utf8FromPath(fs::relative(e.path(), root));
+        std::replace(name.begin(), name.end(), '\\', '/');
+        listed.push_back(name);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"数据/脚本", "数据/脚本/主程序.lua", "数据/说明.txt"}));
     std::error_code ec;
     fs::remove_all(root, ec);
 }

@@ -150,7 +150,7 @@ TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
 // none blocks the main thread or reads without end.
 TEST_F(FetchRoads, FifosDevicesAndFoldersNeverBlockAScript) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows' file system has no FIFOs, and its C runtime sees no devices";
+    GTEST_SKIP() << "Windows has no FIFOs and no /dev/zero (its device names: engine_io_test)";
 #else
     const std::string fifo = (dl / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -62,11 +62,6 @@ class ChildProcess {
 // Whether this Windows program runs under Wine (its ntdll says so), for the few cases where Wine
 // behaves otherwise than Windows (host_process_windows.cpp).
 bool runningUnderWine();
-// Wine's Schannel takes a self-signed certificate that no store trusts, and with a CA file of
-// its own libcurl's Schannel road matches no IP address against the certificate's names: the
-// certificate cases run on Windows itself.
-inline constexpr const char* kWineTls =
-    "Wine's Schannel does not verify certificates as Windows does";
 #endif
 
 // Runs a command to its end; its exit status, -1 when it did not exit.

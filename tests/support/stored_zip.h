@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/utf8_path.h"
+
 namespace testing_support {
 
 inline std::uint32_t crc32Of(const std::string& data) {
@@ -19,7 +21,7 @@ inline std::uint32_t crc32Of(const std::string& data) {
     return ~crc;
 }
 
-// entries: name and contents, in stored order.
+// entries: name and contents, in stored order. `path` is UTF-8.
 inline void writeStoredZip(const std::string& path,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string out, central;
@@ -55,7 +57,7 @@ inline void writeStoredZip(const std::string& path,
     u16(out, 0), u16(out, 0), u16(out, unsigned(entries.size())),
         u16(out, unsigned(entries.size()));
     u32(out, std::uint32_t(central.size())), u32(out, centralAt), u16(out, 0);
-    std::ofstream f(path, std::ios::binary);
+    std::ofstream f(engine::pathFromUtf8(path), std::ios::binary);
     f.write(out.data(), std::streamsize(out.size()));
     if (!f) throw std::runtime_error("cannot write " + path);
 }

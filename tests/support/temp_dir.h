@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "engine/platform/utf8_path.h"
+
 #ifndef _WIN32
 #include <stdlib.h>
 #endif
@@ -50,7 +52,10 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // A UTF-8 name below the folder, as UTF-8.
+    std::string operator/(const std::string& name) const {
+        return engine::utf8FromPath(path_ / engine::pathFromUtf8(name));
+    }
 
   private:
     std::filesystem::path path_;

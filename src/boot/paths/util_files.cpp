@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/io/digest.h"
 #include "engine/io/file.h"
+#include "engine/platform/utf8_path.h"
 #include "src/boot/paths/util.h"
 #include "src/diag/game_log.h"
 
@@ -14,14 +15,14 @@ std::string Util::md5(const std::string& source) {
 
 std::string Util::md5file(const std::string& file) {
     try {
-        return engine::toHex(engine::md5File(file));
+        return engine::toHex(engine::md5File(engine::pathFromUtf8(file)));
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("md5file() fail, error:") + e.what());
     }
 }
 
 std::string Util::GetFileText(const std::string& path) {
-    return engine::readTextFile(path);
+    return engine::readTextFile(engine::pathFromUtf8(path));
 }
 
 void Util::Log(const std::string& str) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/platform/platform.h"
+#include "engine/platform/utf8_path.h"
 #include "src/boot/paths/app_const.h"
 
 namespace fs = std::filesystem;
@@ -79,17 +80,17 @@ void Util::AddResSearchPath(const std::string& path) {
 std::string Util::GetResSearchPath(const std::string& path) {
     std::error_code ec;
     for (auto& dir : _resSearchPaths)
-        if (fs::is_regular_file(dir + path, ec)) return dir + path;
+        if (fs::is_regular_file(engine::pathFromUtf8(dir + path), ec)) return dir + path;
     return engine::platform().assetDir + "/" + path;
 }
 
 int Util::CheckRuntimeFile() {
     if (!engine::isEditor(engine::platform().identity)) return 0;
     std::error_code ec;
-    fs::path a = assetFolderPath();
+    const fs::path a = engine::pathFromUtf8(assetFolderPath());
     if (!fs::is_directory(a, ec) || !hasFileDirectlyIn(a) || !fs::exists(a / "files.txt", ec))
         return -1;
-    fs::path g = AppConst::FrameworkRoot() + kGeneratedBindingDir;
+    const fs::path g = engine::pathFromUtf8(AppConst::FrameworkRoot() + kGeneratedBindingDir);
     if (!fs::is_directory(g, ec) || !hasFileDirectlyIn(g)) return -2;
     return 0;
 }

@@ -52,9 +52,11 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         std::string says;
     };
     std::vector<Case> cases = {{dir / "folder", "is a directory, not a file: "}};
-#ifndef _WIN32
-    // Windows' file system has no FIFOs, and its C runtime does not see its devices (NUL, CON)
-    // as files at all: they are missing, and never opened.
+#ifdef _WIN32
+    // No FIFOs there; its devices are names in every folder, with any extension.
+    cases.push_back({dir / "NUL", "is a device, not a file: "});
+    cases.push_back({dir / "con.txt", "is a device, not a file: "});
+#else
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     cases.push_back({dir / "fifo", "is a FIFO, not a file: "});
     cases.push_back({"/dev/zero", "is a device, not a file: "});
@@ -82,10 +84,17 @@ TEST_F(FetchBounds, OnlyRegularFilesAreRead) {
         EXPECT_EQ(jar.errorKind, IoErrorKind::NotAFile);
         EXPECT_THAT(jar.error, HasSubstr(c.path));
     }
-#ifndef _WIN32
-    // The write side: a device or FIFO where the file should go is left as it is (the device
-    // behind a link, so that a fault here could only ever remove the link).
+    // The write side: a device or FIFO where the file should go is left as it is, and on
+    // Windows never opened (writing would reach the port).
     writeBytes("src.bin", 10);
+#ifdef _WIN32
+    for (const std::string& target : {dir / "nul", dir / "COM1.log"}) {
+        auto f = fetchFileNow(dir / "src.bin", target);
+        EXPECT_EQ(f.errorKind, IoErrorKind::Write);
+        EXPECT_EQ(f.error, "is not a regular file, cannot write to it: " + target);
+    }
+#else
+    // The device behind a link, so that a fault here could only ever remove the link.
     fs::create_symlink("/dev/null", dir.path() / "null");
     for (const std::string& target : {dir / "fifo", dir / "null"}) {
         auto f = fetchFileNow(dir / "src.bin", target);

@@ -128,20 +128,25 @@ TEST_F(FetchHttp, AnAbandonedFetchIsCancelledAndItsConnectionClosed) {
 }
 
 TEST_F(FetchHttp, CertificatesAreVerified) {
-#ifdef _WIN32
-    if (testing_support::runningUnderWine()) GTEST_SKIP() << testing_support::kWineTls;
-#endif
-    io_test::TempDir tls;
+    io_test::TempDir tls, other;
     io_test::makeSelfSignedCert(tls);
+    io_test::makeSelfSignedCert(other);
     HttpServer secure({"--root", servedFiles().path().string(), "--cert", tls / "cert.pem", "--key",
                        tls / "key.pem"});
-    auto rejected = fetchNow(secure.url("/body.txt", "https"));
-    EXPECT_EQ(rejected.errorKind, IoErrorKind::Tls) << rejected.error;
-    EXPECT_TRUE(rejected.bytes.empty());
+    const std::string url = io_test::byName(secure.url("/body.txt", "https"));
+    engine::FetchOptions wrong;
+    wrong.caFile = other / "cert.pem";
+    std::vector<engine::FetchOptions> refused{wrong};
+    if (io_test::systemStoreRefusesUntrusted()) refused.emplace_back();
+    for (const auto& o : refused) {
+        auto rejected = fetchNow(url, o);
+        EXPECT_EQ(rejected.errorKind, IoErrorKind::Tls) << o.caFile << ": " << rejected.error;
+        EXPECT_TRUE(rejected.bytes.empty());
+    }
 
     engine::FetchOptions trust;
     trust.caFile = tls / "cert.pem";
-    auto accepted = fetchNow(secure.url("/body.txt", "https"), trust);
+    auto accepted = fetchNow(url, trust);
     EXPECT_TRUE(accepted.ok()) << accepted.error;
     EXPECT_EQ(accepted.text(), "hello from http.server\n");
 }

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "engine/io/file.h"
 #include "tests/engine/io/fetch_fixture.h"
 #include "tests/engine/io/io_fixture.h"
 
@@ -12,19 +13,9 @@ using io_test::readBytes;
 
 class FetchLocal : public io_test::FetchTest {};
 
-// The io layer on Windows takes the bytes of a std::string path in the narrow code page, so a
-// UTF-8 name that is not ASCII does not reach its file there yet.
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS_NON_ASCII_NAMES() \
-    GTEST_SKIP() << "non-ASCII file names do not reach their files on Windows yet"
-#else
-#define SKIP_ON_WINDOWS_NON_ASCII_NAMES() (void)0
-#endif
-
 TEST_F(FetchLocal, FilePathsAndFileUrlsWithAnyNumberOfSlashesReachTheSameFile) {
-    SKIP_ON_WINDOWS_NON_ASCII_NAMES();
     const std::string abs = fixtures() / "tree/说明.txt";  // begins with "/"
-    const auto want = readBytes(abs);
+    const auto want = readBytes(engine::pathFromUtf8(abs));
     for (const std::string& url :
          std::vector<std::string>{abs, "file:" + abs, "file:/" + abs, "file://" + abs,
                                   "file:///" + abs, "FILE://" + abs}) {
@@ -52,16 +43,12 @@ TEST_F(FetchLocal, ReadsEntriesOutOfAZipPackageThroughJarUrls) {
 }
 
 TEST_F(FetchLocal, APackageReplacedOnDiskIsReadAfresh) {
-#ifdef _WIN32
-    // The facility keeps the package it read open, and Windows refuses to replace an open file.
-    GTEST_SKIP() << "an open package cannot be replaced on Windows";
-#endif
     io_test::TempDir dir;
     const std::string pkg = dir / "pkg.apk";
     std::filesystem::copy_file(fixtures() / "app.apk", pkg);
     EXPECT_EQ(fetchNow("jar:file://" + pkg + "!/assets/lua/a.lua").text(), "return 1\n");
-    std::filesystem::copy_file(fixtures() / "mixed.zip", pkg,
-                               std::filesystem::copy_options::overwrite_existing);
+    // Copied over in place while the facility still holds the first one open.
+    engine::copyFileOver(engine::pathFromUtf8(fixtures() / "mixed.zip"), engine::pathFromUtf8(pkg));
     EXPECT_EQ(fetchNow("jar:file://" + pkg + "!/dir/sub/deep.txt").text(), "two folders down\n");
     EXPECT_EQ(fetchNow("jar:file://" + pkg + "!/assets/lua/a.lua").errorKind,
               IoErrorKind::NotFound);
@@ -129,7 +116,6 @@ TEST_F(FetchLocal, TextHonoursAByteOrderMark) {
 }
 
 TEST_F(FetchLocal, TheAwaitingTaskResumesInALaterFrameThroughTheScheduler) {
-    SKIP_ON_WINDOWS_NON_ASCII_NAMES();
     const std::string file = fixtures() / "tree/说明.txt";
     std::vector<unsigned long long> frames;
     auto body = [&]() -> engine::Task {

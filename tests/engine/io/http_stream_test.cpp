@@ -133,16 +133,20 @@ TEST_F(HttpStreamTest, StallsTimeOutBeforeAndDuringTheBody) {
 }
 
 TEST_F(HttpStreamTest, ASelfSignedServerIsRejected) {
-#ifdef _WIN32
-    if (testing_support::runningUnderWine()) GTEST_SKIP() << testing_support::kWineTls;
-#endif
-    io_test::TempDir tls;
+    io_test::TempDir tls, other;
     io_test::makeSelfSignedCert(tls);
+    io_test::makeSelfSignedCert(other);
     HttpServer secure({"--root", servedFiles().path().string(), "--cert", tls / "cert.pem", "--key",
                        tls / "key.pem"});
-    EXPECT_EQ(openError(secure.url("/body.txt", "https")).kind(), IoErrorKind::Tls);
+    const std::string url = io_test::byName(secure.url("/body.txt", "https"));
+    if (io_test::systemStoreRefusesUntrusted()) {
+        EXPECT_EQ(openError(url).kind(), IoErrorKind::Tls);
+    }
+    engine::HttpOptions wrong;
+    wrong.caFile = other / "cert.pem";
+    EXPECT_EQ(openError(url, wrong).kind(), IoErrorKind::Tls);
     engine::HttpOptions trust;
     trust.caFile = tls / "cert.pem";
-    HttpStream s(secure.url("/body.txt", "https"), trust);
+    HttpStream s(url, trust);
     EXPECT_EQ(readAll1024(s), "hello from http.server\n");
 }

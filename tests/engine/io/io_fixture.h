@@ -68,11 +68,30 @@ inline const TempDir& servedFiles() {
     return dir;
 }
 
-// A self-signed certificate for 127.0.0.1 (cert.pem, key.pem in `dir`), made with openssl.
+// A self-signed certificate for localhost (cert.pem, key.pem in `dir`), made with openssl. It
+// names the host rather than only the address: libcurl's Schannel road matches a certificate's
+// DNS names alone, so an address in it is never matched on Windows.
 inline void makeSelfSignedCert(const TempDir& dir) {
     runOrThrow({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                dir / "key.pem", "-out", dir / "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
-                "-addext", "subjectAltName=IP:127.0.0.1"});
+                dir / "key.pem", "-out", dir / "cert.pem", "-days", "2", "-subj", "/CN=localhost",
+                "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+}
+
+// The URL of the test server by the name its certificate holds.
+inline std::string byName(std::string url) {
+    if (auto at = url.find("127.0.0.1"); at != std::string::npos) url.replace(at, 9, "localhost");
+    return url;
+}
+
+// Whether the system's own certificate store refuses a server nothing trusts. Wine's Schannel
+// accepts any certificate when it is asked to check it against that store (the road with no CA
+// file), so there only the check against a CA file of ours is real.
+inline bool systemStoreRefusesUntrusted() {
+#ifdef _WIN32
+    return !testing_support::runningUnderWine();
+#else
+    return true;
+#endif
 }
 
 }  // namespace io_test
