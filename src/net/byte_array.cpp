@@ -118,8 +118,11 @@ void ByteArray::writeNumber(double v) {
     double t = std::trunc(v);
     // -2^63 is exact as a double; 2^63 is the first value past the range.
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
-        throw ArgumentError("ByteArray.writeNumber: " + std::to_string(v) +
-                            " is not a number within the signed 64-bit range");
+        // A NaN's sign is whatever the arithmetic left, and C libraries print it differently:
+        // the same word everywhere.
+        throw ArgumentError(
+            "ByteArray.writeNumber: " + (std::isnan(v) ? "nan" : std::to_string(v)) +
+            " is not a number within the signed 64-bit range");
     storeLE(reserve(8), std::int64_t(t));
 }
 

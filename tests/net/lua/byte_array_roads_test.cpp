@@ -103,7 +103,7 @@ const Case kCases[] = {
      "error: bad argument #2 to 'Korvane.socket.ByteArray.writeShort' (number out of range for "
      "an integer)"},
     {"a:writeNumber(0/0)",
-     "error: ByteArray.writeNumber: -nan is not a number within the signed 64-bit range"},
+     "error: ByteArray.writeNumber: nan is not a number within the signed 64-bit range"},
     {"a:writeNumber(2^63)",
      "error: ByteArray.writeNumber: 9223372036854775808.000000 is not a number within the "
      "signed 64-bit range"},
