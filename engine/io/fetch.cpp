@@ -28,10 +28,18 @@ struct PackageIdentity {
     }
 };
 
+struct PackageCache {
+    std::string path;
+    PackageIdentity id;
+    std::shared_ptr<ZipArchive> zip;
+};
+PackageCache& packageCache() {
+    static PackageCache cache;
+    return cache;
+}
+
 std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
-    static std::string cachedPath;
-    static PackageIdentity cachedId;
-    static std::shared_ptr<ZipArchive> cached;
+    auto& [cachedPath, cachedId, cached] = packageCache();
     struct stat st {};
     if (::stat(package.c_str(), &st) == 0) {
 #ifdef _WIN32
@@ -49,6 +57,14 @@ std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
     }
     return std::make_shared<ZipArchive>(package);  // reports the missing file
 }
+
+}  // namespace
+
+void closeCachedPackage() {
+    packageCache() = {};
+}
+
+namespace {
 
 std::size_t zipEntryIndex(const ZipArchive& zip, const std::string& entry) {
     auto index = zip.find(entry);

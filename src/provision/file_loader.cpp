@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/copy_over.h"
 #include "engine/io/error.h"
 #include "engine/io/fetch.h"
 #include "engine/io/file_sink.h"
@@ -228,7 +229,7 @@ void FileLoader::UnZipResource(const std::string& zipFileName, const std::string
     std::string dest = unZipPath + zipFileName;
     std::error_code ec;
     bool same = dest == zipFilePath || fs::equivalent(dest, zipFilePath, ec);
-    if (!same) fs::copy_file(zipFilePath, dest, fs::copy_options::overwrite_existing);
+    if (!same) engine::copyFileOver(zipFilePath, dest);
     unpackArchive(dest, unZipPath);
     if (needDelete) fs::remove(dest);
     tell(1);

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/io/copy_over.h"
 #include "engine/io/encoding.h"
 #include "engine/io/fetch.h"
 #include "engine/io/file.h"
@@ -42,7 +43,7 @@ void writeAll(const std::string& target, const std::vector<std::uint8_t>& bytes)
 }
 
 void copyOver(const std::string& source, const std::string& target) {
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    engine::copyFileOver(source, target);
 }
 
 std::vector<std::string> readLines(const std::string& text) {
