@@ -6,13 +6,18 @@
 //    list of values through ScriptFunction::call (at most 1.3x), and by name through the script
 //    host's LuaManager::CallFunction, the road of the boot driver, the SDK bridge and the
 //    loader callbacks (at most 1.5x).
+// Beside the ratios, the heap allocations per call of each road with scalar arguments (goal: none),
+// counted by this program's operator new.
 // By default only the pairs run: each times one side and its peer back to back, the order
 // alternating, and the goal rows come from their ratios. The single sides stay for
 // bench/lua/callgrind.sh, which gives the same ratios in instructions.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,22 @@
 #include "engine/lua/bind.h"
 #include "engine/lua/state.h"
 #include "src/script/lua_manager.h"
+
+// Every allocation of the program, counted (the allocation rows read it around their calls).
+// Not inlined: the compiler would otherwise see new paired with free.
+std::atomic<std::uint64_t> gAllocations{0};
+
+[[gnu::noinline]] void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -228,11 +249,51 @@ void pairByName(benchmark::State& st) {
               });
 }
 
+// Allocations per call, over many calls after a warm-up (the first call of a name makes its
+// entry).
+void allocationsPerCall(benchmark::State& st, const char* what,
+                        const std::function<void(int)>& calls) {
+    auto& row = bench_support::goalRow(what, bench_support::Sense::AtMost, 0);
+    row.unit = " allocs";
+    constexpr int n = 100'000;
+    for (auto _ : st) {
+        calls(10);
+        const auto before = gAllocations.load(std::memory_order_relaxed);
+        calls(n);
+        row.ratios.push_back(double(gAllocations.load(std::memory_order_relaxed) - before) / n);
+    }
+}
+
+void pairAllocationsTyped(benchmark::State& st) {
+    auto f = freshState().function("target");
+    allocationsPerCall(st, "heap allocations per call, typed invoke", [&](int n) {
+        for (int i = 0; i < n; ++i) f.invoke(i, 0.5);
+    });
+}
+void pairAllocationsValues(benchmark::State& st) {
+    auto f = freshState().function("target");
+    allocationsPerCall(st, "heap allocations per call, a list of values", [&](int n) {
+        for (int i = 0; i < n; ++i) f.call({i, 0.5});
+    });
+}
+void pairAllocationsByName(benchmark::State& st) {
+    auto& host = scriptHost();
+    allocationsPerCall(st, "heap allocations per call, CallFunction by name", [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const engine::lua::Value args[] = {i, 0.5};
+            host.CallFunction("target", args);
+        }
+    });
+}
+
 #define LUA_PAIRS(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9)
 LUA_PAIRS(pairBoundMethod);
 LUA_PAIRS(pairTyped);
 LUA_PAIRS(pairValues);
 LUA_PAIRS(pairByName);
+BENCHMARK(pairAllocationsTyped)->Iterations(1);
+BENCHMARK(pairAllocationsValues)->Iterations(1);
+BENCHMARK(pairAllocationsByName)->Iterations(1);
 
 }  // namespace
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
 #include <string>
-#include <deque>
 #include <vector>
 
 namespace bench_support {

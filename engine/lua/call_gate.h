@@ -11,6 +11,8 @@
 // that call, so the gate only notes the wish; the close happens when the outermost call has
 // returned (or raised) and nothing of the state is on the C stack any more. From the wish on,
 // new calls find the state closed.
+#include <cstdint>
+
 namespace engine::lua {
 
 class StateData;
@@ -24,6 +26,9 @@ struct CallGate {
     StateData* core = nullptr;
     int depth = 0;
     bool closing = false;
+    // The traceback handler that rests in the main thread's bottom slot, as stack::slot reads
+    // it (stack_view.h); set by the state when stack::inPlace().
+    std::uint64_t residentHandler = 0;
 };
 
 // Closes the state whose close waited for its calls to end (core.cpp).

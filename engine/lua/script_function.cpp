@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/value.h"
 
 namespace engine::lua {
@@ -44,7 +44,9 @@ bool ScriptFunction::released() const {
 
 void ScriptFunction::release() {
     if (!h_ || h_->released) return;
+    static lua_State* const kNoState = nullptr;
     h_->released = true;
+    h_->state = &kNoState;
     if (lua_State* L = h_->core->L) luaL_unref(L, LUA_REGISTRYINDEX, h_->ref);
 }
 
@@ -81,42 +83,26 @@ void ScriptFunction::failed(const Call& c, int status) {
     std::size_t len = 0;
     const char* s = lua_tolstring(c.L, -1, &len);
     std::string message = s ? std::string(s, len) : "error object is not a string";
-    lua_pop(c.L, 1 + c.ownHandler);
+    lua_settop(c.L, c.base);
     if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
     throw ScriptError::fromHandlerMessage(message);
+}
+
+std::vector<Value> ScriptFunction::takeResults(const Call& c, int n) {
+    TopGuard guard{c.L, c.base};
+    std::vector<Value> results;
+    results.reserve(std::size_t(n));
+    const int first = c.base + c.ownHandler + 1;
+    for (int i = first; i < first + n; ++i) results.push_back(Value::fromStack(c.L, i));
+    return results;
 }
 
 std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
     const int nargs = int(args.size());
     const Call c = prepare(nargs);
-    lua_State* L = c.L;
-    const int base = lua_gettop(L) - 1 - c.ownHandler;  // the stack as the caller left it
-    try {
-        for (auto& a : args) a.push(L);
-    } catch (...) {
-        lua_settop(L, base);
-        throw;
-    }
+    pushArgs(c, args);
     run(c, nargs, LUA_MULTRET);
-    const int first = base + 1 + c.ownHandler;  // the first result
-    const int top = lua_gettop(L);
-    std::vector<Value> results;
-    if (top >= first) {
-        TopGuard guard{L, base};
-        results.reserve(std::size_t(top - first + 1));
-        for (int i = first; i <= top; ++i) results.push_back(Value::fromStack(L, i));
-    } else if (c.ownHandler) {
-        lua_pop(L, 1);
-    }
-    return results;
-}
-
-std::vector<Value> ScriptFunction::call(std::initializer_list<Value> args) const {
-    return call(std::span<const Value>(args.begin(), args.size()));
-}
-
-std::vector<Value> ScriptFunction::call() const {
-    return call(std::span<const Value>{});
+    return results(c);
 }
 
 }  // namespace engine::lua

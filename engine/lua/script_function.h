@@ -20,6 +20,7 @@
 #include "engine/lua/call_gate.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"
+#include "engine/lua/stack_view.h"
 
 namespace engine::lua {
 
@@ -39,8 +40,9 @@ class ScriptFunction {
     bool released() const;
 
     std::vector<Value> call(std::span<const Value> args) const;
-    std::vector<Value> call(std::initializer_list<Value> args) const;
-    std::vector<Value> call() const;
+    // (inline, with Value: value.h)
+    inline std::vector<Value> call(std::initializer_list<Value> args) const;
+    inline std::vector<Value> call() const;
 
     // Calls with C++ values converted by the binding; R (void by default) is the first result.
     // An argument passed as a temporary moves into its Lua value (a byte array is not copied).
@@ -56,47 +58,68 @@ class ScriptFunction {
     friend bool operator==(const ScriptFunction& a, const ScriptFunction& b);
 
   private:
+    friend class State;
+
     struct Handle {
         std::shared_ptr<StateData> core;
-        lua_State* const* state = nullptr;  // the core's main thread, nullptr once closed
-        CallGate* gate = nullptr;           // the core's
+        // The core's main thread (nullptr once closed); once released, a null of its own, so
+        // that a call asks one question for both.
+        lua_State* const* state = nullptr;
+        CallGate* gate = nullptr;  // the core's
         int ref = LUA_NOREF;
         int handler = LUA_NOREF;  // the traceback handler's reference
         bool released = false;
         ~Handle();
     };
 
-    // A call being made: its state, and whether it pushed a traceback handler of its own (1) or
-    // uses the one resident in the main thread's bottom slot (0). It counts as running in the
-    // state until it is destroyed, after its results were read.
+    // A call being made: its state, the stack top its caller left (base), and whether it pushed
+    // a traceback handler of its own above that (1) or uses the one resident in the main
+    // thread's bottom slot (0). It counts as running in the state until it is destroyed, after
+    // its results were read.
     struct Call {
-        Call(lua_State* l, int own, CallGate& gate) : L(l), ownHandler(own), scope(gate) {}
+        Call(lua_State* l, int b, int own, CallGate& gate)
+            : L(l), base(b), ownHandler(own), scope(gate) {}
         lua_State* L;
+        int base;
         int ownHandler;
         CallScope scope;
     };
 
-    // Pushes the traceback handler, unless the resident one serves, and the function, with room
-    // for `nargs` arguments after them. On every call path, so inline, and without reading the
-    // stack top: the handler is found by its place, below the arguments or at the bottom.
-    Call prepare(int nargs) const {
-        lua_State* L = h_ && !h_->released ? *h_->state : nullptr;
-        if (!L || !CallScope::admits(*h_->gate)) [[unlikely]]
-            unusable();
-        // Lua promises LUA_MINSTACK free slots to every C function and to the code it calls,
-        // and a fresh state's main thread has them too: only a longer call asks for room.
+    // Where a call's traceback handler is, placed before the function and its arguments are
+    // pushed: the resident one when it is there (outside bound functions slot 1 is normally the
+    // main thread's bottom, which holds it; inside one it is that function's first argument;
+    // either way only the handler itself is taken for it), otherwise one pushed now.
+    struct Place {
+        int base;
+        int own;
+    };
+    static Place placeHandler(lua_State* L, const CallGate& gate, int handlerRef) {
+        const int base = stack::top(L);
+        if (detail::tBoundCalls == 0 && base >= 1) {
+            if (stack::inPlace() ? stack::slot(L, 1) == gate.residentHandler
+                                 : lua_tocfunction(L, 1) == &tracebackHandler)
+                return {base, 0};
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+        return {base, 1};
+    }
+    // Room for a call of nargs arguments beyond what Lua promises every C function and a fresh
+    // state's main thread (LUA_MINSTACK free slots): only a longer call asks for it.
+    static void makeRoom(lua_State* L, int nargs) {
         if (nargs + 2 > LUA_MINSTACK && !lua_checkstack(L, nargs + 2)) [[unlikely]]
             overflow();
-        // Outside bound functions slot 1 is normally the main thread's bottom, which holds the
-        // handler; inside one it is that function's first argument. Either way only the handler
-        // itself is taken for it.
-        int own = 0;
-        if (detail::tBoundCalls != 0 || lua_tocfunction(L, 1) != &tracebackHandler) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, h_->handler);
-            own = 1;
-        }
+    }
+
+    // Pushes the traceback handler, unless the resident one serves, and the function, with room
+    // for `nargs` arguments after them. On every call path, so inline.
+    Call prepare(int nargs) const {
+        lua_State* L = h_ ? *h_->state : nullptr;
+        if (!L || !CallScope::admits(*h_->gate)) [[unlikely]]
+            unusable();
+        makeRoom(L, nargs);
+        const Place p = placeHandler(L, *h_->gate, h_->handler);
         lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
-        return Call(L, own, *h_->gate);
+        return Call(L, p.base, p.own, *h_->gate);
     }
     // Runs the call prepared with `nargs` arguments pushed; the results follow the handler when
     // the call pushed its own, which stays for the caller to pop with them. On a script error
@@ -106,6 +129,19 @@ class ScriptFunction {
         if (int status = lua_pcall(c.L, nargs, nresults, handler); status != 0) [[unlikely]]
             failed(c, status);
     }
+    // After run with LUA_MULTRET: the results as values, the stack back at the caller's top.
+    static std::vector<Value> results(const Call& c) {
+        const int n = stack::top(c.L) - c.base - c.ownHandler;
+        if (n == 0) [[likely]] {
+            if (c.ownHandler) lua_settop(c.L, c.base);
+            return {};
+        }
+        return takeResults(c, n);
+    }
+    // Pushes args; on an error (an object of an unregistered class) the stack goes back to the
+    // caller's top before the error goes on. (inline, with Value: value.h)
+    static inline void pushArgs(const Call& c, std::span<const Value> args);
+    static std::vector<Value> takeResults(const Call& c, int n);
     [[noreturn]] void unusable() const;
     [[noreturn]] static void overflow();
     [[noreturn]] static void failed(const Call& c, int status);

@@ -4,9 +4,10 @@
 
 #include "engine/core/log.h"
 #include "engine/lua/classes/engine_module.h"
-#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/finalizers.h"
+#include "engine/lua/stack_view.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/tasks.h"
 #include "engine/platform/platform.h"
 
@@ -50,6 +51,7 @@ State::State(StateOptions options) : core_(std::make_shared<StateData>()) {
     lua_State* L = luaL_newstate();
     if (!L) throw std::bad_alloc();
     luaL_openlibs(L);
+    stack::check(L);
     core_->attach(L);
 
     auto dir = options.nativeModuleDir.empty() ? defaultNativeDir() : options.nativeModuleDir;
@@ -67,18 +69,19 @@ State::State(StateOptions options) : core_(std::make_shared<StateData>()) {
     // Calls from C++ outside any bound function find the traceback handler here instead of
     // pushing and popping it each time (ScriptFunction).
     lua_rawgeti(L, LUA_REGISTRYINDEX, core_->traceback);
+    // Beside it the names that C++ calls, in order (State::Named::index): a call by name reads
+    // its name from here, where finding it costs a third of a search of the registry.
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    names_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (stack::inPlace()) {
+        core_->gate.residentHandler = stack::slot(L, 1);
+        residentNames_ = stack::slot(L, 2);
+    }
 }
 
 State::~State() {
     close();
-}
-
-lua_State* State::L() const {
-    return core_->L;
-}
-
-bool State::isOpen() const {
-    return core_->open();
 }
 
 void State::start() {
@@ -143,56 +146,6 @@ std::vector<Value> State::doString(std::string_view code, const std::string& chu
     return runLoaded(base);
 }
 
-ScriptFunction State::function(const std::string& name) {
-    if (auto it = functions_.find(name); it != functions_.end() && it->second.valid())
-        return it->second;
-    if (!isOpen()) return {};
-    lua_State* L = this->L();
-    const int top = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    std::size_t start = 0;
-    while (lua_istable(L, -1)) {
-        auto dot = name.find('.', start);
-        std::string part = name.substr(start, dot == std::string::npos ? dot : dot - start);
-        lua_getfield(L, -1, part.c_str());
-        lua_remove(L, -2);
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    ScriptFunction fn;
-    if (lua_isfunction(L, -1)) fn = ScriptFunction::fromStack(L, -1);
-    lua_settop(L, top);
-    if (!fn.valid()) {
-        if (reportedMissing_.insert(name).second)
-            messageLog::warning("script function '" + name + "' does not exist");
-        return {};
-    }
-    functions_[name] = fn;
-    return fn;
-}
-
-std::optional<std::vector<Value>> State::callFunction(const std::string& name,
-                                                      std::span<const Value> args) {
-    // A handle of its own for the call: the table may be emptied meanwhile (a script closing
-    // its host from inside the call).
-    ScriptFunction fn;
-    if (recent_.name == name && recent_.fn.valid()) {
-        fn = recent_.fn;
-    } else {
-        fn = function(name);
-        if (!fn.valid()) return std::nullopt;
-        recent_ = {name, fn};
-    }
-    auto results = fn.call(args);
-    if (results.empty()) return std::nullopt;
-    return results;
-}
-
-std::optional<std::vector<Value>> State::callFunction(const std::string& name,
-                                                      std::initializer_list<Value> args) {
-    return callFunction(name, std::span<const Value>(args.begin(), args.size()));
-}
-
 void State::collectGarbage() {
     if (isOpen()) lua_gc(L(), LUA_GCCOLLECT, 0);
 }
@@ -207,11 +160,11 @@ void State::setTaskRunner(Component* runner) {
 
 void State::close() {
     if (!core_->open()) return;
-    for (auto* table : {&functions_, &support_})
-        for (auto& [name, fn] : *table) fn.release();
-    functions_.clear();
+    for (auto& [name, e] : named_) e.fn.release();
+    for (auto& [name, fn] : support_) fn.release();
+    named_.clear();
     support_.clear();
-    recent_ = {};
+    recent_ = nullptr;
     started_ = false;
     core_->close();
 }

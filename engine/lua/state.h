@@ -2,19 +2,20 @@
 // One Lua state with everything the runtime puts into it: the standard libraries, the native
 // modules, the search-list loader, print into the message log, the engine's classes and the
 // primitives of script task waits. Main thread only. The main thread's stack keeps the traceback
-// handler in its bottom slot: code that uses the stack outside any call leaves slot 1 alone (one
-// that removes it only makes later calls from C++ a little slower).
+// handler in its bottom slot and the names called by name in the next: code that uses the stack
+// outside any call leaves slots 1 and 2 alone (one that removes them only makes later calls from
+// C++ a little slower).
 //
 //   engine::lua::State state;
 //   state.addSearchPath("/abs/scripts");
 //   state.start();                       // the runtime's support scripts
 //   state.doFile("Game.lua");
 //   if (auto r = state.callFunction("Start", {engine::lua::Value::object(&driverObject)})) ...
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "engine/lua/native_modules.h"
 #include "engine/lua/script_function.h"
 #include "engine/lua/search_list.h"
+#include "engine/lua/state_data.h"
 #include "engine/lua/value.h"
 
 namespace engine {
@@ -54,10 +56,10 @@ class State {
     State& operator=(const State&) = delete;
 
     // nullptr once closed.
-    lua_State* L() const;
+    lua_State* L() const { return core_->L; }
     // Open and not waiting to close (a close asked for while a call into the state runs
     // happens when that call has ended; meanwhile new calls find the state closed).
-    bool isOpen() const;
+    bool isOpen() const { return core_->open(); }
     const std::shared_ptr<StateData>& core() const { return core_; }
     const std::vector<ModuleReport>& modules() const { return modules_; }
 
@@ -72,15 +74,19 @@ class State {
     std::vector<Value> doString(std::string_view code, const std::string& chunkName = kChunkName);
     static constexpr const char* kChunkName = "LuaState";
 
-    // A global function by name ("f" or "a.b.f"), cached by name; an empty handle when there is
-    // none (reported once per name in the message log).
-    ScriptFunction function(const std::string& name);
-    // Calls it: nullopt when there is no such function or it returned nothing, otherwise its
-    // results (one nil result is a list holding one nil).
-    std::optional<std::vector<Value>> callFunction(const std::string& name,
+    // The global function a name ("f" or "a.b.f") holds now; an empty handle when it holds
+    // none (reported once per name in the message log). The same handle again for as long as
+    // the name holds the same function. A lookup that runs a script's __index and fails throws
+    // ScriptError.
+    ScriptFunction function(std::string_view name);
+    // Calls the function the name holds now: nullopt when it holds none or the function
+    // returned nothing, otherwise its results (one nil result is a list holding one nil).
+    std::optional<std::vector<Value>> callFunction(std::string_view name,
                                                    std::span<const Value> args = {});
-    std::optional<std::vector<Value>> callFunction(const std::string& name,
-                                                   std::initializer_list<Value> args);
+    std::optional<std::vector<Value>> callFunction(std::string_view name,
+                                                   std::initializer_list<Value> args) {
+        return callFunction(name, std::span<const Value>(args.begin(), args.size()));
+    }
 
     // --- housekeeping
     void collectGarbage();
@@ -101,22 +107,47 @@ class State {
   private:
     std::vector<Value> runLoaded(int base);
 
-    using FunctionTable = std::map<std::string, ScriptFunction, std::less<>>;
-    // The function called by name last: the boot driver calls the same one several times a
-    // frame, and comparing one name costs far less than a search of the table.
-    struct Recent {
+    // A name that C++ called or looked up, and what it held when last seen.
+    struct Named {
         std::string name;
+        // A name without dots: the name as a Lua string, kept in the registry and at `index`
+        // in the names table, so that finding it in the globals takes no new string.
+        int key = LUA_NOREF;
+        int index = 0;
+        // The function last found (kept by the handle, so its slot bits name it alone), and
+        // those bits when stack::inPlace(): finding the same bits again is the whole check.
         ScriptFunction fn;
+        std::uint64_t bits = 0;
+        bool reported = false;  // missing, and said so in the message log
     };
+    enum class Found { Function, Missing, Unknown };
+    Named& named(std::string_view name);
+    Named& namedSlowly(std::string_view name);
+    Found findRaw(Named& e, lua_State* L, bool keep, bool resident);
+    bool namesResident(lua_State* L, ScriptFunction::Place place) const;
+    Found classify(Named& e, lua_State* L, bool keep);
+    Found findThroughMetamethods(Named& e, lua_State* L, int errfunc, bool keep);
+    std::optional<std::vector<Value>> callFound(Named& e, ScriptFunction::Place place,
+                                                std::span<const Value> args, Found found);
+    void remember(Named& e, lua_State* L);
+    void reportMissing(Named& e);
+
+    using FunctionTable = std::map<std::string, ScriptFunction, std::less<>>;
 
     std::shared_ptr<StateData> core_;
     SearchList search_;
     std::vector<ModuleReport> modules_;
-    FunctionTable functions_;
-    Recent recent_;
-    std::set<std::string> reportedMissing_;
+    std::map<std::string, Named, std::less<>> named_;
+    // The name called last: the boot driver calls the same one several times a frame, and
+    // comparing one name costs far less than a search of the table.
+    Named* recent_ = nullptr;
     FunctionTable support_;
     bool started_ = false;
+    // The names table: in the registry, and resident in the main thread's slot 2 (beside the
+    // traceback handler) as stack::slot reads it there, when stack::inPlace().
+    int names_ = LUA_NOREF;
+    std::uint64_t residentNames_ = 0;
+    int walker_ = LUA_NOREF;  // the function that walks a name through __index (made once)
 };
 
 }  // namespace engine::lua

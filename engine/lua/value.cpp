@@ -22,38 +22,126 @@ namespace {
 }
 }  // namespace
 
-Value::Kind Value::kind() const {
-    switch (v_.index()) {
-        case 0:
-            return Kind::Nil;
-        case 1:
-            return Kind::Boolean;
-        case 2:
-            return Kind::Integer;
-        case 3:
-            return Kind::Number;
-        case 4:
-            return Kind::String;
-        case 5:
-            return Kind::Bytes;
-        case 6:
-            return std::get<ObjectRef>(v_).alive() ? Kind::Object : Kind::Nil;
-        case 7:
-            return Kind::Function;
+void Value::copyFrom(const Value& o) {
+    switch (o.tag_) {
+        case Tag::String:
+            new (&str_) std::string(o.str_);
+            break;
+        case Tag::Bytes:
+            new (&bytes_) std::shared_ptr<Bytes>(o.bytes_);
+            break;
+        case Tag::Object:
+            new (&obj_) ObjectRef(o.obj_);
+            break;
+        case Tag::Function:
+            new (&fn_) ScriptFunction(o.fn_);
+            break;
+        case Tag::Held:
+            new (&held_) Held(o.held_);
+            break;
         default:
-            return Kind::Reference;
+            s_ = o.s_;
+            break;
     }
 }
 
+void Value::moveFrom(Value&& o) noexcept {
+    switch (o.tag_) {
+        case Tag::String:
+            new (&str_) std::string(std::move(o.str_));
+            break;
+        case Tag::Bytes:
+            new (&bytes_) std::shared_ptr<Bytes>(std::move(o.bytes_));
+            break;
+        case Tag::Object:
+            new (&obj_) ObjectRef(std::move(o.obj_));
+            break;
+        case Tag::Function:
+            new (&fn_) ScriptFunction(std::move(o.fn_));
+            break;
+        case Tag::Held:
+            new (&held_) Held(std::move(o.held_));
+            break;
+        default:
+            s_ = o.s_;
+            break;
+    }
+}
+
+void Value::destroy() noexcept {
+    switch (tag_) {
+        case Tag::String:
+            str_.~basic_string();
+            break;
+        case Tag::Bytes:
+            bytes_.~shared_ptr();
+            break;
+        case Tag::Object:
+            obj_.~ObjectRef();
+            break;
+        case Tag::Function:
+            fn_.~ScriptFunction();
+            break;
+        case Tag::Held:
+            held_.~Held();
+            break;
+        default:
+            break;
+    }
+    tag_ = Tag::Nil;
+}
+
+Value& Value::operator=(const Value& o) {
+    if (this == &o) return *this;
+    // A copy first: o may live inside what this value holds.
+    Value copy(o);
+    return *this = std::move(copy);
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    if (!scalar()) destroy();
+    tag_ = o.tag_;
+    if (o.scalar())
+        s_ = o.s_;
+    else
+        moveFrom(std::move(o));
+    return *this;
+}
+
+Value::Kind Value::kind() const {
+    switch (tag_) {
+        case Tag::Nil:
+            return Kind::Nil;
+        case Tag::Boolean:
+            return Kind::Boolean;
+        case Tag::Integer:
+            return Kind::Integer;
+        case Tag::Number:
+            return Kind::Number;
+        case Tag::String:
+            return Kind::String;
+        case Tag::Bytes:
+            return Kind::Bytes;
+        case Tag::Object:
+            return obj_.alive() ? Kind::Object : Kind::Nil;
+        case Tag::Function:
+            return Kind::Function;
+        case Tag::Held:
+            return Kind::Reference;
+    }
+    return Kind::Nil;
+}
+
 bool Value::asBool() const {
-    if (auto* b = std::get_if<bool>(&v_)) return *b;
+    if (tag_ == Tag::Boolean) return s_.b;
     wrongKind(*this, "a boolean");
 }
 
 std::int64_t Value::asInt() const {
-    if (auto* i = std::get_if<std::int64_t>(&v_)) return *i;
-    if (auto* d = std::get_if<double>(&v_)) {
-        double t = std::trunc(*d);
+    if (tag_ == Tag::Integer) return s_.i;
+    if (tag_ == Tag::Number) {
+        double t = std::trunc(s_.d);
         const double hi = std::ldexp(1.0, 63);
         if (!(t >= -hi && t < hi))
             throw std::invalid_argument("script number out of integer range");
@@ -63,28 +151,28 @@ std::int64_t Value::asInt() const {
 }
 
 double Value::asNumber() const {
-    if (auto* i = std::get_if<std::int64_t>(&v_)) return double(*i);
-    if (auto* d = std::get_if<double>(&v_)) return *d;
+    if (tag_ == Tag::Integer) return double(s_.i);
+    if (tag_ == Tag::Number) return s_.d;
     wrongKind(*this, "a number");
 }
 
 const std::string& Value::asString() const {
-    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    if (tag_ == Tag::String) return str_;
     wrongKind(*this, "a string");
 }
 
 const std::vector<std::uint8_t>& Value::asBytes() const {
-    if (auto* b = std::get_if<std::shared_ptr<Bytes>>(&v_); b && *b) return (*b)->data();
+    if (tag_ == Tag::Bytes && bytes_) return bytes_->data();
     wrongKind(*this, "bytes");
 }
 
 const ScriptFunction& Value::asFunction() const {
-    if (auto* f = std::get_if<ScriptFunction>(&v_)) return *f;
+    if (tag_ == Tag::Function) return fn_;
     wrongKind(*this, "a function");
 }
 
 const ObjectRef& Value::asObject() const {
-    if (auto* o = std::get_if<ObjectRef>(&v_); o && o->alive()) return *o;
+    if (tag_ == Tag::Object && obj_.alive()) return obj_;
     wrongKind(*this, "an object");
 }
 
@@ -106,7 +194,7 @@ std::string Value::typeName() const {
         case Kind::Function:
             return "function";
         case Kind::Reference:
-            return std::get<Held>(v_).typeName;
+            return held_.typeName;
     }
     return "?";
 }
@@ -162,39 +250,35 @@ Value Value::fromStack(lua_State* L, int idx) {
             anchor->core = core.shared_from_this();
             lua_pushvalue(L, idx);
             anchor->ref = luaL_ref(L, LUA_REGISTRYINDEX);
-            v.v_ = Held{std::move(anchor), lua_typename(L, lua_type(L, idx))};
+            new (&v.held_) Held{std::move(anchor), lua_typename(L, lua_type(L, idx))};
+            v.tag_ = Tag::Held;
             return v;
         }
     }
 }
 
 void Value::pushOther(lua_State* L) const {
-    switch (v_.index()) {
-        case 4: {
-            auto& s = std::get<std::string>(v_);
-            lua_pushlstring(L, s.data(), s.size());
+    switch (tag_) {
+        case Tag::String:
+            lua_pushlstring(L, str_.data(), str_.size());
             break;
-        }
-        case 5: {
-            pushBytes(L, std::get<std::shared_ptr<Bytes>>(v_)->data());
+        case Tag::Bytes:
+            pushBytes(L, bytes_->data());
             break;
-        }
-        case 6: {
-            auto& o = std::get<ObjectRef>(v_);
-            if (!o.alive())
+        case Tag::Object:
+            if (!obj_.alive())
                 lua_pushnil(L);
-            else if (o.cls)
-                pushBox(L, o.cls, o.ptr, o.owner, o.life);
+            else if (obj_.cls)
+                pushBox(L, obj_.cls, obj_.ptr, obj_.owner, obj_.life);
             else
-                o.pushFn(L, o);
+                obj_.pushFn(L, obj_);
             break;
-        }
-        case 7:
-            std::get<ScriptFunction>(v_).push(L);
+        case Tag::Function:
+            fn_.push(L);
             break;
-        case 8: {
+        case Tag::Held: {
             // Only into the state it came from, while that one is open.
-            const auto& a = *std::get<Held>(v_).anchor;
+            const auto& a = *held_.anchor;
             if (a.core->L && StateData::of(L).L == a.core->L)
                 lua_rawgeti(L, LUA_REGISTRYINDEX, a.ref);
             else

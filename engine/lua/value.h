@@ -7,11 +7,11 @@
 // given back like a dropped ScriptFunction's, after the frame once the last copy is gone.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
-#include <variant>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -39,19 +39,41 @@ class Value {
   public:
     enum class Kind { Nil, Boolean, Integer, Number, String, Bytes, Object, Function, Reference };
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
+    Value() noexcept {}
+    Value(std::nullptr_t) noexcept {}
+    Value(bool b) noexcept : tag_(Tag::Boolean) { s_.b = b; }
     template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Value(I i) : v_(std::int64_t(i)) {}
-    Value(double d) : v_(d) {}
-    Value(float f) : v_(double(f)) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
-    Value(std::vector<std::uint8_t> bytes) : v_(std::make_shared<Bytes>(std::move(bytes))) {}
-    Value(ScriptFunction f) : v_(std::move(f)) {}
-    Value(ObjectRef o) : v_(std::move(o)) {}
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Value(I i)
+    noexcept : tag_(Tag::Integer) { s_.i = std::int64_t(i); }
+    Value(double d) noexcept : tag_(Tag::Number) { s_.d = d; }
+    Value(float f) noexcept : tag_(Tag::Number) { s_.d = double(f); }
+    Value(const char* s) : Value(std::string(s)) {}
+    Value(std::string s) : tag_(Tag::String) { new (&str_) std::string(std::move(s)); }
+    Value(std::string_view s) : Value(std::string(s)) {}
+    Value(std::vector<std::uint8_t> bytes) : tag_(Tag::Bytes) {
+        new (&bytes_) std::shared_ptr<Bytes>(std::make_shared<Bytes>(std::move(bytes)));
+    }
+    Value(ScriptFunction f) : tag_(Tag::Function) { new (&fn_) ScriptFunction(std::move(f)); }
+    Value(ObjectRef o) : tag_(Tag::Object) { new (&obj_) ObjectRef(std::move(o)); }
+
+    // Numbers and booleans are copied as they are; only the other kinds go out of line.
+    Value(const Value& o) : tag_(o.tag_) {
+        if (o.scalar())
+            s_ = o.s_;
+        else
+            copyFrom(o);
+    }
+    Value(Value&& o) noexcept : tag_(o.tag_) {
+        if (o.scalar())
+            s_ = o.s_;
+        else
+            moveFrom(std::move(o));
+    }
+    Value& operator=(const Value& o);
+    Value& operator=(Value&& o) noexcept;
+    ~Value() {
+        if (!scalar()) destroy();
+    }
 
     // A bound object: an engine object by pointer (weak), a plain object by shared pointer.
     template <class T>
@@ -61,7 +83,7 @@ class Value {
 
     Kind kind() const;
     bool isNil() const { return kind() == Kind::Nil; }
-    bool isNumber() const { return kind() == Kind::Integer || kind() == Kind::Number; }
+    bool isNumber() const { return tag_ == Tag::Integer || tag_ == Tag::Number; }
 
     // Conversions throw std::invalid_argument for a value of another kind.
     bool asBool() const;
@@ -84,12 +106,18 @@ class Value {
     static Value fromStack(lua_State* L, int idx);
     // Numbers and booleans inline: the common arguments of a call.
     void push(lua_State* L) const {
-        if (const auto* i = std::get_if<std::int64_t>(&v_))
-            lua_pushnumber(L, lua_Number(*i));
-        else if (const auto* d = std::get_if<double>(&v_))
-            lua_pushnumber(L, *d);
-        else if (const auto* b = std::get_if<bool>(&v_))
-            lua_pushboolean(L, *b);
+        if (tag_ == Tag::Integer) [[likely]] {
+            // The same number, made by the interpreter (which skips the NaN check of a double).
+            if constexpr (sizeof(lua_Integer) >= sizeof(std::int64_t))
+                lua_pushinteger(L, lua_Integer(s_.i));
+            else
+                lua_pushnumber(L, lua_Number(s_.i));
+        } else if (tag_ == Tag::Number) [[likely]]
+            lua_pushnumber(L, s_.d);
+        else if (tag_ == Tag::Boolean)
+            lua_pushboolean(L, s_.b);
+        else if (tag_ == Tag::Nil)
+            lua_pushnil(L);
         else
             pushOther(L);
     }
@@ -101,12 +129,57 @@ class Value {
         std::shared_ptr<Anchor> anchor;
         const char* typeName = "";  // Lua's own static text
     };
+    // The kinds up to Number own nothing.
+    enum class Tag : std::uint8_t {
+        Nil,
+        Boolean,
+        Integer,
+        Number,
+        String,
+        Bytes,
+        Object,
+        Function,
+        Held
+    };
+    union Scalar {
+        bool b;
+        std::int64_t i;
+        double d;
+    };
+
+    bool scalar() const { return tag_ <= Tag::Number; }
+    const ObjectRef* objectRef() const { return tag_ == Tag::Object ? &obj_ : nullptr; }
+    void copyFrom(const Value& o);
+    void moveFrom(Value&& o) noexcept;
+    void destroy() noexcept;
     static void* castRef(const ObjectRef& o, const std::type_info& t);
     void pushOther(lua_State* L) const;
 
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<Bytes>,
-                 ObjectRef, ScriptFunction, Held>
-        v_;
+    Tag tag_ = Tag::Nil;
+    union {
+        Scalar s_{};
+        std::string str_;
+        std::shared_ptr<Bytes> bytes_;
+        ObjectRef obj_;
+        ScriptFunction fn_;
+        Held held_;
+    };
 };
+
+inline void ScriptFunction::pushArgs(const Call& c, std::span<const Value> args) {
+    try {
+        for (auto& a : args) a.push(c.L);
+    } catch (...) {
+        lua_settop(c.L, c.base);
+        throw;
+    }
+}
+
+inline std::vector<Value> ScriptFunction::call(std::initializer_list<Value> args) const {
+    return call(std::span<const Value>(args.begin(), args.size()));
+}
+inline std::vector<Value> ScriptFunction::call() const {
+    return call(std::span<const Value>{});
+}
 
 }  // namespace engine::lua

@@ -88,18 +88,6 @@ void LuaManager::LuaDoString(const std::string& luStr) {
     settleClose();
 }
 
-std::optional<std::vector<engine::lua::Value>> LuaManager::CallFunction(
-    const std::string& funcName, std::span<const engine::lua::Value> args) {
-    // A closed host has nothing left to call (the scripts may close it themselves).
-    if (!lua || !lua->isOpen()) {
-        settleClose();
-        return std::nullopt;
-    }
-    auto results = lua->callFunction(funcName, args);
-    settleClose();
-    return results;
-}
-
 void LuaManager::LuaGC() {
     state().collectGarbage();
 }

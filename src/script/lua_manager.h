@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -30,7 +31,17 @@ class LuaManager : public engine::Component {
     void LuaDoString(const std::string& luStr);
     // Absent when there is no such function or it returned nothing.
     std::optional<std::vector<engine::lua::Value>> CallFunction(
-        const std::string& funcName, std::span<const engine::lua::Value> args = {});
+        std::string_view funcName, std::span<const engine::lua::Value> args = {}) {
+        // A closed host has nothing left to call (the scripts may close it themselves).
+        if (!lua || !lua->isOpen()) [[unlikely]] {
+            settleClose();
+            return std::nullopt;
+        }
+        auto results = lua->callFunction(funcName, args);
+        if (!lua || !lua->L()) [[unlikely]]
+            settleClose();
+        return results;
+    }
     void LuaGC();
     void Close();
 

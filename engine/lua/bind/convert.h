@@ -711,7 +711,7 @@ Value Value::object(std::shared_ptr<T> p) {
 
 template <class T>
 T* Value::as() const {
-    auto* o = std::get_if<ObjectRef>(&v_);
+    const ObjectRef* o = objectRef();
     if (!o || !o->alive()) return nullptr;
     return static_cast<T*>(castRef(*o, typeid(std::remove_cv_t<T>)));
 }

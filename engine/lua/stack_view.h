@@ -1,0 +1,72 @@
+#pragma once
+// A thread's stack top and the raw contents of its slots, read in place under LuaJIT.
+//
+// Every call from C++ into a script asks the stack two questions: where its top is (to count
+// the results) and whether the traceback handler rests in the bottom slot. Through the Lua C
+// interface each is a call into the interpreter's library, and next to a whole call of a short
+// script function (about 27 ns on the development machine) each such call costs 10-20% of it:
+// the two questions alone cost more than a call from C++ may add. LuaJIT keeps a thread's
+// stack bounds as two pointers in its lua_State and every stack slot in 8 bytes, so both
+// answers are a load away. That layout is not part of LuaJIT's public interface, so check()
+// confirms it against lua_gettop and lua_rawequal on a real state before anything relies on
+// it; where it does not hold (another build of the interpreter, PUC Lua) every read goes
+// through the C interface instead, with the same answers.
+//
+// Main thread only, like everything else that touches a Lua state; the readings are valid at
+// the C interface boundary, where the interpreter keeps the bounds up to date.
+#include <cstdint>
+#include <cstring>
+
+#include "engine/lua/lua_api.h"
+
+namespace engine::lua::stack {
+
+namespace detail {
+// Where a 64-bit LuaJIT (GC64, the default on x64 and ARM64) keeps a thread's stack base and
+// top inside lua_State.
+inline constexpr std::size_t kBaseOffset = 0x20;
+inline constexpr std::size_t kTopOffset = 0x28;
+inline constexpr std::size_t kSlotSize = 8;
+// Whether check() confirmed the layout above.
+inline bool gInPlace = false;
+
+inline const char* field(lua_State* L, std::size_t offset) {
+    const char* p;
+    std::memcpy(&p, reinterpret_cast<const char*>(L) + offset, sizeof p);
+    return p;
+}
+}  // namespace detail
+
+// Confirms the in-place layout on L (a state's main thread with room on its stack) once per
+// process; leaves L's stack as it was.
+void check(lua_State* L);
+inline bool inPlace() {
+    return detail::gInPlace;
+}
+
+// lua_gettop.
+inline int top(lua_State* L) {
+    if (detail::gInPlace) [[likely]]
+        return int((reinterpret_cast<std::uintptr_t>(detail::field(L, detail::kTopOffset)) -
+                    reinterpret_cast<std::uintptr_t>(detail::field(L, detail::kBaseOffset))) /
+                   detail::kSlotSize);
+    return lua_gettop(L);
+}
+
+// The raw contents of slot idx (1 <= idx <= top(L)), or of the topmost slot (top(L) >= 1). Two
+// slots that hold objects (functions, tables, ...) have the same bits exactly when they hold
+// the same object. Only when inPlace().
+inline std::uint64_t slot(lua_State* L, int idx) {
+    std::uint64_t bits;
+    std::memcpy(&bits,
+                detail::field(L, detail::kBaseOffset) + std::size_t(idx - 1) * detail::kSlotSize,
+                sizeof bits);
+    return bits;
+}
+inline std::uint64_t topSlot(lua_State* L) {
+    std::uint64_t bits;
+    std::memcpy(&bits, detail::field(L, detail::kTopOffset) - detail::kSlotSize, sizeof bits);
+    return bits;
+}
+
+}  // namespace engine::lua::stack

@@ -1,0 +1,267 @@
+// Calls by name: what a name holds is looked up on every call, so a script that assigns another
+// function to the name (or anything else) is heard at once. The name's Lua string is kept in the
+// registry and the globals are read raw, so the common case runs no script code and makes no
+// string; under stack::inPlace() the function found is told from the last one by its slot bits.
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/lua/state.h"
+#include "engine/lua/state_data.h"
+
+namespace engine::lua {
+
+namespace {
+
+// std::string_view's ==, without a call into the C library for the short names the shell
+// calls (up to 16 bytes).
+inline bool sameText(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto load8 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8 && n <= 16) return load8(x) == load8(y) && load8(x + n - 8) == load8(y + n - 8);
+    if (n >= 4 && n < 8) return load4(x) == load4(y) && load4(x + n - 4) == load4(y + n - 4);
+    return std::memcmp(x, y, n) == 0;
+}
+
+// Walks a dotted name from the globals as a script's own indexing would (metamethods
+// included); a part that is not a table ends the walk with nil. Argument: the name.
+int walkName(lua_State* L) {
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, 1, &len);
+    const std::string_view name(s, len);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (std::size_t start = 0;;) {
+        const auto dot = name.find('.', start);
+        const auto part = name.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) return 1;
+        if (!lua_istable(L, -1)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
+// Whether the names table rests in slot 2 (only where the resident handler serves the call).
+inline bool State::namesResident(lua_State* L, ScriptFunction::Place place) const {
+    return stack::inPlace() && place.own == 0 && place.base >= 2 &&
+           stack::slot(L, 2) == residentNames_;
+}
+
+inline State::Named& State::named(std::string_view name) {
+    if (recent_ && sameText(recent_->name, name)) [[likely]]
+        return *recent_;
+    return namedSlowly(name);
+}
+
+State::Named& State::namedSlowly(std::string_view name) {
+    auto it = named_.find(name);
+    if (it == named_.end()) {
+        it = named_.emplace(std::string(name), Named{}).first;
+        Named& e = it->second;
+        e.name = std::string(name);
+        if (name.find('.') == std::string_view::npos) {
+            lua_State* L = this->L();
+            lua_rawgeti(L, LUA_REGISTRYINDEX, names_);
+            lua_pushlstring(L, name.data(), name.size());
+            e.index = int(lua_objlen(L, -2)) + 1;
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, -3, e.index);
+            e.key = luaL_ref(L, LUA_REGISTRYINDEX);
+            lua_pop(L, 1);
+        }
+    }
+    recent_ = &it->second;
+    return it->second;
+}
+
+// Pushes what a plain name holds in the globals, read raw: no script code runs. The same bits as
+// the function found last time: that is the function (the bits carry the value's type). When
+// the globals hold nothing under the name, their __index (if any) may still give a function:
+// Unknown, and nothing stays pushed. `keep`: a function found is kept as the name's handle.
+// `resident`: the names table rests in slot 2.
+inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, bool resident) {
+    if (e.key == LUA_NOREF) return Found::Unknown;
+    if (resident)
+        lua_rawgeti(L, 2, e.index);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, e.key);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (stack::inPlace() && e.fn.h_ && stack::topSlot(L) == e.bits) [[likely]]
+        return Found::Function;
+    return classify(e, L, keep);
+}
+
+State::Found State::classify(Named& e, lua_State* L, bool keep) {
+    const int type = lua_type(L, -1);
+    if (type == LUA_TFUNCTION) {
+        if (keep || stack::inPlace()) remember(e, L);
+        return Found::Function;
+    }
+    lua_pop(L, 1);
+    if (type != LUA_TNIL || !lua_getmetatable(L, LUA_GLOBALSINDEX)) return Found::Missing;
+    lua_pop(L, 1);
+    return Found::Unknown;
+}
+
+// The walk runs script code (__index), so it is protected, inside the call it prepares (the
+// caller's CallScope): an error in it is a script error of the caller, errfunc the traceback
+// handler already placed for the call. The script code may close the state, and with it forget
+// e: then nothing of e is touched and the answer is Unknown. A function found stays pushed.
+State::Found State::findThroughMetamethods(Named& e, lua_State* L, int errfunc, bool keep) {
+    if (walker_ == LUA_NOREF) {
+        lua_pushcfunction(L, &walkName);
+        walker_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, walker_);
+    lua_pushlstring(L, e.name.data(), e.name.size());
+    if (int status = lua_pcall(L, 1, 1, errfunc); status != 0) {
+        std::size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        std::string message = s ? std::string(s, len) : "error object is not a string";
+        lua_pop(L, 1);
+        if (status == LUA_ERRMEM) throw ScriptError("not enough memory", {});
+        throw ScriptError::fromHandlerMessage(message);
+    }
+    if (!isOpen()) return Found::Unknown;
+    if (lua_isfunction(L, -1)) {
+        if (keep || stack::inPlace()) remember(e, L);
+        return Found::Function;
+    }
+    lua_pop(L, 1);
+    return Found::Missing;
+}
+
+// Keeps the function on top as the name's: its handle, and its bits for the next check.
+void State::remember(Named& e, lua_State* L) {
+    if (stack::inPlace()) {
+        if (!e.fn.h_ || e.bits != stack::topSlot(L) || !e.fn.valid()) {
+            e.fn = ScriptFunction::fromStack(L, -1);
+            e.bits = stack::topSlot(L);
+        }
+    } else if (!e.fn.valid()) {
+        e.fn = ScriptFunction::fromStack(L, -1);
+    } else {
+        e.fn.push(L);
+        if (!lua_rawequal(L, -1, -2)) e.fn = ScriptFunction::fromStack(L, -2);
+        lua_pop(L, 1);
+    }
+}
+
+void State::reportMissing(Named& e) {
+    if (e.reported) return;
+    e.reported = true;
+    messageLog::warning("script function '" + e.name + "' does not exist");
+}
+
+ScriptFunction State::function(std::string_view name) {
+    if (!isOpen()) return {};
+    Named& e = named(name);
+    lua_State* L = this->L();
+    CallGate& gate = core_->gate;
+    const auto place = ScriptFunction::placeHandler(L, gate, core_->traceback);
+    Found found = findRaw(e, L, true, namesResident(L, place));
+    if (found == Found::Unknown) {
+        if (gate.depth >= CallGate::kMaxDepth) {
+            lua_settop(L, place.base);
+            nestedTooDeeply();
+        }
+        // The stack goes back before the scope ends: that may close the state.
+        CallScope scope(gate);
+        try {
+            found = findThroughMetamethods(e, L, place.own ? place.base + 1 : 1, true);
+        } catch (...) {
+            lua_settop(L, place.base);
+            throw;
+        }
+        lua_settop(L, place.base);
+        if (found == Found::Unknown) return {};  // closed meanwhile
+    } else {
+        // A handle given out before may have been released since; the function is on top.
+        if (found == Found::Function && !e.fn.valid()) remember(e, L);
+        lua_settop(L, place.base);
+    }
+    if (found == Found::Function) return e.fn;
+    reportMissing(e);
+    return {};
+}
+
+std::optional<std::vector<Value>> State::callFunction(std::string_view name,
+                                                      std::span<const Value> args) {
+    StateData& core = *core_;
+    lua_State* L = core.L;
+    if (!L || core.gate.closing) [[unlikely]]
+        return std::nullopt;
+    Named& e = named(name);
+    const int nargs = int(args.size());
+    ScriptFunction::makeRoom(L, nargs);
+    const auto place = ScriptFunction::placeHandler(L, core.gate, core.traceback);
+    const Found found = findRaw(e, L, false, namesResident(L, place));
+    if (found != Found::Function) [[unlikely]]
+        return callFound(e, place, args, found);
+    if (core.gate.depth >= CallGate::kMaxDepth) [[unlikely]] {
+        lua_settop(L, place.base);
+        nestedTooDeeply();
+    }
+    const ScriptFunction::Call c(L, place.base, place.own, core.gate);
+    ScriptFunction::pushArgs(c, args);
+    ScriptFunction::run(c, nargs, LUA_MULTRET);
+    auto results = ScriptFunction::results(c);
+    if (results.empty()) return std::nullopt;
+    return results;
+}
+
+// callFunction for a name that the raw read did not settle: missing, or one to find through
+// the globals' __index (dotted names always are).
+std::optional<std::vector<Value>> State::callFound(Named& e, ScriptFunction::Place place,
+                                                   std::span<const Value> args, Found found) {
+    lua_State* L = core_->L;
+    CallGate& gate = core_->gate;
+    if (found == Found::Missing) {
+        lua_settop(L, place.base);
+        reportMissing(e);
+        return std::nullopt;
+    }
+    if (gate.depth >= CallGate::kMaxDepth) {
+        lua_settop(L, place.base);
+        nestedTooDeeply();
+    }
+    // From here on the call counts as running: the name's __index, which runs first, may close
+    // the state, which then waits until the call is over.
+    const ScriptFunction::Call c(L, place.base, place.own, gate);
+    try {
+        found = findThroughMetamethods(e, L, place.own ? place.base + 1 : 1, false);
+    } catch (...) {
+        lua_settop(L, place.base);
+        throw;
+    }
+    if (found != Found::Function) {
+        lua_settop(L, place.base);
+        if (found == Found::Missing) reportMissing(e);
+        return std::nullopt;
+    }
+    const int nargs = int(args.size());
+    ScriptFunction::pushArgs(c, args);
+    ScriptFunction::run(c, nargs, LUA_MULTRET);
+    auto results = ScriptFunction::results(c);
+    if (results.empty()) return std::nullopt;
+    return results;
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,210 @@
+// Calls from C++ by name: what the name holds at the time of each call, found through the
+// globals' __index too, and calls made while the state closes. Also the values those calls
+// carry, and the in-place stack reads they rely on.
+#include <gmock/gmock.h>
+
+#include <optional>
+
+#include "engine/lua/stack_view.h"
+#include "tests/support/lua_fixture.h"
+
+using namespace lua_test;
+using ::testing::HasSubstr;
+
+namespace {
+
+using CallsTest = LuaTest;
+
+// The first result of a call by name, as text ("absent" when there is none).
+std::string first(const std::optional<std::vector<Value>>& r) {
+    if (!r) return "absent";
+    if (r->empty() || (*r)[0].isNil()) return "nil";
+    return (*r)[0].isNumber() ? std::to_string((*r)[0].asInt()) : (*r)[0].asString();
+}
+
+// A script reassigning, removing or replacing the function behind a name is heard by the very
+// next call, through the cached handle's check as through a fresh lookup.
+TEST_F(CallsTest, ANameCallsWhatItHoldsNow) {
+    run("function f() return 1 end");
+    auto before = state.function("f");
+    const auto warnings = log.count(engine::LogKind::Warning);
+    struct Step {
+        const char* script;
+        const char* want;
+    } steps[] = {
+        {"", "1"},
+        {"function f() return 2 end", "2"},
+        {"local old = f f = function() return old() + 10 end", "12"},
+        {"f = 42", "absent"},
+        {"f = nil", "absent"},
+        {"f = {}", "absent"},
+        {"f = setmetatable({}, {__call = function() return 'called' end})", "absent"},
+        {"f = function() return 3 end", "3"},
+        // Replaced from inside its own call: this call ran the old one, the next runs the new.
+        {"function f() f = function() return 'second' end return 'first' end", "first"},
+        {"", "second"},
+    };
+    for (const auto& s : steps) {
+        run(s.script);
+        EXPECT_EQ(first(state.callFunction("f")), s.want) << s.script;
+    }
+    // Missing several times over, said once; the handle from before still calls its function.
+    EXPECT_EQ(log.count(engine::LogKind::Warning), warnings + 1);
+    EXPECT_EQ(before.call()[0].asInt(), 1);
+    EXPECT_FALSE(state.function("f") == before);
+    EXPECT_EQ(state.function("f"), state.function("f"));
+    // A released handle of the name's function does not stop calls by name.
+    state.function("f").release();
+    EXPECT_EQ(first(state.callFunction("f")), "second");
+    EXPECT_TRUE(state.function("f").valid());
+}
+
+TEST_F(CallsTest, NamesThroughTheGlobalsIndexAndDottedNames) {
+    run(R"(
+        ui = { panel = { open = function(x) return 'open ' .. x end } }
+        notATable = function() return 'wrong' end
+        setmetatable(_G, { __index = function(_, k)
+            if k == 'fromIndex' then return function() return 'index' end end
+        end }))");
+    const int top = lua_gettop(L());
+    EXPECT_EQ(first(state.callFunction("fromIndex")), "index");
+    EXPECT_EQ(first(state.callFunction("ui.panel.open", {Value("door")})), "open door");
+    EXPECT_EQ(first(state.callFunction("notATable.x")), "absent");
+    EXPECT_EQ(first(state.callFunction("ui.missing.open")), "absent");
+    EXPECT_EQ(first(state.callFunction("nowhere")), "absent");
+    run("ui.panel.open = function() return 'reopened' end");
+    EXPECT_EQ(first(state.callFunction("ui.panel.open")), "reopened");
+    EXPECT_TRUE(state.function("fromIndex").valid());
+    // An __index that raises (a strict globals table) is the caller's script error.
+    run("setmetatable(_G, { __index = function(_, k) error('undeclared ' .. k, 2) end })");
+    for (auto call : {+[](engine::lua::State& s) { s.callFunction("undeclaredName"); },
+                      +[](engine::lua::State& s) { s.function("undeclaredName"); }}) {
+        try {
+            call(state);
+            FAIL() << "no error";
+        } catch (const ScriptError& e) {
+            EXPECT_THAT(e.text(), HasSubstr("undeclared undeclaredName"));
+        }
+    }
+    EXPECT_EQ(first(state.callFunction("ui.panel.open")), "reopened");
+    EXPECT_EQ(lua_gettop(L()), top);
+}
+
+engine::lua::State* gState = nullptr;
+
+// closeState(): closes the state under test. callByName(name): its result by name, or "absent".
+int closeState(lua_State* L) {
+    return engine::lua::guarded(L, [&] {
+        gState->close();
+        return 0;
+    });
+}
+int callByName(lua_State* L) {
+    return engine::lua::guarded(L, [&] {
+        auto r = gState->callFunction(luaL_checkstring(L, 1));
+        lua_pushstring(L, first(r).c_str());
+        return 1;
+    });
+}
+
+// A script closes the state inside a call by name (from the function, or from the globals'
+// __index while the name is looked up): the call ends cleanly, calls made after the close was
+// asked find the state closed, and the state goes once the outermost call is over.
+TEST_F(CallsTest, CallsWhileTheStateCloses) {
+    gState = &state;
+    lua_register(L(), "closeState", &closeState);
+    lua_register(L(), "callByName", &callByName);
+    run(R"(
+        function other() return 'other' end
+        function closer() local before = callByName('other') closeState()
+                          return before .. ' then ' .. callByName('other') end)");
+    EXPECT_EQ(first(state.callFunction("closer")), "other then absent");
+    EXPECT_FALSE(state.isOpen());
+    EXPECT_EQ(state.L(), nullptr);
+    EXPECT_EQ(first(state.callFunction("other")), "absent");
+    EXPECT_FALSE(state.function("other").valid());
+
+    engine::lua::State second;
+    gState = &second;
+    lua_register(second.L(), "closeState", &closeState);
+    second.doString(R"(
+        function kept() return 'kept' end
+        setmetatable(_G, { __index = function(_, k) closeState() return function() end end }))");
+    EXPECT_EQ(first(second.callFunction("kept")), "kept");
+    EXPECT_EQ(first(second.callFunction("lookedUpWhileClosing")), "absent");
+    EXPECT_EQ(second.L(), nullptr);
+    gState = nullptr;
+}
+
+// Values own what they hold: copies and moves of every kind keep their contents, a moved-from
+// value is left valid, and assignment across kinds releases what was held before.
+TEST_F(CallsTest, ValuesCopyAndMoveEveryKind) {
+    auto fn = run("return function() return 'fn' end")[0];
+    auto table = run("return {}")[0];
+    auto& object = engine.createObject("Held");
+    const std::vector<Value> all{Value(),
+                                 Value(true),
+                                 Value(-7),
+                                 Value(2.5),
+                                 Value("text"),
+                                 Value(std::vector<std::uint8_t>{1, 2, 3}),
+                                 Value::object(&object),
+                                 fn,
+                                 table};
+    auto check = [&](const std::vector<Value>& v) {
+        ASSERT_EQ(v.size(), all.size());
+        EXPECT_TRUE(v[0].isNil());
+        EXPECT_TRUE(v[1].asBool());
+        EXPECT_EQ(v[2].asInt(), -7);
+        EXPECT_EQ(v[3].asNumber(), 2.5);
+        EXPECT_EQ(v[4].asString(), "text");
+        EXPECT_EQ(v[5].asBytes(), (std::vector<std::uint8_t>{1, 2, 3}));
+        EXPECT_EQ(v[6].as<engine::SceneObject>(), &object);
+        EXPECT_EQ(v[7].asFunction().call()[0].asString(), "fn");
+        EXPECT_EQ(v[8].typeName(), "table");
+    };
+    std::vector<Value> copy = all;
+    check(copy);
+    std::vector<Value> moved = std::move(copy);
+    check(moved);
+    std::vector<Value> each;
+    for (auto& v : moved) each.push_back(std::move(v));
+    check(each);
+    for (auto& v : moved) v.typeName();  // moved-from values stay usable
+    // Every kind assigned over every kind, and onto itself.
+    for (const auto& from : all)
+        for (const auto& to : all) {
+            Value v = to;
+            v = from;
+            Value w = v;
+            v = v;
+            EXPECT_EQ(v.typeName(), from.typeName());
+            EXPECT_EQ(w.typeName(), from.typeName());
+        }
+    // The table goes back into the state as itself.
+    EXPECT_TRUE(state.callFunction("rawequal", {each[8], table})->at(0).asBool());
+}
+
+// The in-place reads agree with the C interface; on LuaJIT for x86-64 Linux (the build whose
+// speed is measured) the layout is confirmed, so calls take the fast road.
+TEST_F(CallsTest, InPlaceStackReadsAgreeWithTheInterface) {
+    namespace stack = engine::lua::stack;
+#if defined(__x86_64__) && defined(__linux__)
+    if (engine::lua::kLuaJit) {
+        EXPECT_TRUE(stack::inPlace());
+    }
+#endif
+    if (!stack::inPlace()) GTEST_SKIP() << "the interpreter's stack is read through its interface";
+    const int base = lua_gettop(L());
+    lua_newtable(L());
+    lua_pushvalue(L(), -1);
+    lua_pushnumber(L(), 1);
+    EXPECT_EQ(stack::top(L()), base + 3);
+    EXPECT_EQ(stack::slot(L(), base + 1), stack::slot(L(), base + 2));
+    EXPECT_NE(stack::slot(L(), base + 1), stack::slot(L(), base + 3));
+    EXPECT_EQ(stack::topSlot(L()), stack::slot(L(), base + 3));
+    lua_settop(L(), base);
+    EXPECT_EQ(stack::top(L()), base);
+}
+
+}  // namespace
