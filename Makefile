@@ -94,9 +94,11 @@ arm64-test: arm64
 	ctest --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) -E '$(ARM64_EXCLUDE)'
 
 # 64-bit Windows: mingw-w64, the libraries built from Debian's sources (tools/windows-libs.sh,
-# cached in $(BUILD_WINDOWS)/deps), the tests under Wine. The programs of WINDOWS_TESTS build for
-# Windows so far; WINDOWS_GRAPHICS_TESTS are the window, GPU, text, canvas, widget, effect and
-# player ones, which draw through Wine's WGL on the X server of xvfb-run.
+# cached in $(BUILD_WINDOWS)/deps), the tests under Wine. Between them the two lists hold every
+# test program declared for Windows (not the terminal console's, whose backend Windows does not
+# use, nor the JVM bridge's: there is no JVM for Windows here). WINDOWS_GRAPHICS_TESTS are the
+# window, GPU, text, canvas, widget, effect and player ones, which draw through Wine's WGL on the
+# X server of xvfb-run.
 BUILD_WINDOWS ?= build-windows
 WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test engine_lua_test \
                  lua_test_native_module player_options_test diag_test provision_names_test \
