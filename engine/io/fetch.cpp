@@ -53,10 +53,18 @@ std::optional<PackageIdentity> identityOf(const std::string& package) {
 #endif
 }
 
+struct PackageCache {
+    std::string path;
+    PackageIdentity id;
+    std::shared_ptr<ZipArchive> zip;
+};
+PackageCache& packageCache() {
+    static PackageCache cache;
+    return cache;
+}
+
 std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
-    static std::string cachedPath;
-    static PackageIdentity cachedId;
-    static std::shared_ptr<ZipArchive> cached;
+    auto& [cachedPath, cachedId, cached] = packageCache();
     const auto id = identityOf(package);
     if (!id) return std::make_shared<ZipArchive>(pathFromUtf8(package));  // reports the error
     if (cached && cachedPath == package && cachedId == *id) return cached;
@@ -66,6 +74,14 @@ std::shared_ptr<ZipArchive> openPackage(const std::string& package) {
     cached = zip;
     return zip;
 }
+
+}  // namespace
+
+void closeCachedPackage() {
+    packageCache() = {};
+}
+
+namespace {
 
 std::size_t zipEntryIndex(const ZipArchive& zip, const std::string& entry) {
     auto index = zip.find(entry);

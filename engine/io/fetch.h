@@ -110,4 +110,8 @@ Fetch fetchToFile(const std::string& url, const std::string& path);
 // nothing else to do). Returns at once when no fetch is running.
 void waitForNetwork(double seconds);
 
+// Lets go of the zip package that jar: fetches keep open between them. On Windows an open file
+// cannot be removed or replaced, so whoever removes a package it fetched from calls this first.
+void closeCachedPackage();
+
 }  // namespace engine

@@ -1,10 +1,5 @@
 #include "engine/io/file.h"
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -102,17 +97,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::uint6
 
 std::string readTextFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     return decodeText(readFile(path, maxBytes));
-}
-
-void copyFileOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-#ifdef _WIN32
-    if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
-        throw std::filesystem::filesystem_error(
-            "cannot copy file", from, to,
-            std::error_code(int(GetLastError()), std::system_category()));
-#else
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-#endif
 }
 
 }  // namespace engine

@@ -44,9 +44,4 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path,
 std::string readTextFile(const std::filesystem::path& path,
                          std::uint64_t maxBytes = kInMemoryBound);
 
-// Copies `from` over `to`, replacing a file there, as std::filesystem::copy_file with
-// overwrite_existing would (and throwing its filesystem_error). That one cannot be used on
-// Windows: the mingw runtime takes any two files of one drive for the same file and refuses.
-void copyFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
-
 }  // namespace engine

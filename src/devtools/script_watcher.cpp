@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/io/copy_over.h"
 #include "src/boot/driver.h"
 #include "src/boot/paths/util.h"
 #include "src/script/lua_manager.h"
@@ -272,12 +273,7 @@ void ScriptWatcher::changed(const fs::path& file) {
         if (rel.empty() || rel.begin()->string() == "..") continue;
         auto target = r.mirror / rel;
         fs::create_directories(target.parent_path(), ec);
-#ifdef _WIN32
-        // The Windows build's copy_file takes any file already there for the source itself and
-        // will not overwrite it ("File exists"): the old copy goes first.
-        fs::remove(target, ec);
-#endif
-        fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+        engine::copyFileOver(file, target, ec);
         if (!ec) copies_.insert(target.lexically_normal());
         if (ec)
             engine::messageLog::warning("script watch: cannot copy " + file.string() + " to " +

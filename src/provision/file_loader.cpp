@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/copy_over.h"
 #include "engine/io/error.h"
 #include "engine/io/fetch.h"
 #include "engine/io/file.h"

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/io/copy_over.h"
 #include "engine/io/encoding.h"
 #include "engine/io/fetch.h"
 #include "engine/io/file.h"

@@ -19,7 +19,7 @@ namespace {
 const testing_support::TempDir& served() {
     static testing_support::TempDir dir;
     static bool made = [] {
-        std::ofstream(dir / "text.txt") << "正在解包文件\n";
+        std::ofstream(dir / "text.txt", std::ios::binary) << "正在解包文件\n";
         std::ofstream(dir / "file.bin", std::ios::binary) << std::string(3000, 'x');
         std::string big(300000, '\0');
         for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7);
@@ -92,14 +92,14 @@ class DownloadsTest : public ChainTest {
 }  // namespace
 
 TEST_F(DownloadsTest, TextFetchesWithAndWithoutAFile) {
-    lua("m = FileLoaderManager.New('" + dl.string() +
-        "')\n"
+    lua("m = FileLoaderManager.New(" + luaPath(dl) +
+        ")\n"
         "m:LoadWWWText('" +
         url("text.txt") +
         "', record, 't1')\n"
         "FileLoader.New():LoadWWWText(m.mono, '" +
-        url("text.txt") + "', '" + (dl / "saved/t.txt").string() +
-        "', record, 't2')\n"
+        url("text.txt") + "', " + luaPath(dl / "saved/t.txt") +
+        ", record, 't2')\n"
         "m:LoadWWWText('" +
         url("missing.txt") + "', record, 't3')");
     auto got = waitFor(3);
@@ -111,8 +111,8 @@ TEST_F(DownloadsTest, TextFetchesWithAndWithoutAFile) {
 }
 
 TEST_F(DownloadsTest, ZipDownloadIsSavedUnpackedDeletedAndReportedTwice) {
-    lua("m = FileLoaderManager.New('" + dl.string() +
-        "')\n"
+    lua("m = FileLoaderManager.New(" + luaPath(dl) +
+        ")\n"
         "m:DownloadFile('" +
         url("a.zip") + "', 'a.zip', record, 'z', record, function() record('progress!') end)");
     auto got = waitFor(2);
@@ -132,8 +132,8 @@ TEST_F(DownloadsTest, ZipDownloadIsSavedUnpackedDeletedAndReportedTwice) {
 
 TEST_F(DownloadsTest, ReplacingAFileGoesThroughTheTemporaryNameAndAFailedSaveKeepsTheOld) {
     std::ofstream(dl / "f.bin") << "old";
-    lua("m = FileLoaderManager.New('" + dl.string() +
-        "/')\n"  // "//" in the joined path
+    lua("m = FileLoaderManager.New(" + luaString(dl.string() + "/") +
+        ")\n"  // "//" in the joined path
         "m:DownloadFile('" +
         url("file.bin") + "', 'f.bin', record, 'f', record)");
     auto got = waitFor(1);
@@ -156,32 +156,32 @@ TEST_F(DownloadsTest, ReplacingAFileGoesThroughTheTemporaryNameAndAFailedSaveKee
 TEST_F(DownloadsTest, BlockingDownloadReportsProgressAndKeepsTheOldFileOnFailure) {
     lua("l = FileLoader.New()\n"
         "l:DownloadFileWithProgress('" +
-        url("file.bin") + "', '" + (dl / "small.bin").string() + "', record, 's', record, record)");
+        url("file.bin") + "', " + luaPath(dl / "small.bin") + ", record, 's', record, record)");
     // The whole body came with the first reads of 1024: progress went 34, 68, 100.
     EXPECT_THAT(waitFor(0), ::testing::ElementsAre("1|s|34", "1|s|68", "1|s|100", "1|s|1|0"));
     EXPECT_EQ(fs::file_size(dl / "small.bin"), 3000u);
     lua("got = {}\nl2 = FileLoader.New()\n"
         "l2:DownloadFileWithProgress('" +
-        url("big.bin") + "', '" + (dl / "big.bin").string() + "', nil, 'b', nil, record)");
+        url("big.bin") + "', " + luaPath(dl / "big.bin") + ", nil, 'b', nil, record)");
     auto big = waitFor(0);
     ASSERT_FALSE(big.empty());
     EXPECT_EQ(big.back(), "1|b|100");
     EXPECT_EQ(big.size(), 100u);  // each percentage once
     EXPECT_EQ(readFile(dl / "big.bin"), readFile(served().path() / "big.bin"));
     std::ofstream(dl / "old.bin") << "old";
-    lua("got = {}\nFileLoader.New():DownloadFileWithProgress('" + url("nothing.bin") + "', '" +
-        (dl / "old.bin").string() + "', record, 'x', record)");
+    lua("got = {}\nFileLoader.New():DownloadFileWithProgress('" + url("nothing.bin") + "', " +
+        luaPath(dl / "old.bin") + ", record, 'x', record)");
     auto failed = waitFor(0);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_THAT(failed[0], HasSubstr("1|x|HTTP 404"));
     EXPECT_EQ(readFile(dl / "old.bin"), "old");
     // An archive gone before its unpacking: the fail callback gets the text as it stands.
-    lua("got = {}\nFileLoader.New():DownloadFileWithProgress('" + url("a.zip") + "', '" +
-        (dl / "gone.zip").string() + "', function() os.remove('" + (dl / "gone.zip").string() +
-        "') end, 'g', record)");
+    lua("got = {}\nFileLoader.New():DownloadFileWithProgress('" + url("a.zip") + "', " +
+        luaPath(dl / "gone.zip") + ", function() os.remove(" + luaPath(dl / "gone.zip") +
+        ") end, 'g', record)");
     EXPECT_THAT(waitFor(0), ::testing::ElementsAre("1|g|压缩文件不存在！"));
-    lua("got = {}\nFileLoader.New():DownloadFileWithProgress('ftp://127.0.0.1/x', '" +
-        (dl / "old.bin").string() + "', record, 'y', record)");
+    lua("got = {}\nFileLoader.New():DownloadFileWithProgress('ftp://127.0.0.1/x', " +
+        luaPath(dl / "old.bin") + ", record, 'y', record)");
     EXPECT_EQ(waitFor(0).size(), 1u);
 }
 
@@ -204,14 +204,14 @@ TEST_F(DownloadsTest, UnZipResourceAndUnZip) {
     fs::copy_file(served().path() / "a.zip", dl / "a.zip");
     std::string info = (dl / "info.zip").string();
     lua("l = FileLoader.New()\n"
-        "l:UnZipResource('info.zip', '" +
-        info + "', '" + dl.string() +
-        "', record, 'u')\n"  // dest == archive
+        "l:UnZipResource('info.zip', " +
+        luaString(info) + ", " + luaPath(dl) +
+        ", record, 'u')\n"  // dest == archive
         "l:UnZipResource('x.zip', '', '', record, 'e')\n"
         "l:UnZipResource('x.zip', '/no/such.zip', '', record, 'm')\n"
         "l:UnZipResource('x.zip', '')\n"  // no callback: nothing happens
-        "l:UnZipResource('copy.zip', '" +
-        (dl / "a.zip").string() + "', '" + (dl / "out").string() + "', record, 'c', false)");
+        "l:UnZipResource('copy.zip', " +
+        luaPath(dl / "a.zip") + ", " + luaPath(dl / "out") + ", record, 'c', false)");
     EXPECT_THAT(waitFor(0), ::testing::ElementsAre("u|1", "e|2|压缩文件路径为空！",
                                                    "m|2|压缩文件不存在: /no/such.zip", "c|1"));
     EXPECT_EQ(readFile(dl / "sub/c.txt"), "c");
@@ -221,24 +221,24 @@ TEST_F(DownloadsTest, UnZipResourceAndUnZip) {
     EXPECT_EQ(readFile(dl / "out/img/a.png"), "png bytes");
     // UnZip called by a script: its errors, and it deletes only an archive it downloaded.
     lua("ok1, e1 = pcall(l.UnZip, l, '')\nok2, e2 = pcall(l.UnZip, l, '/no/such.zip')\n"
-        "l:UnZip('" +
-        (dl / "a.zip").string() + "', '" + (dl / "direct").string() + "')");
+        "l:UnZip(" +
+        luaPath(dl / "a.zip") + ", " + luaPath(dl / "direct") + ")");
     EXPECT_EQ(global("e1").asString(), "压缩文件不能为空！");
     EXPECT_EQ(global("e2").asString(), "压缩文件不存在！");
     EXPECT_TRUE(fs::exists(dl / "a.zip"));
     EXPECT_EQ(readFile(dl / "direct/deep/er/b.txt"), "b");
     // A damaged archive: the entry before the damage stays, the error reaches the script.
     fs::copy_file(served().path() / "bad.zip", dl / "bad.zip");
-    lua("ok3, e3 = pcall(l.UnZipResource, l, 'bad.zip', '" + (dl / "bad.zip").string() + "', '" +
-        (dl / "bad").string() + "', record, 'd')");
+    lua("ok3, e3 = pcall(l.UnZipResource, l, 'bad.zip', " + luaPath(dl / "bad.zip") + ", " +
+        luaPath(dl / "bad") + ", record, 'd')");
     EXPECT_FALSE(global("ok3").asBool());
     EXPECT_EQ(readFile(dl / "bad/first.txt"), "first");
     EXPECT_FALSE(fs::exists(dl / "bad/second.txt"));
 }
 
 TEST_F(DownloadsTest, ManagerFindsItsRunnerAgainAndFailsClearlyWithoutOne) {
-    lua("m = FileLoaderManager.New('" + dl.string() +
-        "')\n"
+    lua("m = FileLoaderManager.New(" + luaPath(dl) +
+        ")\n"
         "ctorErr = select(2, pcall(FileLoaderManager.New))\n"
         "m:LoadWWWText('" +
         url("text.txt") + "', record, 1)");
@@ -251,9 +251,9 @@ TEST_F(DownloadsTest, ManagerFindsItsRunnerAgainAndFailsClearlyWithoutOne) {
     ASSERT_TRUE(runUntilStarted());
     lua("got = {}\nfunction record(...) got[#got + 1] = table.concat({...}, '|') end\n"
         "function gotAt(i) return got[i] end\nfunction gotCount() return #got end\n"
-        "m = FileLoaderManager.New('" +
-        dl.string() +
-        "')\n"
+        "m = FileLoaderManager.New(" +
+        luaPath(dl) +
+        ")\n"
         "m:LoadWWWText('" +
         url("text.txt") + "', record, 2)");
     EXPECT_EQ(waitFor(1).size(), 1u);

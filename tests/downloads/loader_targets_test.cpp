@@ -20,8 +20,7 @@ class LoaderTargetsTest : public ChainTest {
         dir = root / "files";
         writeFile(dir / "text.txt", "body");
         // A small archive for the synchronous unpacking road.
-        std::string cmd = "cd '" + dir.string() + "' && zip -q pack.zip text.txt";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(testing_support::run({"zip", "-q", "pack.zip", "text.txt"}, dir), 0);
         host()->LuaDoString(R"(
             seen, probe = {}, setmetatable({}, { __mode = "k" })
             -- Each callback notes whether its target is the very value it was given.
@@ -38,33 +37,34 @@ class LoaderTargetsTest : public ChainTest {
         )");
     }
     void lua(const std::string& code) { host()->LuaDoString(code); }
-    std::string path(const std::string& name) { return (dir / name).string(); }
+    // As a Lua string literal.
+    std::string path(const std::string& name) { return luaPath(dir / name); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine->step(0.01);
     }
 };
 
 TEST_F(LoaderTargetsTest, EveryKindOfTargetComesBackAsItself) {
-    const std::string url = "file://" + path("text.txt");
+    const std::string url = luaString("file://" + (dir / "text.txt").string());
+    const std::string out = luaString((dir / "out").string() + "/");
     lua(R"(
         local owner = { name = "panel" }
         function owner:load(m)
-          m:LoadWWWText(")" +
-        url + R"(", expect(self, "managerText"), self)
+          m:LoadWWWText()" +
+        url + R"(, expect(self, "managerText"), self)
         end
-        local m = FileLoaderManager.New(")" +
-        dir.string() + R"(")
+        local m = FileLoaderManager.New()" +
+        luaPath(dir) + R"()
         owner:load(m)
         local co = coroutine.create(function() end)
         local ud = newproxy(true)
-        FileLoader.New():LoadWWWText(m.mono, ")" +
-        url + R"(", "", expect(co, "loaderText"), co)
-        FileLoader.New():DownloadFileAsync(m.mono, ")" +
-        url + R"(", ")" + path("copy.txt") +
-        R"(", expect(ud, "download"), ud)
+        FileLoader.New():LoadWWWText(m.mono, )" +
+        url + R"(, "", expect(co, "loaderText"), co)
+        FileLoader.New():DownloadFileAsync(m.mono, )" +
+        url + R"(, )" + path("copy.txt") + R"(, expect(ud, "download"), ud)
         local t = {}
-        m:UnZipResource("pack.zip", ")" +
-        path("pack.zip") + R"(", ")" + (dir / "out").string() + R"(/", expect(t, "unzip"), t, false)
+        m:UnZipResource("pack.zip", )" +
+        path("pack.zip") + R"(, )" + out + R"(, expect(t, "unzip"), t, false)
     )");
     frames(3);
     EXPECT_EQ(script("seenText").asString(),
@@ -72,20 +72,20 @@ TEST_F(LoaderTargetsTest, EveryKindOfTargetComesBackAsItself) {
 }
 
 TEST_F(LoaderTargetsTest, TargetsAreLetGoOnceTheLoaderIsGone) {
-    const std::string url = "file://" + path("text.txt");
+    const std::string url = luaString("file://" + (dir / "text.txt").string());
     lua(R"(
-        local m = FileLoaderManager.New(")" +
-        dir.string() + R"(")
+        local m = FileLoaderManager.New()" +
+        luaPath(dir) + R"()
         for i = 1, 3 do
           local t = { i = i }
-          m:LoadWWWText(")" +
-        url + R"(", expect(t, "t" .. i), t)
+          m:LoadWWWText()" +
+        url + R"(, expect(t, "t" .. i), t)
         end
         local l = FileLoader.New()
         local u = {}
-        l:UnZipResource("pack.zip", ")" +
-        path("pack.zip") + R"(", ")" + (dir / "out").string() +
-        R"(/", expect(u, "u"), u, false)
+        l:UnZipResource("pack.zip", )" +
+        path("pack.zip") + R"(, )" + luaString((dir / "out").string() + "/") +
+        R"(, expect(u, "u"), u, false)
     )");
     EXPECT_EQ(script("probed").asInt(), 4);
     frames(3);

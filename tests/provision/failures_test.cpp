@@ -34,7 +34,8 @@ TEST_F(FailuresTest, DamagedArchiveStopsTheStart) {
         ASSERT_EQ(exceptions().size(), 1u);
         const std::string error = exceptions().front();
         EXPECT_NE(error.find("lua/broken.lua"), std::string::npos) << error;
-        EXPECT_NE(error.find((dataDir / "lua.zip").string()), std::string::npos) << error;
+        EXPECT_NE(slashed(error).find(slashed((dataDir / "lua.zip").string())), std::string::npos)
+            << error;
         for (auto* f : kWrittenBeforeDamage)
             EXPECT_EQ(readFile(dataDir / f), readFile(packageDir / f)) << f;
         EXPECT_TRUE(fs::is_directory(dataDir / "lua/empty"));
@@ -64,7 +65,12 @@ TEST_F(FailuresTest, ArchiveEntriesNeverLandOutsideTheDataDirectory) {
         skipped += e.kind == engine::LogKind::Warning &&
                    e.text.find("skipped archive entry") != std::string::npos;
     EXPECT_EQ(skipped, 7u);
+#ifdef _WIN32
+    // make_game.py stored the name the host knows the path by (under Wine a Unix one).
+    EXPECT_TRUE(log.contains(absolute.filename().string()));
+#else
     EXPECT_TRUE(log.contains(absolute.string()));
+#endif
     EXPECT_TRUE(log.contains("lua\\..\\..\\escaped4.txt"));
     EXPECT_TRUE(exceptions().empty());
 }
@@ -86,7 +92,7 @@ TEST_F(FailuresTest, ManifestEntriesNeverLeaveTheDataDirectory) {
         writeFile(packageDir / "files.txt", manifest);
         if (p == RuntimePlatform::Android) repackage();
         boot();
-        ASSERT_GE(stepUntilStarted(), 1);
+        ASSERT_GE(stepUntilStarted(), 1) << ::testing::PrintToString(exceptions());
         EXPECT_EQ(report().tags, "config,scene,view,names,more");
         EXPECT_TRUE(exceptions().empty());
         for (auto& e : fs::recursive_directory_iterator(root.path() / "data"))
@@ -148,7 +154,8 @@ TEST_F(FailuresTest, UnfinishedManifestPassRunsAgainOnTheNextStart) {
             EXPECT_EQ(Ambrel::LuaManager::instance.get(), nullptr);
             if (writeFails) {
                 ASSERT_EQ(exceptions().size(), 1u);
-                EXPECT_NE(exceptions().front().find(blocked.string()), std::string::npos)
+                EXPECT_NE(slashed(exceptions().front()).find(slashed(blocked.string())),
+                          std::string::npos)
                     << exceptions().front();
                 fs::remove_all(blocked);
             }

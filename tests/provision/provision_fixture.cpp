@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "engine/io/fetch.h"
 #include "engine/lua/lua_api.h"
 #include "src/script/surface/binding_table.h"
 
@@ -145,6 +146,7 @@ void ProvisionTest::boot() {
 
 void ProvisionTest::shutDown() {
     engine.reset();
+    engine::closeCachedPackage();  // the package may be replaced or removed next
 }
 
 bool ProvisionTest::hostStarted() {

@@ -40,6 +40,16 @@ using testing_support::run;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
+// A path's text with "/" between all its names. The shell joins the names it adds to a folder
+// with "/" and a test's paths have the system's separator, so on Windows one path has two forms.
+inline std::string slashed(std::string text) {
+#ifdef _WIN32
+    for (auto& c : text)
+        if (c == '\\') c = '/';
+#endif
+    return text;
+}
+
 // Runs make_game.py with these arguments; throws when it fails.
 void makeGame(const std::vector<std::string>& args);
 

@@ -49,7 +49,7 @@ class RoadsTest : public ProvisionTest {
     }
 
     void expectRoad(const RoadCase& c, const std::map<std::string, FileStamp>& before) {
-        EXPECT_EQ(Ambrel::Util::DataPath(), dataDir.string() + "/");
+        EXPECT_EQ(slashed(Ambrel::Util::DataPath()), slashed(dataDir.string() + "/"));
         const bool atOnce = c.road != Road::Manifest;
         // Roads without a manifest pass finish inside Init, before the frame rate and sleep
         // settings are made.

@@ -37,8 +37,8 @@ class FetchRoads : public ChainTest {
         fs::create_directories(dl);
         lua("got = {}\nfunction record(...) got[#got + 1] = table.concat({...}, '|') end\n"
             "function gotAt(i) return got[i] end\nfunction gotCount() return #got end\n"
-            "m = FileLoaderManager.New('" +
-            dl.string() + "')");
+            "m = FileLoaderManager.New(" +
+            luaPath(dl) + ")");
     }
     void TearDown() override {
         server.reset();
@@ -131,15 +131,15 @@ TEST_F(FetchRoads, AFullDiskIsReportedOnEveryRoadThatWrites) {
     EXPECT_FALSE(fs::exists(dl / "f.bin_tempfile"));
 
     // The blocking download: the fail callback gets the same reason.
-    lua("FileLoader.New():DownloadFileWithProgress('" + big + "', '" + (dl / "p.bin").string() +
-        "', record, 'p', record)");
+    lua("FileLoader.New():DownloadFileWithProgress('" + big + "', " + luaPath(dl / "p.bin") +
+        ", record, 'p', record)");
     EXPECT_THAT(waitFor(1), ElementsAre("1|p|cannot write " + (dl / "p.bin").string() +
                                         "_tempfile: File too large"));
     EXPECT_EQ(readFile(dl / "p.bin"), "old");
 
     // Unpacking: the error reaches the script.
-    lua("okZip, errZip = pcall(m.UnZipResource, m, 'big.zip', '" + (dl / "big.zip").string() +
-        "', '" + dl.string() + "/', record, 'u', false)");
+    lua("okZip, errZip = pcall(m.UnZipResource, m, 'big.zip', " + luaPath(dl / "big.zip") + ", " +
+        luaString(dl.string() + "/") + ", record, 'u', false)");
     EXPECT_FALSE(global("okZip").asBool());
     EXPECT_THAT(global("errZip").asString(),
                 HasSubstr("cannot write " + (dl / "inside.bin").string() + ": File too large"));

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "engine/lua/state_data.h"
 #include "engine/lua/script_function.h"
+#include "engine/lua/state_data.h"
 #include "tests/support/chain_fixture.h"
 
 using namespace chain_test;
@@ -184,8 +184,8 @@ TEST_F(HostTest, ScriptsCloseTheirOwnHostSafely) {
          "function cshapeCallLua(code) if code == 1 then " + close +
              "; error('raised after Close') end end",
          true},
-        {"fetch callback", "FileLoaderManager.New('" + root.string() + "'):LoadWWWText('file://" +
-                               file + "', function() " + close + " end)"},
+        {"fetch callback", "FileLoaderManager.New(" + luaPath(root) + "):LoadWWWText(" +
+                               luaString("file://" + file) + ", function() " + close + " end)"},
         {"unzip callback inside a frame event",
          "function cshapeCallLua(code) if code == 1 then FileLoaderManager.New('x'):UnZipResource("
          "'a.zip', '', '', function() " +

@@ -12,6 +12,7 @@
 
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
+#include "engine/io/fetch.h"
 #include "engine/platform/console.h"
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
@@ -20,6 +21,7 @@
 #include "src/diag/game_log.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/log_capture.h"
 
@@ -43,6 +45,8 @@ function lumoCount() return #lumo end
 function lumoAt(i) return lumo[i] end
 )";
 
+using testing_support::luaPath;
+using testing_support::luaString;
 using testing_support::writeFile;
 
 class ChainTest : public ::testing::Test {
@@ -74,6 +78,7 @@ class ChainTest : public ::testing::Test {
         Ambrel::GameLog::instance.reset();
         reset();
         engine::resetPlatform();
+        engine::closeCachedPackage();  // an open package cannot be removed on Windows
         fs::remove_all(root);
     }
     static void reset() {
@@ -103,9 +108,7 @@ class ChainTest : public ::testing::Test {
         } else if (identity == RuntimePlatform::Android) {
             writeAssets(root / "apk/assets");
             appData = (root / "game.apk").string();
-            std::string cmd =
-                "cd '" + (root / "apk").string() + "' && zip -qr '" + appData + "' assets";
-            ASSERT_EQ(std::system(cmd.c_str()), 0);
+            ASSERT_EQ(testing_support::run({"zip", "-qr", appData, "assets"}, root / "apk"), 0);
         } else {
             writeAssets(app / "assets");
         }

@@ -27,4 +27,14 @@ inline void writeFile(const std::filesystem::path& p, const std::string& content
     std::ofstream(p, std::ios::binary) << content;
 }
 
+// `text`, or `p`, as a Lua string literal. A long bracket takes a Windows path's backslashes as
+// they are, where a quoted string would read them as escapes.
+inline std::string luaString(const std::string& text) {
+    return "[==[" + text + "]==]";
+}
+inline std::string luaPath(const std::filesystem::path& p) {
+    const std::u8string text = p.u8string();
+    return luaString(std::string(text.begin(), text.end()));
+}
+
 }  // namespace testing_support

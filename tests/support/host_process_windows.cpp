@@ -57,14 +57,31 @@ std::string hostPath(const std::string& arg) {
     static const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!toUnix) return arg;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, arg.data(), int(arg.size()), nullptr, 0);
-    std::wstring wide(std::size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, arg.data(), int(arg.size()), wide.data(), n);
-    char* unixName = toUnix(wide.c_str());
-    if (!unixName) return arg;
-    std::string out = unixName;
-    HeapFree(GetProcessHeap(), 0, unixName);
-    return out;
+    const auto map = [&](const std::string& windowsName, std::string& out) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, windowsName.data(), int(windowsName.size()),
+                                          nullptr, 0);
+        std::wstring wide(std::size_t(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, windowsName.data(), int(windowsName.size()), wide.data(),
+                            n);
+        char* unixName = toUnix(wide.c_str());
+        if (!unixName) return false;
+        out = unixName;
+        HeapFree(GetProcessHeap(), 0, unixName);
+        return true;
+    };
+    // Wine maps a name whose folders exist; a tool is often asked to make several levels
+    // (make_game.py package ...\app/Raw), so the folders that do not exist yet follow the
+    // mapped part as they are.
+    std::string head = arg, tail, out;
+    while (!map(head, out)) {
+        const auto cut = head.find_last_of("/\\");
+        if (cut == std::string::npos || cut < 3) return arg;
+        tail = "/" + head.substr(cut + 1) + tail;
+        head.erase(cut);
+    }
+    for (auto& c : tail)
+        if (c == '\\') c = '/';
+    return out + tail;
 }
 
 bool readExactly(SOCKET s, char* to, std::size_t n) {

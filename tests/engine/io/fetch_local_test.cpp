@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "engine/io/copy_over.h"
 #include "engine/io/file.h"
 #include "tests/engine/io/fetch_fixture.h"
 #include "tests/engine/io/io_fixture.h"
