@@ -112,7 +112,7 @@ windows-deps:
 	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps
 
 windows: windows-deps
-	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_GRAPHICS=ON \
 	  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target $(WINDOWS_TESTS) $(WINDOWS_GRAPHICS_TESTS) \
 	  ambrel ambrel_sample_package
