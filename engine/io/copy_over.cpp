@@ -1,5 +1,10 @@
 #include "engine/io/copy_over.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -27,7 +32,13 @@ void copyFileOver(const fs::path& source, const fs::path& target, std::error_cod
         std::error_code removed;
         if (fs::remove(target, removed) && !removed) fs::rename(temp, target, ec);
     }
-    if (ec) fs::remove(temp, ignored);
+#ifdef _WIN32
+    // A file another handle holds open with read and write sharing but not deletion's (as the
+    // fetch keeps a package it reads) can be neither renamed over nor removed, yet written:
+    // the copy then goes over it in place.
+    if (ec && CopyFileW(source.c_str(), target.c_str(), FALSE)) ec.clear();
+#endif
+    fs::remove(temp, ignored);  // gone already where the rename took it
 }
 
 void copyFileOver(const fs::path& source, const fs::path& target) {
