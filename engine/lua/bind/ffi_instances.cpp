@@ -1,6 +1,7 @@
 #include "engine/lua/bind/ffi_instances.h"
 
 #include "engine/lua/errors.h"
+#include "engine/lua/state_data.h"
 
 namespace engine::lua {
 
@@ -49,6 +50,13 @@ void* ffiInstanceAt(lua_State* L, int idx, const ClassInfo& cls) {
     lua_pop(L, 1);
     // LuaJIT gives the address of an FFI value's data, which is where the object was made.
     return ours ? const_cast<void*>(lua_topointer(L, idx)) : nullptr;
+}
+
+const ClassInfo* ffiClassAt(lua_State* L, int idx) {
+    if (lua_type(L, idx) != kTypeCdata) return nullptr;
+    for (const ClassInfo* c : StateData::of(L).classes())
+        if (c->ffiInstances != LUA_NOREF && ffiInstanceAt(L, idx, *c)) return c;
+    return nullptr;
 }
 
 }  // namespace engine::lua

@@ -140,6 +140,8 @@ Box* toBox(lua_State* L, int idx);
 // The object of an instance of exactly cls kept in FFI memory (bind/ffi_instances.h) at idx, or
 // nullptr for every other value. Asks Lua, so it is for the roads where no box was found.
 void* ffiInstanceAt(lua_State* L, int idx, const ClassInfo& cls);
+// The class whose FFI instance is at idx, or nullptr.
+const ClassInfo* ffiClassAt(lua_State* L, int idx);
 
 // Pushes the object, reusing the Lua value already made for it while that one lives, so the
 // same C++ object is the same Lua value. `ptr` is a pointer to cls's type.
