@@ -486,7 +486,8 @@ const Source kSources[] = {
          a.init();
          return a;
      }},
-    {"reset", [] {
+    {"reset",
+     [] {
          ByteArray a;
          a.loadBytes(pattern(500));
          a.reSet();
@@ -581,8 +582,8 @@ TEST(ByteArray, MovesKeepEverythingAndLeaveTheSourceUsable) {
             ByteArray src = s.make();
             ByteArray moved = kTargets[t]();
             moved = std::move(src);
-            checkSource(src, std::string(s.name) + ": source of move onto target " +
-                                 std::to_string(t));
+            checkSource(src,
+                        std::string(s.name) + ": source of move onto target " + std::to_string(t));
             EXPECT_EQ(look(moved), expected) << s.name << ": move onto target " << t;
             scribble(moved);
         }
@@ -658,9 +659,9 @@ TEST(ByteArray, GrowingPastTheInlineSizeKeepsTheContent) {
 TEST(ByteArray, InitAndResetAfterAnySizeStartAfresh) {
     // Either side of the inline size and of the capacity init keeps; stale bytes must never show
     // through a gap, whatever storage the array kept.
-    for (std::size_t before : {ByteArray::kInline, ByteArray::kInline + 1,
-                               std::size_t(ByteArray::kKeptCapacity),
-                               std::size_t(ByteArray::kKeptCapacity) + 1, std::size_t(20000)}) {
+    for (std::size_t before :
+         {ByteArray::kInline, ByteArray::kInline + 1, std::size_t(ByteArray::kKeptCapacity),
+          std::size_t(ByteArray::kKeptCapacity) + 1, std::size_t(20000)}) {
         for (bool reset : {false, true}) {
             const std::string what = std::to_string(before) + (reset ? " reSet, init" : " init");
             ByteArray a;
