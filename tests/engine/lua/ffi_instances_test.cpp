@@ -97,6 +97,9 @@ TEST_F(FfiInstancesTest, OtherValuesAreRefusedLikeAnyWrongReceiver) {
         {"return tostring(o)", "bad argument #1 to '__tostring' (object expected)"},
         {"Test.Tally.add(engine.Bytes.New('ab'), 1)", "Test.Tally expected, got engine.Bytes"},
         {"Test.Tally.add(nil, 1)", "attempt to index add on a nil value"},
+        // An instance given where another type belongs is named by its class, as a box is.
+        {"Test.Tally.add(t, t)",
+         "bad argument #2 to 'Test.Tally.add' (number expected, got Test.Tally)"},
         {"t.nope = 1", "cannot assign Test.Tally.nope: no such property"},
         {"t.total = 1", "Test.Tally.total"},
     };

@@ -236,6 +236,28 @@ const RoadCase kRoadCases[] = {
     {"a.nope = 1", "error: cannot assign Korvane.socket.ByteArray.nope: no such property"},
     {"a.readInt = 1", "error: cannot assign Korvane.socket.ByteArray.readInt: no such property"},
     {"return a.nope == nil", "true"},
+    // An array given where another type belongs is named by its class.
+    {"local b = ByteArray.New() b:writeByte(1) a:loadBytes(b)",
+     "error: bad argument #2 to 'Korvane.socket.ByteArray.loadBytes' (bytes expected, got "
+     "Korvane.socket.ByteArray)"},
+    {"a:writeString(ByteArray.New())",
+     "error: bad argument #2 to 'Korvane.socket.ByteArray.writeString' (string expected, got "
+     "Korvane.socket.ByteArray)"},
+    // Cursors beyond what the script side handles itself.
+    {"a:setPosition(2^53) a:writeByte(1)",
+     "error: ByteArray.write: writing at position 9007199254740992 would make the byte array "
+     "9007199254740993 bytes long; it holds at most 1073741824"},
+    {"a:setPosition(2^32 + 5) return a:getPosition()", "5"},
+    {"a:loadBytes('\\1\\0\\0\\0') a:setPosition(10) return pcall(a.readInt, a)",
+     "false ByteArray.read: unable to read 4 bytes beyond the end of the data"},
+    {"a:setPosition(5) a:loadBytes('abc', 3) return a:getLength(), a:getPosition()", "5 0"},
+    // Counted text that the script side leaves to the bound method: short, malformed, negative.
+    {"a:loadBytes('\\3\\0ab') return a:readString(), a:getPosition()", "ab 4"},
+    {"a:loadBytes('\\2\\0\\255a') return hex(a:readString()), a:getPosition()", "ef bf bd 61 4"},
+    {"a:loadBytes('\\255\\255\\255\\255') return a:readIntString()",
+     "error: ByteArray.readString: negative string length -1"},
+    {"return ByteArray.New(1)",
+     "error: invalid arguments to ctor method: Korvane.socket.ByteArray.New"},
     {"return tostring(a)", "Korvane.socket.ByteArray"},
     {"for i = 1, 200 do a:writeByte(i) end return tostring(a)", "Korvane.socket.ByteArray"},
 };
