@@ -199,11 +199,16 @@ function m.writeNumber(...)
   return slow.writeNumber(...)
 end
 
+-- The last text found to be well-formed: packets carry the same names and keys again and again,
+-- and strings are interned, so the same string is the same text and needs no second look.
+local checkedText = ""
+
 function m.writeString(...)
   local a, s = ...
   if select("#", ...) == 2 and istype(CT, a) and a.__present and type(s) == "string" then
     local len = #s
-    if len <= MAX_STRING and validUtf8(s, len) ~= 0 then
+    if s ~= checkedText and len <= MAX_STRING and validUtf8(s, len) ~= 0 then checkedText = s end
+    if s == checkedText and len <= MAX_STRING then
       local p = room(a, 2 + len)
       if p ~= nil then
         cast(U16P, p)[0] = len
