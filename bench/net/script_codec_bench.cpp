@@ -209,8 +209,8 @@ void DecodeNew(benchmark::State& st) {
 // The same with every packet numbered (its int field), beside LÖVE doing the same: there a
 // packet's string can no longer be found among the interned ones. No goal of their own.
 void EncodeReusedNumbered(benchmark::State& st) {
-    pairWithLove(st, "encode numbered packets, one ByteArray reset by init, vs love.data.pack",
-                 0, "packNumbered", "bench_encodeReusedNumbered");
+    pairWithLove(st, "encode numbered packets, one ByteArray reset by init, vs love.data.pack", 0,
+                 "packNumbered", "bench_encodeReusedNumbered");
 }
 void EncodeNewNumbered(benchmark::State& st) {
     pairWithLove(st, "encode numbered packets, a new ByteArray per packet, vs love.data.pack", 0,

@@ -100,8 +100,8 @@ void ByteArray::grow(std::uint64_t end) {
                             " would make the byte array " + std::to_string(end) +
                             " bytes long; it holds at most " + std::to_string(kMaxLength));
     if (end > capacity_) {
-        std::uint64_t cap =
-            std::clamp<std::uint64_t>(std::max<std::uint64_t>(std::uint64_t(capacity_) * 2, kFirstCapacity), end, kMaxLength);
+        std::uint64_t cap = std::clamp<std::uint64_t>(
+            std::max<std::uint64_t>(std::uint64_t(capacity_) * 2, kFirstCapacity), end, kMaxLength);
         auto* bigger = new std::uint8_t[std::size_t(cap)];
         if (size_) std::memcpy(bigger, data_, size_);
         release();

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "src/net/packet_bytes.h"
 #include "src/net/errors.h"
+#include "src/net/packet_bytes.h"
 
 namespace Korvane::socket {
 
@@ -135,9 +135,9 @@ class ByteArray {
     std::uint8_t* data_ = small_;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = kInline;
-    std::int64_t pos_ = 0;      // the cursor, never negative; may lie past the end
-    bool present_ = false;      // false after reSet, until init
-    bool reader_ = false;       // made by the first loadBytes after init
+    std::int64_t pos_ = 0;        // the cursor, never negative; may lie past the end
+    bool present_ = false;        // false after reSet, until init
+    bool reader_ = false;         // made by the first loadBytes after init
     std::uint8_t hostFlags_ = 0;  // the host's own (ByteArrayHost); the codec never reads it
     std::uint8_t small_[kInline];
 };

@@ -115,8 +115,8 @@ struct ClassInfo {
     int setters = LUA_NOREF;
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
-    int constants = LUA_NOREF;  // read through the class table, never assigned
-    int extras = LUA_NOREF;     // integer-key indexer and its setter
+    int constants = LUA_NOREF;     // read through the class table, never assigned
+    int extras = LUA_NOREF;        // integer-key indexer and its setter
     int ffiInstances = LUA_NOREF;  // the test of instances kept in FFI memory (ffi_instances.h)
 
     std::function<std::string(void*)> text;  // __tostring of a live object
