@@ -36,6 +36,28 @@ constexpr const char* kCodecScript = R"(
       end
       return out
     end
+    -- Packets that differ from each other, as a client's do: the int field is the number.
+    local function writeNumbered(a, i)
+      a:writeShort(1001)
+      a:writeInt(i)
+      a:writeString(TEXT)
+      a:writeNumber(9876543210)
+      a:writeBoolean(true)
+      return a:getSendBytes()
+    end
+    function bench_encodeReusedNumbered(n)
+      local a, out = ByteArray.New(), nil
+      for i = 1, n do
+        a:init()
+        out = writeNumbered(a, i)
+      end
+      return out
+    end
+    function bench_encodeNewNumbered(n)
+      local New, out = ByteArray.New, nil
+      for i = 1, n do out = writeNumbered(New(), i) end
+      return out
+    end
     -- The writes alone, without getSendBytes: shows what the byte-array object costs.
     function bench_encodeWritesOnly(n)
       local a = ByteArray.New()
@@ -145,10 +167,12 @@ double timeScript(const std::string& fn) {
     return s;
 }
 
-// LÖVE and the script side in interleaved pairs; the time is the script side's.
+// LÖVE and the script side in interleaved pairs; the time is the script side's. A limit of 0: a
+// row without a goal.
 void pairWithLove(benchmark::State& st, const char* what, double limit, const std::string& mode,
                   const std::string& fn) {
-    auto& row = bench_support::goalRow(what, bench_support::Sense::AtMost, limit);
+    auto& row = bench_support::goalRow(
+        what, limit > 0 ? bench_support::Sense::AtMost : bench_support::Sense::None, limit);
     if (auto why = loveMissing(); !why.empty()) {
         row.skipped = why;
         st.SkipWithError(why.c_str());
@@ -182,6 +206,17 @@ void DecodeNew(benchmark::State& st) {
                  "bench_decodeNew");
 }
 
+// The same with every packet numbered (its int field), beside LÖVE doing the same: there a
+// packet's string can no longer be found among the interned ones. No goal of their own.
+void EncodeReusedNumbered(benchmark::State& st) {
+    pairWithLove(st, "encode numbered packets, one ByteArray reset by init, vs love.data.pack", 0,
+                 "packNumbered", "bench_encodeReusedNumbered");
+}
+void EncodeNewNumbered(benchmark::State& st) {
+    pairWithLove(st, "encode numbered packets, a new ByteArray per packet, vs love.data.pack", 0,
+                 "packNumbered", "bench_encodeNewNumbered");
+}
+
 // The writes alone, without getSendBytes: what the byte-array object itself costs.
 void EncodeWritesOnly(benchmark::State& st) {
     for (auto _ : st) st.SetIterationTime(timeScript("bench_encodeWritesOnly"));
@@ -199,6 +234,8 @@ CODEC_PAIRS(EncodeReused);
 CODEC_PAIRS(EncodeNew);
 CODEC_PAIRS(DecodeReused);
 CODEC_PAIRS(DecodeNew);
+CODEC_PAIRS(EncodeReusedNumbered);
+CODEC_PAIRS(EncodeNewNumbered);
 BENCHMARK(EncodeWritesOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(NewOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

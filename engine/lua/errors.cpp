@@ -90,8 +90,10 @@ int tracebackHandler(lua_State* L) {
 }
 
 std::string typeNameAt(lua_State* L, int idx) {
-    if (lua_type(L, idx) == kTypeCdata && bytesObjectAt(L, idx))
-        return std::string(kBytesClassName);
+    if (lua_type(L, idx) == kTypeCdata) {
+        if (bytesObjectAt(L, idx)) return std::string(kBytesClassName);
+        if (const ClassInfo* c = ffiClassAt(L, idx)) return c->fullName;
+    }
     if (Box* b = toBox(L, idx))
         return b->dead() ? "destroyed " + b->cls->fullName : b->cls->fullName;
     return lua_typename(L, lua_type(L, idx));

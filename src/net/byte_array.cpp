@@ -19,9 +19,6 @@ T loadLE(const std::uint8_t* p) {
     return T(v);
 }
 
-// Storage a reused builder keeps across init: most packets fit in it, and a builder that once
-// carried a large body does not hold on to that memory.
-constexpr std::uint64_t kKeptCapacity = 4096;
 constexpr std::uint64_t kFirstCapacity = 64;
 
 }  // namespace
@@ -31,12 +28,58 @@ void ByteArray::missingBuffer(const char* op) {
                              ": the byte array has been reset; call init first");
 }
 
+ByteArray::ByteArray(const ByteArray& other) {
+    assign(other);
+}
+
+ByteArray::ByteArray(ByteArray&& other) noexcept {
+    *this = std::move(other);
+}
+
+ByteArray& ByteArray::operator=(const ByteArray& other) {
+    if (this != &other) assign(other);
+    return *this;
+}
+
+ByteArray& ByteArray::operator=(ByteArray&& other) noexcept {
+    if (this == &other) return *this;
+    if (other.onHeap()) {
+        release();
+        data_ = other.data_;
+        capacity_ = other.capacity_;
+        other.data_ = other.small_;
+        other.capacity_ = kInline;
+    } else {
+        std::memcpy(small_, other.small_, other.size_);
+        release();
+    }
+    size_ = other.size_;
+    pos_ = other.pos_;
+    present_ = other.present_;
+    reader_ = other.reader_;
+    other.size_ = 0;
+    other.pos_ = 0;
+    other.reader_ = false;
+    return *this;
+}
+
+void ByteArray::assign(const ByteArray& other) {
+    if (other.size_ > capacity_) {
+        release();
+        size_ = 0;  // stays whole if the allocation fails
+        data_ = new std::uint8_t[other.size_];
+        capacity_ = other.size_;
+    }
+    if (other.size_) std::memcpy(data_, other.data_, other.size_);
+    size_ = other.size_;
+    pos_ = other.pos_;
+    present_ = other.present_;
+    reader_ = other.reader_;
+}
+
 void ByteArray::init() {
     reader_ = false;
-    if (capacity_ > kKeptCapacity) {
-        data_.reset();
-        capacity_ = 0;
-    }
+    if (capacity_ > kKeptCapacity) release();
     size_ = 0;
     pos_ = 0;
     present_ = true;
@@ -45,8 +88,8 @@ void ByteArray::init() {
 void ByteArray::reSet() {
     reader_ = false;
     present_ = false;
-    data_.reset();
-    size_ = capacity_ = 0;
+    release();
+    size_ = 0;
     pos_ = 0;
 }
 
@@ -57,27 +100,28 @@ void ByteArray::grow(std::uint64_t end) {
                             " would make the byte array " + std::to_string(end) +
                             " bytes long; it holds at most " + std::to_string(kMaxLength));
     if (end > capacity_) {
-        std::uint64_t cap =
-            std::clamp<std::uint64_t>(std::max(capacity_ * 2, kFirstCapacity), end, kMaxLength);
-        auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(cap));
-        if (size_) std::memcpy(bigger.get(), data_.get(), std::size_t(size_));
-        data_ = std::move(bigger);
-        capacity_ = cap;
+        std::uint64_t cap = std::clamp<std::uint64_t>(
+            std::max<std::uint64_t>(std::uint64_t(capacity_) * 2, kFirstCapacity), end, kMaxLength);
+        auto* bigger = new std::uint8_t[std::size_t(cap)];
+        if (size_) std::memcpy(bigger, data_, size_);
+        release();
+        data_ = bigger;
+        capacity_ = std::uint32_t(cap);
     }
     // The gap between the old end and the cursor reads as zeros.
-    if (pos_ > size_) std::memset(data_.get() + size_, 0, std::size_t(pos_ - size_));
-    size_ = end;
+    if (pos_ > size_) std::memset(data_ + size_, 0, std::size_t(pos_ - size_));
+    size_ = std::uint32_t(end);
 }
 
 const std::uint8_t* ByteArray::take(std::size_t n) {
     requireBuffer("read");
     if (!reader_)
         throw MissingObjectError("ByteArray.read: nothing has been loaded; call loadBytes first");
-    if (pos_ > size_ || size_ - pos_ < n)
+    if (pos_ > size_ || std::uint64_t(size_ - pos_) < n)
         throw EndOfDataError("ByteArray.read: unable to read " + std::to_string(n) +
                              " bytes beyond the end of the data");
-    const std::uint8_t* p = data_.get() + pos_;
-    pos_ += n;
+    const std::uint8_t* p = data_ + pos_;
+    pos_ += std::int64_t(n);
     return p;
 }
 
@@ -100,7 +144,7 @@ std::uint32_t ByteArray::getPosition() const {
 void ByteArray::setPosition(std::int64_t v) {
     requireBuffer("setPosition");
     if (v < 0) throw ArgumentError("ByteArray.setPosition: negative position " + std::to_string(v));
-    pos_ = std::uint64_t(v);
+    pos_ = v;
 }
 
 Bytes ByteArray::getSendBytes() const {
@@ -110,7 +154,7 @@ Bytes ByteArray::getSendBytes() const {
 
 std::span<const std::uint8_t> ByteArray::content() const {
     requireBuffer("getSendBytes");
-    return {data_.get(), std::size_t(size_)};
+    return {data_, std::size_t(size_)};
 }
 
 void ByteArray::writeNumber(double v) {
@@ -159,13 +203,13 @@ double ByteArray::readNumber() {
 
 std::string ByteArray::readRun(std::int64_t count, std::size_t countWidth) {
     if (count < 0) {
-        pos_ -= countWidth;  // a failed read leaves the cursor where it was
+        pos_ -= std::int64_t(countWidth);  // a failed read leaves the cursor where it was
         throw FormatError("ByteArray.readString: negative string length " + std::to_string(count));
     }
-    std::uint64_t left = pos_ < size_ ? size_ - pos_ : 0;
+    std::uint64_t left = pos_ < size_ ? std::uint64_t(size_ - pos_) : 0;
     std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(count), left);
-    std::string s = utf8::decode(data_.get() + (n ? pos_ : 0), n);
-    pos_ += n;
+    std::string s = utf8::decode(data_ + (n ? pos_ : 0), n);
+    pos_ += std::int64_t(n);
     return s;
 }
 

@@ -10,14 +10,23 @@
 #include <string_view>
 #include <type_traits>
 
-#include "src/net/packet_bytes.h"
 #include "src/net/errors.h"
+#include "src/net/packet_bytes.h"
 
 namespace Korvane::socket {
+
+// The script side under LuaJIT (src/net/wrap_byte_array_ffi.cpp) keeps byte arrays in FFI
+// memory and reads and writes this layout itself.
+struct ByteArrayHost;
 
 class ByteArray {
   public:
     ByteArray() { init(); }
+    ByteArray(const ByteArray& other);
+    ByteArray(ByteArray&& other) noexcept;
+    ByteArray& operator=(const ByteArray& other);
+    ByteArray& operator=(ByteArray&& other) noexcept;
+    ~ByteArray() { release(); }
 
     // A new empty buffer, cursor 0, no reader.
     void init();
@@ -68,8 +77,22 @@ class ByteArray {
     // longer raises ArgumentError and writes nothing, so a cursor set far past the end cannot
     // make the next write zero-fill gigabytes.
     static constexpr std::uint64_t kMaxLength = std::uint64_t(1) << 30;
+    // Content up to this size lives inside the object: most packet bodies do, so making and
+    // dropping a byte array for one packet allocates nothing more.
+    static constexpr std::size_t kInline = 96;
+    // Storage a reused builder keeps across init: most packets fit in it, and a builder that
+    // once carried a large body does not hold on to that memory.
+    static constexpr std::uint32_t kKeptCapacity = 4096;
 
   private:
+    friend struct ByteArrayHost;
+    bool onHeap() const { return data_ != small_; }
+    void release() {
+        if (onHeap()) delete[] data_;
+        data_ = small_;
+        capacity_ = kInline;
+    }
+    void assign(const ByteArray& other);
     void requireBuffer(const char* op) const {
         if (!present_) missingBuffer(op);
     }
@@ -78,15 +101,15 @@ class ByteArray {
     // old end and the cursor filled with zeros. Returns where the n bytes go.
     std::uint8_t* reserve(std::size_t n) {
         requireBuffer("write");
-        std::uint64_t end = pos_ + n;
+        std::uint64_t end = std::uint64_t(pos_) + n;
         if (end > size_) {
             if (end > capacity_ || pos_ > size_)
                 grow(end);
             else
-                size_ = end;
+                size_ = std::uint32_t(end);
         }
-        std::uint8_t* at = data_.get() + pos_;
-        pos_ = end;
+        std::uint8_t* at = data_ + pos_;
+        pos_ = std::int64_t(end);
         return at;
     }
     void grow(std::uint64_t end);
@@ -105,14 +128,18 @@ class ByteArray {
     const std::uint8_t* take(std::size_t n);
     std::string readRun(std::int64_t count, std::size_t countWidth);
 
-    // The buffer: size_ bytes of content in capacity_ bytes of storage. init keeps the storage
-    // of a small buffer, so a builder reused for every packet allocates once.
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::uint64_t size_ = 0;
-    std::uint64_t capacity_ = 0;
-    bool present_ = false;   // false after reSet, until init
-    std::uint64_t pos_ = 0;  // the cursor; may lie past the end
-    bool reader_ = false;    // made by the first loadBytes after init
+    // The buffer: size_ bytes of content in capacity_ bytes of storage, small_ or the heap
+    // (both at most kMaxLength). init keeps the storage of a small buffer, so a builder reused
+    // for every packet allocates at most once. Plain members in a fixed order: the script side
+    // under LuaJIT declares the same layout.
+    std::uint8_t* data_ = small_;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = kInline;
+    std::int64_t pos_ = 0;        // the cursor, never negative; may lie past the end
+    bool present_ = false;        // false after reSet, until init
+    bool reader_ = false;         // made by the first loadBytes after init
+    std::uint8_t hostFlags_ = 0;  // the host's own (ByteArrayHost); the codec never reads it
+    std::uint8_t small_[kInline];
 };
 
 }  // namespace Korvane::socket

@@ -6,6 +6,9 @@
 #include "src/net/wrap_net.h"
 
 namespace Korvane::socket {
+
+void installByteArrayScriptSide(lua_State* L);
+
 namespace {
 
 // The codec has no writers for the unsigned forms: scripts write them through writeByte,
@@ -34,36 +37,38 @@ void writeInt(ByteArray& a, std::int64_t v) {
 
 }  // namespace
 
-// The hot path of every packet: the readers, the writers and getSendBytes are fast calls. A
-// failing operation leaves the object as it was, which fast calls require.
+// The hot path of every packet. Under LuaJIT the script side (wrap_byte_array_ffi.cpp) answers
+// the plain calls and brings every other one here; a failing operation leaves the object as it
+// was, so that road can run it again to raise the error.
 void bindByteArray(lua_State* L) {
     using namespace engine::lua;
     Class<ByteArray>(L, "Korvane.socket.ByteArray")
         .ctor<>()
-        .fast<&ByteArray::init>("init")
-        .fast<&ByteArray::loadBytes>("loadBytes", defaults(0))
-        .fast<&ByteArray::readByte>("readByte")
-        .fast<&writeByte>("writeByte")
-        .fast<&ByteArray::readBoolean>("readBoolean")
-        .fast<&ByteArray::writeBoolean>("writeBoolean")
-        .fast<&ByteArray::readShort>("readShort")
-        .fast<&writeShort>("writeShort")
-        .fast<&ByteArray::readInt>("readInt")
-        .fast<&writeInt>("writeInt")
-        .fast<&ByteArray::readNumber>("readNumber")
-        .fast<&ByteArray::writeNumber>("writeNumber")
-        .fast<&ByteArray::readString>("readString")
-        .fast<&ByteArray::writeString>("writeString")
-        .fast<&ByteArray::getPosition>("getPosition")
-        .fast<&ByteArray::setPosition>("setPosition")
-        .fast<&ByteArray::readUByte>("readUByte")
-        .fast<&ByteArray::readUShort>("readUShort")
-        .fast<&ByteArray::readUInt>("readUInt")
-        .fast<&ByteArray::readIntString>("readIntString")
-        .fast<&ByteArray::getLength>("getLength")
-        .fast<&ByteArray::getSendBytes, &ByteArray::content>("getSendBytes")
+        .method("init", &ByteArray::init)
+        .method("loadBytes", &ByteArray::loadBytes, defaults(0))
+        .method("readByte", &ByteArray::readByte)
+        .method("writeByte", &writeByte)
+        .method("readBoolean", &ByteArray::readBoolean)
+        .method("writeBoolean", &ByteArray::writeBoolean)
+        .method("readShort", &ByteArray::readShort)
+        .method("writeShort", &writeShort)
+        .method("readInt", &ByteArray::readInt)
+        .method("writeInt", &writeInt)
+        .method("readNumber", &ByteArray::readNumber)
+        .method("writeNumber", &ByteArray::writeNumber)
+        .method("readString", &ByteArray::readString)
+        .method("writeString", &ByteArray::writeString)
+        .method("getPosition", &ByteArray::getPosition)
+        .method("setPosition", &ByteArray::setPosition)
+        .method("readUByte", &ByteArray::readUByte)
+        .method("readUShort", &ByteArray::readUShort)
+        .method("readUInt", &ByteArray::readUInt)
+        .method("readIntString", &ByteArray::readIntString)
+        .method("getLength", &ByteArray::getLength)
+        .method("getSendBytes", &ByteArray::getSendBytes)
         .method("reSet", &ByteArray::reSet)
         .tostring([](const ByteArray&) { return "Korvane.socket.ByteArray"; });
+    installByteArrayScriptSide(L);
 }
 
 }  // namespace Korvane::socket

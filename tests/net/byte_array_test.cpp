@@ -418,3 +418,268 @@ TEST(ByteArray, NoWriteGrowsTheContentPastItsBound) {
         EXPECT_EQ(a.getLength(), 5) << c.name;
     }
 }
+
+// What a script could observe of an array: content, cursor, and what the next read gives. The
+// read moves the cursor, so it is the last look at the object.
+std::string look(ByteArray& a) {
+    std::string s;
+    try {
+        s = hex(a.getSendBytes()) + " @" + std::to_string(a.getPosition());
+    } catch (const MissingObjectError&) {
+        return "reset";
+    }
+    try {
+        s += " next " + std::to_string(a.readUByte());
+    } catch (const MissingObjectError&) {
+        s += " no reader";
+    } catch (const EndOfDataError&) {
+        s += " at end";
+    }
+    return s;
+}
+
+Bytes pattern(std::size_t n, std::uint8_t from = 0) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = std::uint8_t(from + i);
+    return b;
+}
+
+// Arrays whose content lies inside the object and on the heap, in each reader state.
+struct Source {
+    const char* name;
+    std::function<ByteArray()> make;
+};
+
+const Source kSources[] = {
+    {"inline, loaded, mid-read",
+     [] {
+         ByteArray a;
+         a.loadBytes(pattern(10, 1));
+         a.readShort();
+         return a;
+     }},
+    {"inline, written, no reader",
+     [] {
+         ByteArray a;
+         a.writeInt(0x04030201);
+         a.setPosition(2);
+         return a;
+     }},
+    {"heap, loaded, mid-read",
+     [] {
+         ByteArray a;
+         a.loadBytes(pattern(300, 7));
+         a.readInt();
+         return a;
+     }},
+    {"heap, written, cursor past the end",
+     [] {
+         ByteArray a;
+         a.loadBytes(pattern(200));
+         a.setPosition(250);
+         return a;
+     }},
+    {"heap emptied by init",
+     [] {
+         ByteArray a;
+         a.loadBytes(pattern(1000));
+         a.init();
+         return a;
+     }},
+    {"reset",
+     [] {
+         ByteArray a;
+         a.loadBytes(pattern(500));
+         a.reSet();
+         return a;
+     }},
+};
+
+// Targets an assignment lands on: storage inside, larger on the heap, smaller on the heap.
+const std::function<ByteArray()> kTargets[] = {
+    [] {
+        ByteArray t;
+        t.writeShort(-1);
+        return t;
+    },
+    [] {
+        ByteArray t;
+        t.loadBytes(pattern(2000, 0x55));
+        return t;
+    },
+    [] {
+        ByteArray t;
+        t.loadBytes(pattern(120, 0x55));
+        return t;
+    },
+};
+
+// Fills the array past the inline size; a second owner of the same storage would see it (and
+// ASan a freed one).
+void scribble(ByteArray& a) {
+    a.init();
+    a.loadBytes(pattern(700, 0xE0));
+    EXPECT_EQ(a.getLength(), 700);
+}
+
+TEST(ByteArray, CopiesKeepEverythingAndShareNothing) {
+    for (const Source& s : kSources) {
+        const std::string expected = [&] {
+            ByteArray ref = s.make();
+            return look(ref);
+        }();
+        {
+            ByteArray src = s.make();
+            ByteArray copy(src);
+            EXPECT_EQ(look(copy), expected) << s.name << ": copy construction";
+            scribble(copy);
+            EXPECT_EQ(look(src), expected) << s.name << ": source after copy construction";
+        }
+        for (std::size_t t = 0; t < std::size(kTargets); ++t) {
+            ByteArray src = s.make();
+            ByteArray copy = kTargets[t]();
+            copy = src;
+            EXPECT_EQ(look(copy), expected) << s.name << ": copy onto target " << t;
+            scribble(copy);
+            EXPECT_EQ(look(src), expected) << s.name << ": source after copy onto target " << t;
+        }
+    }
+}
+
+TEST(ByteArray, MovesKeepEverythingAndLeaveTheSourceUsable) {
+    // The source keeps only whether it is reset: it is empty at 0 with no reader, and works.
+    auto checkSource = [](ByteArray& src, const std::string& what) {
+        bool wasReset = false;
+        try {
+            EXPECT_EQ(src.getLength(), 0) << what;
+            EXPECT_EQ(src.getPosition(), 0u) << what;
+        } catch (const MissingObjectError&) {
+            wasReset = true;
+        }
+        if (wasReset) {
+            EXPECT_THROW(src.writeByte(1), MissingObjectError) << what;
+            src.init();
+        }
+        EXPECT_THROW(src.readByte(), MissingObjectError) << what;
+        src.writeInt(7);
+        EXPECT_EQ(hex(src.getSendBytes()), "07 00 00 00") << what;
+        src.loadBytes(pattern(300, 3));
+        EXPECT_EQ(src.readInt(), 7) << what;
+        EXPECT_EQ(src.getLength(), 304) << what;
+    };
+    for (const Source& s : kSources) {
+        const std::string expected = [&] {
+            ByteArray ref = s.make();
+            return look(ref);
+        }();
+        {
+            ByteArray src = s.make();
+            ByteArray moved(std::move(src));
+            checkSource(src, std::string(s.name) + ": source of move construction");
+            EXPECT_EQ(look(moved), expected) << s.name << ": move construction";
+        }
+        for (std::size_t t = 0; t < std::size(kTargets); ++t) {
+            ByteArray src = s.make();
+            ByteArray moved = kTargets[t]();
+            moved = std::move(src);
+            checkSource(src,
+                        std::string(s.name) + ": source of move onto target " + std::to_string(t));
+            EXPECT_EQ(look(moved), expected) << s.name << ": move onto target " << t;
+            scribble(moved);
+        }
+    }
+}
+
+TEST(ByteArray, SelfAssignmentChangesNothing) {
+    for (const Source& s : kSources) {
+        const std::string expected = [&] {
+            ByteArray ref = s.make();
+            return look(ref);
+        }();
+        ByteArray a = s.make();
+        ByteArray& same = a;
+        a = same;
+        ByteArray b = s.make();
+        ByteArray& alias = b;
+        b = std::move(alias);
+        EXPECT_EQ(look(a), expected) << s.name << ": copy";
+        EXPECT_EQ(look(b), expected) << s.name << ": move";
+    }
+}
+
+TEST(ByteArray, GrowingPastTheInlineSizeKeepsTheContent) {
+    constexpr std::size_t kIn = ByteArray::kInline;
+    auto with = [](Bytes b, const Bytes& tail) {
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::size_t before;  // bytes of pattern written first
+        std::function<void(ByteArray&)> write;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"an int across the end of the inline storage", kIn - 2,
+         [](ByteArray& a) { a.writeInt(0x04030201); }, with(pattern(kIn - 2), {1, 2, 3, 4})},
+        {"a number across it", kIn - 3, [](ByteArray& a) { a.writeNumber(-1); },
+         with(pattern(kIn - 3), Bytes(8, 0xFF))},
+        {"a string across it", kIn - 1, [](ByteArray& a) { a.writeString("abc"); },
+         with(pattern(kIn - 1), {3, 0, 'a', 'b', 'c'})},
+        {"malformed text across it", kIn - 1, [](ByteArray& a) { a.writeString("\xFF"); },
+         with(pattern(kIn - 1), {3, 0, 0xEF, 0xBF, 0xBD})},
+        {"a byte exactly at it", kIn, [](ByteArray& a) { a.writeByte(9); },
+         with(pattern(kIn), {9})},
+        {"a long load", 10, [](ByteArray& a) { a.loadBytes(pattern(1000, 5)); },
+         with(pattern(10), pattern(1000, 5))},
+        {"a write far past the end", 20,
+         [](ByteArray& a) {
+             a.setPosition(5000);
+             a.writeByte(9);
+         },
+         with(with(pattern(20), Bytes(4980, 0)), {9})},
+        {"byte by byte to the kept capacity and beyond", 0,
+         [](ByteArray& a) {
+             for (std::size_t i = 0; i < 5000; ++i) a.writeByte(std::uint8_t(i));
+         },
+         pattern(5000)},
+    };
+    for (const Case& c : cases) {
+        ByteArray a;
+        if (c.before) a.loadBytes(pattern(c.before));
+        a.setPosition(std::int64_t(c.before));
+        c.write(a);
+        EXPECT_EQ(a.getSendBytes(), c.expected) << c.name;
+        // The copy made by getSendBytes is the content in place, too.
+        auto in = a.content();
+        EXPECT_EQ(Bytes(in.begin(), in.end()), c.expected) << c.name;
+    }
+}
+
+TEST(ByteArray, InitAndResetAfterAnySizeStartAfresh) {
+    // Either side of the inline size and of the capacity init keeps; stale bytes must never show
+    // through a gap, whatever storage the array kept.
+    for (std::size_t before :
+         {ByteArray::kInline, ByteArray::kInline + 1, std::size_t(ByteArray::kKeptCapacity),
+          std::size_t(ByteArray::kKeptCapacity) + 1, std::size_t(20000)}) {
+        for (bool reset : {false, true}) {
+            const std::string what = std::to_string(before) + (reset ? " reSet, init" : " init");
+            ByteArray a;
+            a.loadBytes(Bytes(before, 0xAA));
+            if (reset) {
+                a.reSet();
+                EXPECT_EQ(a.getLength(), 0) << what;
+            }
+            a.init();
+            EXPECT_EQ(a.getLength(), 0) << what;
+            EXPECT_THROW(a.readByte(), MissingObjectError) << what;
+            a.setPosition(std::int64_t(before) + 10);
+            a.writeByte(7);
+            Bytes expected(before + 10, 0);
+            expected.push_back(7);
+            EXPECT_EQ(a.getSendBytes(), expected) << what;
+            a.loadBytes(pattern(3));
+            EXPECT_EQ(a.readByte(), 0) << what;  // loadBytes wrote at the end and rewound
+        }
+    }
+}

@@ -1,5 +1,8 @@
 -- The packet of the codec benchmark, packed and unpacked with love.data over N iterations.
--- Usage: love <this folder> pack|unpack N. Prints "<mode> <N> <seconds> <hex of the packet>".
+-- Usage: love <this folder> pack|packNumbered|unpack N. Prints "<mode> <N> <seconds> <hex of the
+-- packet>". packNumbered puts the iteration's number in the int field, as a real client's packets
+-- differ from each other: a string made of the same bytes every time is found among the
+-- interned strings instead of being made.
 local FORMAT = "<i2i4s2i8B"
 local TEXT = "0123456789abcdef"
 
@@ -18,6 +21,12 @@ function love.load(args)
       packet = pack("string", FORMAT, 1001, 123456, TEXT, 9876543210, 1)
     end
     t1 = love.timer.getTime()
+  elseif mode == "packNumbered" then
+    t0 = love.timer.getTime()
+    for i = 1, n do
+      packet = pack("string", FORMAT, 1001, i, TEXT, 9876543210, 1)
+    end
+    t1 = love.timer.getTime()
   elseif mode == "unpack" then
     local sum = 0
     t0 = love.timer.getTime()
@@ -29,7 +38,7 @@ function love.load(args)
     t1 = love.timer.getTime()
     if sum ~= n * (1001 + 123456 + #TEXT + 1) then error("unpack mismatch") end
   else
-    error("mode must be pack or unpack")
+    error("mode must be pack, packNumbered or unpack")
   end
   io.write(string.format("%s %d %.9f %s\n", mode, n, t1 - t0, hex(packet)))
   io.flush()

@@ -11,7 +11,11 @@ namespace engine::lua {
 const std::vector<EmbeddedScript>& bindingScripts();
 
 void loadChunk(lua_State* L, std::string_view name) {
-    for (const EmbeddedScript& s : bindingScripts()) {
+    loadChunk(L, bindingScripts(), name);
+}
+
+void loadChunk(lua_State* L, const std::vector<EmbeddedScript>& from, std::string_view name) {
+    for (const EmbeddedScript& s : from) {
         if (name != s.module) continue;
         const std::string chunkName = "=[" + std::string(name) + "]";
         if (luaL_loadbuffer(L, s.source, std::strlen(s.source), chunkName.c_str()) != 0) {
@@ -21,7 +25,7 @@ void loadChunk(lua_State* L, std::string_view name) {
         }
         return;
     }
-    throw std::logic_error("the binding toolkit has no chunk " + std::string(name));
+    throw std::logic_error("no embedded chunk " + std::string(name));
 }
 
 }  // namespace engine::lua

@@ -163,6 +163,8 @@ template <class T>
         if (b->dead()) throw BindingError(errors::nilReceiver(ctx.name));
     } else if (lua_isnil(L, 1) || lua_isnone(L, 1)) {
         throw BindingError(errors::nilReceiver(ctx.name));
+    } else if (void* p = ffiInstanceAt(L, 1, *cls)) {
+        return static_cast<T*>(p);
     }
     ctx.fail(L, 1, cls->fullName);
 }
@@ -178,7 +180,7 @@ inline T* receiverAt(lua_State* L, const ClassInfo* cls, const CallContext& ctx)
 template <class T>
 bool receiverFits(lua_State* L, const ClassInfo* cls) {
     Box* b = toBox(L, 1, *cls->boxes);
-    return b && b->as(cls);
+    return b ? b->as(cls) != nullptr : ffiInstanceAt(L, 1, *cls) != nullptr;
 }
 
 // One C++ callable behind a script name. `Instance`: the first script argument is the receiver

@@ -115,8 +115,9 @@ struct ClassInfo {
     int setters = LUA_NOREF;
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
-    int constants = LUA_NOREF;  // read through the class table, never assigned
-    int extras = LUA_NOREF;     // integer-key indexer and its setter
+    int constants = LUA_NOREF;     // read through the class table, never assigned
+    int extras = LUA_NOREF;        // integer-key indexer and its setter
+    int ffiInstances = LUA_NOREF;  // the test of instances kept in FFI memory (ffi_instances.h)
 
     std::function<std::string(void*)> text;  // __tostring of a live object
     mutable FastResult fastResult;  // scratch of the fast calls, whatever the class's constness
@@ -135,6 +136,12 @@ inline Box* toBox(lua_State* L, int idx, const BoxSet& boxes) {
 }
 // The same where no class is at hand: finds the state's set first.
 Box* toBox(lua_State* L, int idx);
+
+// The object of an instance of exactly cls kept in FFI memory (bind/ffi_instances.h) at idx, or
+// nullptr for every other value. Asks Lua, so it is for the roads where no box was found.
+void* ffiInstanceAt(lua_State* L, int idx, const ClassInfo& cls);
+// The class whose FFI instance is at idx, or nullptr.
+const ClassInfo* ffiClassAt(lua_State* L, int idx);
 
 // Pushes the object, reusing the Lua value already made for it while that one lives, so the
 // same C++ object is the same Lua value. `ptr` is a pointer to cls's type.

@@ -1,0 +1,335 @@
+-- ByteArray under LuaJIT: byte arrays in FFI memory, each holding the C++ object made there in
+-- place, so that New is an allocation inside compiled code and, while the content fits inside
+-- the object, needs no finalizer; the plain calls are answered here with loads and stores.
+-- Every other call goes to the bound method of the same name, which serves it on the same
+-- object or raises its error, so nothing here changes the object before it knows that it can
+-- finish the call.
+--
+-- Given from C++: `host` (the layout to check, the helpers' addresses), `bound` (the bound
+-- functions by name), `meta` (the class's metamethods for the type) and `bytes` (the byte-array
+-- object's type and maker). Returns the test of an instance, New and the members.
+local host, bound, meta, bytes = ...
+local ffi = require("ffi")
+local cast, copy, fstring, istype, gc = ffi.cast, ffi.copy, ffi.string, ffi.istype, ffi.gc
+local type, select, tonumber, floor, ceil = type, select, tonumber, math.floor, math.ceil
+
+-- The C++ object's members, in its order. The names start with "__" so that a script's own
+-- field names do not meet them.
+local CT = ffi.typeof([[struct {
+  uint8_t* __data; uint32_t __size; uint32_t __capacity; int64_t __pos;
+  bool __present; bool __reader; uint8_t __host; uint8_t __small[$];
+}]], host.inline)
+for field, offset in pairs(host.offsets) do
+  if ffi.offsetof(CT, "__" .. field) ~= offset then
+    error("the byte array's " .. field .. " lies at " .. offset .. " in C++")
+  end
+end
+if ffi.sizeof(CT) ~= host.size or ffi.alignof(CT) ~= host.align then
+  error("the byte array takes " .. host.size .. " bytes aligned to " .. host.align .. " in C++")
+end
+
+local I8P, I16P, U16P = ffi.typeof("int8_t*"), ffi.typeof("int16_t*"), ffi.typeof("uint16_t*")
+local I32P, U32P, I64P = ffi.typeof("int32_t*"), ffi.typeof("uint32_t*"), ffi.typeof("int64_t*")
+local CCP = ffi.typeof("const char*")
+local construct = cast("void (*)(void*)", host.construct)
+local destroy = cast("void (*)(void*)", host.destroy)
+local reserve = cast("uint8_t* (*)(void*, double)", host.reserve)
+local validUtf8 = cast("int (*)(const void*, size_t)", host.validUtf8)
+local INLINE, KEPT, MAX_STRING = host.inline, host.kept, host.maxString
+local BytesType, makeBytes = bytes.type, bytes.make
+
+-- The object took memory of its own (a C++ step moved the content out of it): from now on its
+-- collection must give that back. Once per object; the finalizer does nothing for an object
+-- whose content is inside it again.
+local function own(a)
+  if a.__host == 0 and a.__data ~= a.__small then
+    a.__host = 1
+    gc(a, destroy)
+  end
+end
+
+local function settle(a, ...)
+  if istype(CT, a) then own(a) end
+  return ...
+end
+
+-- The bound road for one member, taking the content's memory into account afterwards.
+local function fallback(name)
+  local f = assert(bound[name], name)
+  return function(...)
+    return settle((...), f(...))
+  end
+end
+local slow = setmetatable({}, { __index = function(t, name)
+  local f = fallback(name)
+  t[name] = f
+  return f
+end })
+
+-- Room for n bytes at the cursor, as a write makes it (the content grows to the cursor + n, a
+-- gap zero-filled): where they go, or nil when the write must take the bound road.
+local function room(a, n)
+  local size, pos = a.__size, tonumber(a.__pos)
+  local e = pos + n
+  if e > size then
+    if e > a.__capacity or pos > size then
+      local p = reserve(a, n)
+      if p == nil then return nil end
+      own(a)
+      return p
+    end
+    a.__size = e
+  end
+  a.__pos = e
+  return a.__data + pos
+end
+
+-- The next n bytes for a read, or nil.
+local function span(a, n)
+  if not a.__reader then return nil end
+  local pos = tonumber(a.__pos)
+  if pos + n > a.__size then return nil end
+  a.__pos = pos + n
+  return a.__data + pos
+end
+
+local function integer(v, lo, hi)
+  return type(v) == "number" and v >= lo and v <= hi and v % 1 == 0
+end
+
+local m = {}
+
+function m.init(...)
+  local a = ...
+  if select("#", ...) == 1 and istype(CT, a) and a.__capacity <= KEPT then
+    a.__reader, a.__size, a.__pos, a.__present = false, 0, 0, true
+    return
+  end
+  return slow.init(...)
+end
+
+function m.loadBytes(...)
+  local n = select("#", ...)
+  local a, d, start = ...
+  if n == 2 then start = 0 end
+  if (n == 2 or n == 3) and istype(CT, a) and a.__present and type(start) == "number" and
+     start >= 0 and start % 1 == 0 then
+    local len, src = nil, d
+    if type(d) == "string" then
+      len = #d
+      if start > 0 and start <= len then src = cast(CCP, d) + start end
+    elseif istype(BytesType, d) then
+      len = d.length
+      src = d.bytes + start
+    end
+    if len ~= nil and len > 0 and start <= len then
+      local p = room(a, len - start)
+      if p ~= nil then
+        copy(p, src, len - start)
+        a.__pos, a.__reader = 0, true
+        return
+      end
+    end
+  end
+  return slow.loadBytes(...)
+end
+
+function m.writeByte(...)
+  local a, v = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and integer(v, -128, 255) then
+    local p = room(a, 1)
+    if p ~= nil then
+      p[0] = v % 256
+      return
+    end
+  end
+  return slow.writeByte(...)
+end
+
+function m.writeBoolean(...)
+  local a, v = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and type(v) == "boolean" then
+    local p = room(a, 1)
+    if p ~= nil then
+      p[0] = v and 1 or 0
+      return
+    end
+  end
+  return slow.writeBoolean(...)
+end
+
+function m.writeShort(...)
+  local a, v = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and integer(v, -32768, 65535) then
+    local p = room(a, 2)
+    if p ~= nil then
+      cast(U16P, p)[0] = v % 65536
+      return
+    end
+  end
+  return slow.writeShort(...)
+end
+
+function m.writeInt(...)
+  local a, v = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and
+     integer(v, -2147483648, 4294967295) then
+    local p = room(a, 4)
+    if p ~= nil then
+      cast(U32P, p)[0] = v % 4294967296
+      return
+    end
+  end
+  return slow.writeInt(...)
+end
+
+function m.writeNumber(...)
+  local a, v = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and type(v) == "number" then
+    local t = v >= 0 and floor(v) or ceil(v)
+    -- -2^63 is exact as a double; 2^63 is the first value past the range. NaN fails both.
+    if t >= -9223372036854775808 and t < 9223372036854775808 then
+      local p = room(a, 8)
+      if p ~= nil then
+        cast(I64P, p)[0] = t
+        return
+      end
+    end
+  end
+  return slow.writeNumber(...)
+end
+
+-- The last text found to be well-formed: packets carry the same names and keys again and again,
+-- and strings are interned, so the same string is the same text and needs no second look.
+local checkedText = ""
+
+function m.writeString(...)
+  local a, s = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and type(s) == "string" then
+    local len = #s
+    if s ~= checkedText and len <= MAX_STRING and validUtf8(s, len) ~= 0 then checkedText = s end
+    if s == checkedText and len <= MAX_STRING then
+      local p = room(a, 2 + len)
+      if p ~= nil then
+        cast(U16P, p)[0] = len
+        copy(p + 2, s, len)
+        return
+      end
+    end
+  end
+  return slow.writeString(...)
+end
+
+-- The readers are compiled each from its own source (below), so that each has its traces to
+-- itself; one function shared by several of them would be compiled for whichever ran first.
+local function compile(name, source, ...)
+  return assert(load(source, "=[ByteArray." .. name .. "]"))(...)
+end
+
+-- The fixed-width readers: (name, width, the value of the bytes at p).
+local fixed = [[
+local CT, istype, select, span, slow, cast, tonumber, I8P, I16P, U16P, I32P, U32P, I64P = ...
+return function(...)
+  local a = ...
+  if select("#", ...) == 1 and istype(CT, a) then
+    local p = span(a, WIDTH)
+    if p ~= nil then return VALUE end
+  end
+  return slow.NAME(...)
+end
+]]
+for _, r in ipairs({
+  { "readByte", 1, "cast(I8P, p)[0]" },
+  { "readUByte", 1, "p[0]" },
+  { "readBoolean", 1, "p[0] ~= 0" },
+  { "readShort", 2, "cast(I16P, p)[0]" },
+  { "readUShort", 2, "cast(U16P, p)[0]" },
+  { "readInt", 4, "cast(I32P, p)[0]" },
+  { "readUInt", 4, "cast(U32P, p)[0]" },
+  { "readNumber", 8, "tonumber(cast(I64P, p)[0])" },
+}) do
+  local name = r[1]
+  local source = fixed:gsub("WIDTH", tostring(r[2])):gsub("VALUE", r[3]):gsub("NAME", name)
+  m[name] = compile(name, source, CT, istype, select, span, slow, cast, tonumber, I8P, I16P, U16P,
+                    I32P, U32P, I64P)
+end
+
+-- readString and readIntString: a count of WIDTH bytes (of type COUNT), then up to that many
+-- bytes of text (fewer where the content ends first). A negative count or malformed text takes
+-- the bound road.
+local counted = [[
+local CT, istype, select, slow, cast, tonumber, fstring, validUtf8, COUNT = ...
+return function(...)
+  local a = ...
+  if select("#", ...) == 1 and istype(CT, a) and a.__reader then
+    local pos, size = tonumber(a.__pos), a.__size
+    if pos + WIDTH <= size then
+      local p = a.__data + pos
+      local c = cast(COUNT, p)[0]
+      if c >= 0 then
+        local n = size - pos - WIDTH
+        if c < n then n = c end
+        if validUtf8(p + WIDTH, n) ~= 0 then
+          a.__pos = pos + WIDTH + n
+          return fstring(p + WIDTH, n)
+        end
+      end
+    end
+  end
+  return slow.NAME(...)
+end
+]]
+for _, r in ipairs({ { "readString", 2, I16P }, { "readIntString", 4, I32P } }) do
+  local name = r[1]
+  local source = counted:gsub("WIDTH", tostring(r[2])):gsub("NAME", name)
+  m[name] = compile(name, source, CT, istype, select, slow, cast, tonumber, fstring, validUtf8, r[3])
+end
+
+function m.getPosition(...)
+  local a = ...
+  if select("#", ...) == 1 and istype(CT, a) and a.__present then
+    local pos = tonumber(a.__pos)
+    if pos < 4294967296 then return pos end
+  end
+  return slow.getPosition(...)
+end
+
+function m.setPosition(...)
+  local a, v = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and integer(v, 0, 2 ^ 53) then
+    a.__pos = v
+    return
+  end
+  return slow.setPosition(...)
+end
+
+function m.getLength(...)
+  local a = ...
+  if select("#", ...) == 1 and istype(CT, a) then return a.__present and a.__size or 0 end
+  return slow.getLength(...)
+end
+
+function m.getSendBytes(...)
+  local a = ...
+  if select("#", ...) == 1 and istype(CT, a) and a.__present then
+    return makeBytes(a.__data, a.__size)
+  end
+  return slow.getSendBytes(...)
+end
+
+ffi.metatype(CT, meta)
+
+local function New(...)
+  if select("#", ...) == 0 then
+    local a = CT()
+    construct(a)
+    return a
+  end
+  return bound.New(...)
+end
+
+return {
+  is = function(v) return istype(CT, v) end,
+  New = New,
+  methods = m,
+}
