@@ -73,7 +73,7 @@ if [ -d "$data/1_0_0/gamelua" ]; then
 fi
 
 set +e
-$AMBREL_TARGET_RUN "$player" "${view[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
+${AMBREL_TARGET_RUN:-} "$player" "${view[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
     --data-dir "$data" --fixed-dt 0.033333 --seconds 50 \
     --input-script "$top/tools/demo/session.txt" --shot-dir "$out" "$top/game" 9>&- \
     2>&1 | tee "$out/run.log"

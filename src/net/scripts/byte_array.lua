@@ -12,6 +12,7 @@ local host, bound, meta, bytes = ...
 local ffi = require("ffi")
 local cast, copy, fstring, istype, gc = ffi.cast, ffi.copy, ffi.string, ffi.istype, ffi.gc
 local type, select, tonumber, floor, ceil = type, select, tonumber, math.floor, math.ceil
+local unpack = unpack
 
 -- The C++ object's members, in its order. The names start with "__" so that a script's own
 -- field names do not meet them.
@@ -35,7 +36,7 @@ local construct = cast("void (*)(void*)", host.construct)
 local destroy = cast("void (*)(void*)", host.destroy)
 local reserve = cast("uint8_t* (*)(void*, double)", host.reserve)
 local validUtf8 = cast("int (*)(const void*, size_t)", host.validUtf8)
-local INLINE, KEPT, MAX_STRING = host.inline, host.kept, host.maxString
+local KEPT, MAX_STRING = host.kept, host.maxString
 local BytesType, makeBytes = bytes.type, bytes.make
 
 -- The object took memory of its own (a C++ step moved the content out of it): from now on its
@@ -53,18 +54,13 @@ local function settle(a, ...)
   return ...
 end
 
--- The bound road for one member, taking the content's memory into account afterwards.
-local function fallback(name)
-  local f = assert(bound[name], name)
-  return function(...)
+-- The bound road of each member, taking the content's memory into account afterwards.
+local slow = {}
+for name, f in pairs(bound) do
+  slow[name] = function(...)
     return settle((...), f(...))
   end
 end
-local slow = setmetatable({}, { __index = function(t, name)
-  local f = fallback(name)
-  t[name] = f
-  return f
-end })
 
 -- Room for n bytes at the cursor, as a write makes it (the content grows to the cursor + n, a
 -- gap zero-filled): where they go, or nil when the write must take the bound road.
@@ -134,55 +130,6 @@ function m.loadBytes(...)
   return slow.loadBytes(...)
 end
 
-function m.writeByte(...)
-  local a, v = ...
-  if select("#", ...) == 2 and istype(CT, a) and a.__present and integer(v, -128, 255) then
-    local p = room(a, 1)
-    if p ~= nil then
-      p[0] = v % 256
-      return
-    end
-  end
-  return slow.writeByte(...)
-end
-
-function m.writeBoolean(...)
-  local a, v = ...
-  if select("#", ...) == 2 and istype(CT, a) and a.__present and type(v) == "boolean" then
-    local p = room(a, 1)
-    if p ~= nil then
-      p[0] = v and 1 or 0
-      return
-    end
-  end
-  return slow.writeBoolean(...)
-end
-
-function m.writeShort(...)
-  local a, v = ...
-  if select("#", ...) == 2 and istype(CT, a) and a.__present and integer(v, -32768, 65535) then
-    local p = room(a, 2)
-    if p ~= nil then
-      cast(U16P, p)[0] = v % 65536
-      return
-    end
-  end
-  return slow.writeShort(...)
-end
-
-function m.writeInt(...)
-  local a, v = ...
-  if select("#", ...) == 2 and istype(CT, a) and a.__present and
-     integer(v, -2147483648, 4294967295) then
-    local p = room(a, 4)
-    if p ~= nil then
-      cast(U32P, p)[0] = v % 4294967296
-      return
-    end
-  end
-  return slow.writeInt(...)
-end
-
 function m.writeNumber(...)
   local a, v = ...
   if select("#", ...) == 2 and istype(CT, a) and a.__present and type(v) == "number" then
@@ -220,15 +167,52 @@ function m.writeString(...)
   return slow.writeString(...)
 end
 
--- The readers are compiled each from its own source (below), so that each has its traces to
--- itself; one function shared by several of them would be compiled for whichever ran first.
-local function compile(name, source, ...)
-  return assert(load(source, "=[ByteArray." .. name .. "]"))(...)
+-- The fixed-width readers and writers are compiled each from its own source, so that each has
+-- its traces to itself; one function shared by several of them would be compiled for whichever
+-- ran first. A template's upper-case words are filled in from `fields`; every name in `shared`
+-- is a local of every source.
+local shared = {
+  CT = CT, istype = istype, select = select, type = type, tonumber = tonumber, cast = cast,
+  fstring = fstring, validUtf8 = validUtf8, span = span, room = room, slow = slow,
+  integer = integer, I8P = I8P, I16P = I16P, U16P = U16P, I32P = I32P, U32P = U32P, I64P = I64P,
+}
+local names, values = {}, {}
+for k, v in pairs(shared) do
+  names[#names + 1] = k
+  values[#values + 1] = v
+end
+local header = "local " .. table.concat(names, ", ") .. " = ...\n"
+
+local function compile(template, fields)
+  local source = header .. (template:gsub("%u%u+", fields))
+  m[fields.NAME] = assert(load(source, "=[ByteArray." .. fields.NAME .. "]"))(unpack(values))
+end
+
+-- The fixed-width writers: (name, width, the check of v, the store at p).
+local writer = [[
+return function(...)
+  local a, v = ...
+  if select("#", ...) == 2 and istype(CT, a) and a.__present and CHECK then
+    local p = room(a, WIDTH)
+    if p ~= nil then
+      STORE
+      return
+    end
+  end
+  return slow.NAME(...)
+end
+]]
+for _, w in ipairs({
+  { "writeByte", 1, "integer(v, -128, 255)", "p[0] = v % 256" },
+  { "writeBoolean", 1, "type(v) == 'boolean'", "p[0] = v and 1 or 0" },
+  { "writeShort", 2, "integer(v, -32768, 65535)", "cast(U16P, p)[0] = v % 65536" },
+  { "writeInt", 4, "integer(v, -2147483648, 4294967295)", "cast(U32P, p)[0] = v % 4294967296" },
+}) do
+  compile(writer, { NAME = w[1], WIDTH = tostring(w[2]), CHECK = w[3], STORE = w[4] })
 end
 
 -- The fixed-width readers: (name, width, the value of the bytes at p).
-local fixed = [[
-local CT, istype, select, span, slow, cast, tonumber, I8P, I16P, U16P, I32P, U32P, I64P = ...
+local reader = [[
 return function(...)
   local a = ...
   if select("#", ...) == 1 and istype(CT, a) then
@@ -248,17 +232,13 @@ for _, r in ipairs({
   { "readUInt", 4, "cast(U32P, p)[0]" },
   { "readNumber", 8, "tonumber(cast(I64P, p)[0])" },
 }) do
-  local name = r[1]
-  local source = fixed:gsub("WIDTH", tostring(r[2])):gsub("VALUE", r[3]):gsub("NAME", name)
-  m[name] = compile(name, source, CT, istype, select, span, slow, cast, tonumber, I8P, I16P, U16P,
-                    I32P, U32P, I64P)
+  compile(reader, { NAME = r[1], WIDTH = tostring(r[2]), VALUE = r[3] })
 end
 
--- readString and readIntString: a count of WIDTH bytes (of type COUNT), then up to that many
--- bytes of text (fewer where the content ends first). A negative count or malformed text takes
--- the bound road.
+-- readString and readIntString: a count of WIDTH bytes (read through COUNT), then up to that
+-- many bytes of text (fewer where the content ends first). A negative count or malformed text
+-- takes the bound road.
 local counted = [[
-local CT, istype, select, slow, cast, tonumber, fstring, validUtf8, COUNT = ...
 return function(...)
   local a = ...
   if select("#", ...) == 1 and istype(CT, a) and a.__reader then
@@ -279,11 +259,8 @@ return function(...)
   return slow.NAME(...)
 end
 ]]
-for _, r in ipairs({ { "readString", 2, I16P }, { "readIntString", 4, I32P } }) do
-  local name = r[1]
-  local source = counted:gsub("WIDTH", tostring(r[2])):gsub("NAME", name)
-  m[name] = compile(name, source, CT, istype, select, slow, cast, tonumber, fstring, validUtf8, r[3])
-end
+compile(counted, { NAME = "readString", WIDTH = "2", COUNT = "I16P" })
+compile(counted, { NAME = "readIntString", WIDTH = "4", COUNT = "I32P" })
 
 function m.getPosition(...)
   local a = ...

@@ -177,13 +177,6 @@ TEST_F(ByteArrayFfiTest, ArraysMadeAndDroppedGiveTheirMemoryBack) {
 // The same script against a bound object (fast calls off) and against an FFI value: calls
 // through the class table, wrong receivers and members give the same results and errors.
 constexpr const char* kRoadHarness = R"(
-    ByteArray = Korvane.socket.ByteArray
-    function hex(b)
-      local s = tostring(b)
-      local out = {}
-      for i = 1, #s do out[i] = string.format("%02x", s:byte(i)) end
-      return table.concat(out, " ")
-    end
     function run(f)
       local a = ByteArray.New()
       local r = { pcall(f, a) }
@@ -262,22 +255,9 @@ const RoadCase kRoadCases[] = {
     {"for i = 1, 200 do a:writeByte(i) end return tostring(a)", "Korvane.socket.ByteArray"},
 };
 
-std::vector<std::string> runRoadCases(bool fast) {
-    engine::lua::State state;
-    engine::lua::StateData::of(state.L()).fastCalls = fast;
-    Korvane::bindNetwork(state.L());
-    state.doString(kRoadHarness);
-    std::vector<std::string> out;
-    for (const RoadCase& c : kRoadCases) {
-        auto r = state.doString(std::string("return run(function(a) ") + c.script + " end)");
-        out.push_back(r.empty() ? "(nothing)" : r[0].asString());
-    }
-    return out;
-}
-
 TEST(ByteArrayFfiRoads, ReceiversAndMembersAnswerAsOnABoundObject) {
-    const auto bound = runRoadCases(false);
-    const auto ffi = runRoadCases(true);
+    const auto bound = runOnRoad(false, kRoadHarness, kRoadCases);
+    const auto ffi = runOnRoad(true, kRoadHarness, kRoadCases);
     for (std::size_t i = 0; i < std::size(kRoadCases); ++i) {
         const RoadCase& c = kRoadCases[i];
         EXPECT_EQ(bound[i], c.expected) << "bound road: " << c.script;

@@ -6,22 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/lua/state.h"
-#include "engine/lua/state_data.h"
-#include "src/net/wrap_net.h"
+#include "tests/net/lua/net_lua_fixture.h"
 
 namespace {
 
 // run(f): what f gives, as text: its results and then the content and cursor of `a`, or
 // "error: <message>" when it raises (the location prefix cut).
 constexpr const char* kHarness = R"(
-    ByteArray = Korvane.socket.ByteArray
-    function hex(b)
-      local s = type(b) == "string" and b or tostring(b)
-      local out = {}
-      for i = 1, #s do out[i] = string.format("%02x", s:byte(i)) end
-      return table.concat(out, " ")
-    end
     local function text(v)
       if type(v) == "string" then return string.format("%q", v) end
       if type(v) == "cdata" or type(v) == "userdata" then return "bytes[" .. hex(v) .. "]" end
@@ -124,18 +115,6 @@ const Case kCases[] = {
 
 class ByteArrayRoads : public ::testing::Test {
   protected:
-    static std::vector<std::string> runAll(bool fast) {
-        engine::lua::State state;
-        engine::lua::StateData::of(state.L()).fastCalls = fast;
-        Korvane::bindNetwork(state.L());
-        state.doString(kHarness);
-        std::vector<std::string> out;
-        for (const Case& c : kCases) {
-            auto r = state.doString(std::string("return run(function(a) ") + c.script + " end)");
-            out.push_back(r.empty() ? "(nothing)" : r[0].asString());
-        }
-        return out;
-    }
     static std::string road(bool fast) {
         engine::lua::State state;
         engine::lua::StateData::of(state.L()).fastCalls = fast;
@@ -147,8 +126,8 @@ class ByteArrayRoads : public ::testing::Test {
 };
 
 TEST_F(ByteArrayRoads, BothRoadsGiveTheSameResultsAndErrors) {
-    const auto plain = runAll(false);
-    const auto fast = runAll(true);
+    const auto plain = net_lua_test::runOnRoad(false, kHarness, kCases);
+    const auto fast = net_lua_test::runOnRoad(true, kHarness, kCases);
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         EXPECT_EQ(plain[i], kCases[i].expected) << "bound road: " << kCases[i].script;
         EXPECT_EQ(fast[i], plain[i]) << "fast road: " << kCases[i].script;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/lua/state.h"
+#include "engine/lua/state_data.h"
 #include "src/net/wrap_net.h"
 #include "tests/support/lua_fixture.h"
 
@@ -36,5 +38,23 @@ class NetLuaTest : public lua_test::LuaTest {
 
     std::string str(const std::string& expr) { return eval(expr).asString(); }
 };
+
+// Each case's script (its `script`, the body of function(a)) run through run(f), which `harness`
+// defines after kHelpers, in a new state on one road: the bound functions alone (fast off) or
+// what scripts get under LuaJIT. Gives the text run returns for each case.
+template <class Case, std::size_t N>
+std::vector<std::string> runOnRoad(bool fast, const char* harness, const Case (&cases)[N]) {
+    engine::lua::State state;
+    engine::lua::StateData::of(state.L()).fastCalls = fast;
+    Korvane::bindNetwork(state.L());
+    state.doString(kHelpers);
+    state.doString(harness);
+    std::vector<std::string> out;
+    for (const Case& c : cases) {
+        auto r = state.doString(std::string("return run(function(a) ") + c.script + " end)");
+        out.push_back(r.empty() ? "(nothing)" : r[0].asString());
+    }
+    return out;
+}
 
 }  // namespace net_lua_test
