@@ -75,9 +75,9 @@ class StateData : public std::enable_shared_from_this<StateData> {
     const std::uint8_t** bytesSource = nullptr;
     int bytesLength = LUA_NOREF;
     std::size_t bytesOffset = 0;
-    int fastBuilder = LUA_NOREF;  // builds a fast call's script function (bind/fast.h)
-    // Whether classes bound from now on get their fast calls: off, every call takes the bound
-    // road, as under PUC Lua (tests compare the two roads so).
+    // Whether classes bound from now on get their script side under LuaJIT (the byte array's
+    // FFI instances): off, every call takes the bound road, as under PUC Lua (tests compare the
+    // two roads so).
     bool fastCalls = true;
 
     // A reference that a dropped C++ handle gave up: released on the main thread, after the

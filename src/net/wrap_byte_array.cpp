@@ -4,6 +4,7 @@
 #include "engine/lua/bind.h"
 #include "src/net/byte_array.h"
 #include "src/net/wrap_net.h"
+#include "src/net/writer_ranges.h"
 
 namespace Korvane::socket {
 
@@ -11,27 +12,25 @@ void installByteArrayScriptSide(lua_State* L);
 
 namespace {
 
-// The codec has no writers for the unsigned forms: scripts write them through writeByte,
-// writeShort and writeInt, so those take both the signed and the unsigned range and keep the low
-// bits (a byte read with readByte is written back as it was read).
+// Raises the writer's error unless v lies in its range.
+void checkRange(const WriterRange& r, std::int64_t v) {
+    if (v < r.low || v > r.high)
+        throw ArgumentError("ByteArray." + std::string(r.name) + ": " + std::to_string(v) +
+                            " does not fit in " + std::to_string(r.bits) + " bits");
+}
+
 void writeByte(ByteArray& a, std::int32_t v) {
-    if (v < -128 || v > 255)
-        throw ArgumentError("ByteArray.writeByte: " + std::to_string(v) +
-                            " does not fit in 8 bits");
+    checkRange(kWriteByteRange, v);
     a.writeByte(std::uint8_t(v));
 }
 
 void writeShort(ByteArray& a, std::int32_t v) {
-    if (v < -32768 || v > 65535)
-        throw ArgumentError("ByteArray.writeShort: " + std::to_string(v) +
-                            " does not fit in 16 bits");
+    checkRange(kWriteShortRange, v);
     a.writeShort(std::int16_t(std::uint16_t(v)));
 }
 
 void writeInt(ByteArray& a, std::int64_t v) {
-    if (v < -2147483648LL || v > 4294967295LL)
-        throw ArgumentError("ByteArray.writeInt: " + std::to_string(v) +
-                            " does not fit in 32 bits");
+    checkRange(kWriteIntRange, v);
     a.writeInt(std::int32_t(std::uint32_t(v)));
 }
 

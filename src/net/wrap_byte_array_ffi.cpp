@@ -13,6 +13,7 @@
 #include "src/net/byte_array.h"
 #include "src/net/utf8.h"
 #include "src/net/wrap_net.h"
+#include "src/net/writer_ranges.h"
 
 namespace Korvane::socket {
 
@@ -63,6 +64,14 @@ struct ByteArrayHost {
         number("host", offsetof(ByteArray, hostFlags_));
         number("small", offsetof(ByteArray, small_));
         lua_setfield(L, -2, "offsets");
+        lua_newtable(L);
+        for (const WriterRange& r : kWriterRanges) {
+            lua_newtable(L);
+            number("low", double(r.low));
+            number("high", double(r.high));
+            lua_setfield(L, -2, r.name);
+        }
+        lua_setfield(L, -2, "ranges");
         address("construct", reinterpret_cast<void*>(&construct));
         address("destroy", reinterpret_cast<void*>(&destroy));
         address("reserve", reinterpret_cast<void*>(&reserve));

@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "engine/lua/bind/fast.h"
 #include "engine/lua/bind/function.h"
 #include "engine/lua/bind/module.h"
 
@@ -47,8 +46,8 @@ class ClassBuilder {
 //       .property("position", &ByteArray::position, &ByteArray::setPosition);
 //
 // Members: method (member function, or a callable whose first parameter is the object; called
-// with the colon form), fast (a method whose plain calls are FFI calls under LuaJIT), staticMethod
-// (reached through the class table), several of either under one name are overloads; property
+// with the colon form), staticMethod (reached through the class table), several of either under
+// one name are overloads; property
 // (getter, getter + setter) and writeOnly; staticProperty and staticWriteOnly (a callable, or a
 // pointer to a variable); constant; meta (a metamethod such as
 // "__add" or "__len"); indexer (integer keys); tostring; ctor (New for plain classes).
@@ -89,15 +88,6 @@ class Class : private ClassBuilder {
         addOverload(name, FunctionKind::Method,
                     std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(
                         std::move(f), std::move(d), info_));
-        return *this;
-    }
-
-    // A method whose plain calls take the FFI road under LuaJIT (bind/fast.h); G, when given, is
-    // the form that road calls (the same arguments, a view for a result that F copies).
-    template <auto F, auto G = F, class... D>
-    Class& fast(const std::string& name, Defaults<D...> d = {}) {
-        method(name, F, d);
-        engine::lua::fast::install(L_, *info_, engine::lua::fast::Thunk<T, G>::row(name, d));
         return *this;
     }
 

@@ -119,9 +119,9 @@ Box* boxAt(lua_State* L, int idx, const CallContext& ctx, T*& out) {
 
 namespace detail {
 
-// The integer rule of every road (the bound functions and the fast calls): the range's ends are
-// powers of two, which doubles hold exactly (max + 1 rounds to one); NaN fails every test. The
-// cast truncates toward zero. False when d has no value in I.
+// The integer rule of the bound functions: the range's ends are powers of two, which doubles
+// hold exactly (max + 1 rounds to one); NaN fails every test. The cast truncates toward zero.
+// False when d has no value in I.
 template <class I>
 bool integerFrom(double d, I& out) {
     constexpr double hi = double(std::numeric_limits<I>::max()) + 1.0;

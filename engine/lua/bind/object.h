@@ -88,15 +88,6 @@ class BoxSet {
     std::size_t count_ = 0;
 };
 
-// Where a fast call (bind/fast.h) leaves a string or a byte view for its script side to copy:
-// one per class of a state, so nothing outlives the state and no two states share it.
-struct FastResult {
-    std::string text;
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    bool nan = false;  // a number result that was NaN in truth, not the sign to go slow
-};
-
 struct ClassInfo {
     std::string fullName;  // "Korvane.socket.ByteArray"
     std::string name;      // "ByteArray"
@@ -120,7 +111,6 @@ struct ClassInfo {
     int ffiInstances = LUA_NOREF;  // the test of instances kept in FFI memory (ffi_instances.h)
 
     std::function<std::string(void*)> text;  // __tostring of a live object
-    mutable FastResult fastResult;  // scratch of the fast calls, whatever the class's constness
 
     std::map<std::string, std::unique_ptr<OverloadSet>, std::less<>> functions;
     std::vector<std::unique_ptr<Accessor>> accessors;

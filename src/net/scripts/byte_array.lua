@@ -188,6 +188,12 @@ local function compile(template, fields)
   m[fields.NAME] = assert(load(source, "=[ByteArray." .. fields.NAME .. "]"))(unpack(values))
 end
 
+-- The check of an integer writer's value: its range as the bound road checks it (host.ranges).
+local function inRange(name)
+  local r = assert(host.ranges[name], name)
+  return ("integer(v, %.0f, %.0f)"):format(r.low, r.high)
+end
+
 -- The fixed-width writers: (name, width, the check of v, the store at p).
 local writer = [[
 return function(...)
@@ -203,10 +209,10 @@ return function(...)
 end
 ]]
 for _, w in ipairs({
-  { "writeByte", 1, "integer(v, -128, 255)", "p[0] = v % 256" },
+  { "writeByte", 1, inRange("writeByte"), "p[0] = v % 256" },
   { "writeBoolean", 1, "type(v) == 'boolean'", "p[0] = v and 1 or 0" },
-  { "writeShort", 2, "integer(v, -32768, 65535)", "cast(U16P, p)[0] = v % 65536" },
-  { "writeInt", 4, "integer(v, -2147483648, 4294967295)", "cast(U32P, p)[0] = v % 4294967296" },
+  { "writeShort", 2, inRange("writeShort"), "cast(U16P, p)[0] = v % 65536" },
+  { "writeInt", 4, inRange("writeInt"), "cast(U32P, p)[0] = v % 4294967296" },
 }) do
   compile(writer, { NAME = w[1], WIDTH = tostring(w[2]), CHECK = w[3], STORE = w[4] })
 end

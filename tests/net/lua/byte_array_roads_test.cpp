@@ -1,4 +1,4 @@
-// The codec's cases from scripts on both roads: the fast calls under LuaJIT and the bound
+// The codec's cases from scripts on both roads: the FFI instances under LuaJIT and the bound
 // functions alone (the only road under PUC Lua). Each case's result (values, wire bytes, cursor,
 // or the error text) must be the expected one on both, and the same on both.
 #include <gtest/gtest.h>
