@@ -175,6 +175,30 @@ engine.Color = {}
 ---@return engine.Color
 function engine.Color.New(a1, a2, a3, a4) end
 
+---@class engine.Rect
+---@field x number
+---@field y number
+---@field width number
+---@field height number
+---@field xMin number @ read-only
+---@field yMin number @ read-only
+---@field xMax number @ read-only
+---@field yMax number @ read-only
+---@field center engine.Vector2 @ read-only
+---@field size engine.Vector2 @ read-only
+engine.Rect = {}
+
+---@param a1 engine.Vector2
+---@return boolean
+function engine.Rect:Contains(a1) end
+
+---@param a1? number @ default 0.0
+---@param a2? number @ default 0.0
+---@param a3? number @ default 0.0
+---@param a4? number @ default 0.0
+---@return engine.Rect
+function engine.Rect.New(a1, a2, a3, a4) end
+
 ---@class engine.SceneObject
 ---@field name string
 ---@field activeSelf boolean @ read-only
@@ -280,30 +304,6 @@ engine.Vector4 = {}
 ---@param a4? number @ default 0.0
 ---@return engine.Vector4
 function engine.Vector4.New(a1, a2, a3, a4) end
-
----@class engine.Rect
----@field x number
----@field y number
----@field width number
----@field height number
----@field xMin number @ read-only
----@field yMin number @ read-only
----@field xMax number @ read-only
----@field yMax number @ read-only
----@field center engine.Vector2 @ read-only
----@field size engine.Vector2 @ read-only
-engine.Rect = {}
-
----@param a1 engine.Vector2
----@return boolean
-function engine.Rect:Contains(a1) end
-
----@param a1? number @ default 0.0
----@param a2? number @ default 0.0
----@param a3? number @ default 0.0
----@param a4? number @ default 0.0
----@return engine.Rect
-function engine.Rect.New(a1, a2, a3, a4) end
 
 ---@class engine.Texture
 ---@field width integer @ read-only

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/gfx/null/null_device.h"
 #include "engine/gfx/png.h"
 
 namespace engine {
@@ -75,6 +76,13 @@ Device::~Device() {
 
 Device* Device::current() {
     return gCurrent;
+}
+
+Device& device() {
+    if (gCurrent) return *gCurrent;
+    // It lives as long as the process: textures made on it may outlive any scope.
+    static NullDevice* fallback = new NullDevice(1280, 720, false);
+    return *fallback;
 }
 
 void Device::registerBuiltinShaders() {

@@ -4,8 +4,8 @@
 // the window library made current, and a null device (engine/gfx/null) that draws nothing but
 // keeps every size, pool and count, for runs and tests that need no pixels.
 //
-// One device at a time per process, reached through Device::current(); engine/gfx/null's
-// device() gives a null one where none was installed. Main thread only.
+// One device at a time per process. device() reaches it, or the null device that stands in where
+// none was installed; Device::current() tells whether one was. Main thread only.
 //
 // Drawing: a draw goes to the current target (nullptr: the screen) within the viewport, with
 // the material's shader; each uniform the program declares takes the material's value of its
@@ -50,6 +50,8 @@ class Device {
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
+    // The installed device, or nullptr: for code that does nothing without one (the canvas
+    // draws nothing and loads no sprite). Everything else asks device().
     static Device* current();
     virtual std::string_view backendName() const = 0;
 
@@ -178,5 +180,10 @@ class Device {
 };
 
 TextureState stateOf(const Texture* t);
+
+// The installed device, else a null device of the process made on first use: code that only
+// needs textures and sizes (the loading view, the start-up chain's tests) runs where no
+// renderer was set up. It is never installed, so a device made later still can be.
+Device& device();
 
 }  // namespace engine

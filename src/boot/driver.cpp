@@ -1,7 +1,7 @@
 #include "src/boot/driver.h"
 
 #include "engine/core/engine.h"
-#include "engine/gfx/null/null_device.h"
+#include "engine/gfx/device.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
 #include "src/diag/game_log.h"

@@ -8,7 +8,7 @@
 #include "engine/canvas/layout.h"
 #include "engine/canvas/rect_transform.h"
 #include "engine/canvas/text.h"
-#include "engine/gfx/null/null_device.h"
+#include "engine/gfx/device.h"
 #include "engine/platform/utf8_path.h"
 #include "engine/window/input.h"
 #include "src/script/lua_manager.h"

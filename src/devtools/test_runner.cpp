@@ -11,7 +11,7 @@
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/rect_transform.h"
 #include "engine/gfx/camera.h"
-#include "engine/gfx/null/null_device.h"
+#include "engine/gfx/device.h"
 #include "engine/lua/bind.h"
 #include "engine/window/window.h"
 #include "src/boot/driver.h"

@@ -1,7 +1,6 @@
 #include "src/fx/scene_light_mgr.h"
 
 #include "engine/gfx/device.h"
-#include "engine/gfx/null/null_device.h"
 
 namespace {
 

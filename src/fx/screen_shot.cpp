@@ -4,7 +4,6 @@
 
 #include "engine/gfx/device.h"
 #include "engine/gfx/material.h"
-#include "engine/gfx/null/null_device.h"
 
 namespace {
 

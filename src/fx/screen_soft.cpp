@@ -1,7 +1,6 @@
 #include "src/fx/screen_soft.h"
 
 #include "engine/gfx/device.h"
-#include "engine/gfx/null/null_device.h"
 
 namespace Game::Scene {
 namespace {

@@ -18,6 +18,7 @@
 #include "engine/gfx/material.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/classes/engine_module.h"
+#include "engine/window/bind/input_module.h"
 
 namespace engine::canvas {
 namespace {
@@ -57,16 +58,7 @@ void constants(lua_State* L, const std::string& path,
 }
 
 void bindValues(lua_State* L) {
-    // The graphics layer makes both classes; the canvas adds what a screen script asks of them.
-    Class<Rect>(L, "engine.Rect")
-        .property("xMin", &Rect::xMin)
-        .property("yMin", &Rect::yMin)
-        .property("xMax", &Rect::xMax)
-        .property("yMax", &Rect::yMax)
-        .property("center", &Rect::center)
-        .property("size", &Rect::size)
-        .method("Contains", [](const Rect& r, Vector2 p) { return r.contains(p); });
-
+    // The graphics layer makes the class; the canvas adds what a screen script asks of it.
     Class<Sprite>(L, "engine.Sprite")
         .staticMethod("Load", [](const std::string& path) { return loadSprite(path, 100); })
         .staticMethod("Load",
@@ -264,6 +256,7 @@ void bindTemplates(lua_State* L) {
 
 void installCanvasBindings() {
     lua::installGraphicsBindings();
+    lua::installInputBindings();
     lua::addEngineModuleBinder(&bindCanvasModule);
 }
 

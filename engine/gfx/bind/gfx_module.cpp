@@ -5,11 +5,10 @@
 #include "engine/core/transform.h"
 #include "engine/gfx/bind/texture_loader.h"
 #include "engine/gfx/camera.h"
-#include "engine/gfx/null/null_device.h"
+#include "engine/gfx/device.h"
 #include "engine/gfx/renderer.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/classes/engine_module.h"
-#include "engine/window/window.h"
 
 namespace engine::lua {
 namespace {
@@ -17,12 +16,6 @@ namespace {
 // Classes with static members only.
 struct GraphicsClass {};
 struct ScreenClass {};
-struct InputClass {};
-
-KeyCode key(std::string_view name) {
-    if (auto k = keyFromName(name)) return *k;
-    throw std::invalid_argument("unknown key '" + std::string(name) + "'");
-}
 
 Material& checked(Material* m) {
     if (!m) throw std::invalid_argument("no material");
@@ -38,14 +31,6 @@ void bindValueTypes(lua_State* L) {
         .property("w", &Vector4::w)
         .meta("__eq", [](const Vector4& a, const Vector4& b) { return a == b; })
         .tostring([](const Vector4& v) { return toText(v); });
-    Class<Rect>(L, "engine.Rect")
-        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 0.0f))
-        .property("x", &Rect::x)
-        .property("y", &Rect::y)
-        .property("width", &Rect::width)
-        .property("height", &Rect::height)
-        .meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
-        .tostring([](const Rect& r) { return toText(r); });
 }
 
 void bindResources(lua_State* L) {
@@ -220,69 +205,12 @@ void bindScene(lua_State* L) {
             [](SpriteRenderer& r, std::shared_ptr<Material> m) { r.material = std::move(m); });
 }
 
-void bindInput(lua_State* L) {
-    Module(L, "engine.TouchPhase")
-        .constant("Began", int(TouchPhase::Began))
-        .constant("Moved", int(TouchPhase::Moved))
-        .constant("Stationary", int(TouchPhase::Stationary))
-        .constant("Ended", int(TouchPhase::Ended))
-        .constant("Canceled", int(TouchPhase::Canceled));
-    Class<Touch>(L, "engine.Touch")
-        .property("fingerId", [](const Touch& t) { return double(t.id); })
-        .property("position",
-                  [](const Touch& t) {
-                      return Vector2{t.x, t.y};
-                  })
-        .property("deltaPosition",
-                  [](const Touch& t) {
-                      return Vector2{t.deltaX, t.deltaY};
-                  })
-        .property("phase", [](const Touch& t) { return int(t.phase); });
-    Class<InputClass>(L, "engine.Input")
-        .staticMethod("GetKey", [](std::string_view k) { return input().key(key(k)); })
-        .staticMethod("GetKeyDown", [](std::string_view k) { return input().keyDown(key(k)); })
-        .staticMethod("GetKeyUp", [](std::string_view k) { return input().keyUp(key(k)); })
-        .staticProperty("anyKeyDown", [] { return input().anyKeyDown(); })
-        .staticProperty("inputString", [] { return input().text(); })
-        .staticProperty("mousePosition",
-                        [] {
-                            return Vector3{input().mouseX(), input().mouseY(), 0};
-                        })
-        .staticProperty("mouseScrollDelta",
-                        [] {
-                            return Vector2{input().scrollX(), input().scrollY()};
-                        })
-        .staticMethod("GetMouseButton", [](int b) { return input().mouseButton(b); })
-        .staticMethod("GetMouseButtonDown", [](int b) { return input().mouseButtonDown(b); })
-        .staticMethod("GetMouseButtonUp", [](int b) { return input().mouseButtonUp(b); })
-        .staticProperty("touchCount", [] { return int(input().touches().size()); })
-        // Made-up input for scripted runs: it reaches the state in the next frame, through
-        // the same queue as the window's own events.
-        .staticMethod("InjectKey", [](std::string_view k, bool down) { inject::key(key(k), down); })
-        .staticMethod("InjectMouseMove", [](float x, float y) { inject::mouseMove(x, y); })
-        .staticMethod("InjectMouseButton", [](int b, bool down) { inject::mouseButton(b, down); })
-        .staticMethod("InjectTouch",
-                      [](double id, int phase, float x, float y) {
-                          if (phase < 0 || phase > int(TouchPhase::Canceled))
-                              throw std::invalid_argument("phase is one of engine.TouchPhase");
-                          inject::touch(std::int64_t(id), TouchPhase(phase), x, y);
-                      })
-        .staticMethod("GetTouch", [](int i) {
-            const auto& all = input().touches();
-            if (i < 0 || std::size_t(i) >= all.size())
-                throw std::out_of_range("no touch " + std::to_string(i) + " (touchCount is " +
-                                        std::to_string(all.size()) + ")");
-            return all[std::size_t(i)];
-        });
-}
-
 }  // namespace
 
 void bindGraphicsModule(lua_State* L) {
     bindValueTypes(L);
     bindResources(L);
     bindScene(L);
-    bindInput(L);
 }
 
 void installGraphicsBindings() {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/core/engine.h"
-#include "engine/gfx/null/null_device.h"
+#include "engine/gfx/device.h"
 #include "engine/io/fetch.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/value.h"

@@ -81,11 +81,4 @@ Image NullDevice::readNow(RenderTarget* t) {
     return img;
 }
 
-Device& device() {
-    if (auto* d = Device::current()) return *d;
-    // Never installed, so a device made later still can be; it lives as long as the process.
-    static NullDevice* fallback = new NullDevice(1280, 720, false);
-    return *fallback;
-}
-
 }  // namespace engine

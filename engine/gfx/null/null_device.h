@@ -33,9 +33,4 @@ class NullDevice final : public Device {
     std::map<std::uint64_t, Color> cleared_;
 };
 
-// The installed device, else a null device of the process made on first use: code that only
-// needs textures and sizes (the loading view, the start-up chain's tests) runs where no
-// renderer was set up.
-Device& device();
-
 }  // namespace engine

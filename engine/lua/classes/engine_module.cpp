@@ -56,6 +56,21 @@ void bindValues(lua_State* L) {
         .property("a", &Color::a)
         .meta("__eq", [](const Color& a, const Color& b) { return a == b; })
         .tostring([](const Color& c) { return toText(c); });
+    Class<Rect>(L, "engine.Rect")
+        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 0.0f))
+        .property("x", &Rect::x)
+        .property("y", &Rect::y)
+        .property("width", &Rect::width)
+        .property("height", &Rect::height)
+        .property("xMin", &Rect::xMin)
+        .property("yMin", &Rect::yMin)
+        .property("xMax", &Rect::xMax)
+        .property("yMax", &Rect::yMax)
+        .property("center", &Rect::center)
+        .property("size", &Rect::size)
+        .method("Contains", [](const Rect& r, Vector2 p) { return r.contains(p); })
+        .meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
+        .tostring([](const Rect& r) { return toText(r); });
 }
 
 void bindScene(lua_State* L) {
