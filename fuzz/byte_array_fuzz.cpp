@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/core/utf8.h"
 #include "src/net/byte_array.h"
-#include "src/net/utf8.h"
 
 using Korvane::socket::ByteArray;
 using Korvane::socket::Bytes;
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 case 5: {
                     std::string s = in.ConsumeRandomLengthString(80);
                     a.writeString(s);
-                    std::string text = Korvane::socket::utf8::sanitize(s);
+                    std::string text = engine::utf8::sanitize(s);
                     Bytes b = le(text.size(), 2);
                     b.insert(b.end(), text.begin(), text.end());
                     m.write(b);
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 case 11: {
                     std::uint64_t at = m.pos;
                     std::string s = op == 10 ? a.readString() : a.readIntString();
-                    CHECK(Korvane::socket::utf8::valid(s));
+                    CHECK(engine::utf8::valid(s));
                     CHECK(a.getPosition() >= std::uint32_t(at + (op == 10 ? 2 : 4)));
                     m.pos = a.getPosition();
                     break;

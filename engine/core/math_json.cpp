@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/hex_digit.h"
 #include "engine/core/math.h"
 #include "engine/core/matrix.h"
 
@@ -44,13 +45,6 @@ void readMembers(const Json& j, const char* type, const char* form, const char* 
     }
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 constexpr const char* kColorForm =
     R"({"r", "g", "b", "a"}, [r, g, b, a], "#rrggbb" or "#rrggbbaa")";
 
@@ -60,7 +54,8 @@ Color parseHex(const Json& j) {
     if (s[0] != '#') fail("colour", kColorForm, j);
     float ch[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {
-        int hi = hexDigit(s[i * 2 + 1]), lo = hexDigit(s[i * 2 + 2]);
+        int hi = hexDigit(static_cast<unsigned char>(s[i * 2 + 1])),
+            lo = hexDigit(static_cast<unsigned char>(s[i * 2 + 2]));
         if (hi < 0 || lo < 0) fail("colour", kColorForm, j);
         ch[i] = float(hi * 16 + lo) / 255.0f;
     }

@@ -10,78 +10,12 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "engine/core/utf8.h"
+
 namespace engine {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// Length of the well-formed sequence at s[i], or 0 when it is malformed. Follows the table of
-// well-formed byte sequences of the Unicode standard (no overlongs, no surrogates).
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + 1 >= s.size() || b(i + 1) < lo || b(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (i + k >= s.size() || (b(i + k) & 0xC0) != 0x80) return 0;
-    return n;
-}
-
-// The number of bytes that one U+FFFD stands for: the longest prefix of a well-formed sequence
-// ("maximal subpart"), at least one byte, so a cut-off character gives one replacement.
-std::size_t malformedLength(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF)
-        n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    else if (c >= 0xF0 && c <= 0xF4)
-        n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-    else
-        return 1;
-    std::size_t k = 1;
-    if (i + 1 < s.size() && b(i + 1) >= lo && b(i + 1) <= hi) {
-        k = 2;
-        while (k < n && i + k < s.size() && (b(i + k) & 0xC0) == 0x80) ++k;
-    }
-    return k;
-}
+constexpr std::string_view kReplacement = utf8::kReplacementBytes;
 
 #ifndef _WIN32
 class Iconv {
@@ -120,62 +54,22 @@ class Iconv {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = sequenceLength(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string sanitizeUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        if (const std::size_t n = sequenceLength(s, i)) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            out += kReplacement;
-            i += malformedLength(s, i);
-        }
-    }
-    return out;
-}
-
 std::string utf16ToUtf8(std::span<const std::uint8_t> b, bool bigEndian) {
-    std::string out;
-    out.reserve(b.size());
-    auto unit = [&](std::size_t i) -> char16_t {
-        return bigEndian ? char16_t(b[i] << 8 | b[i + 1]) : char16_t(b[i + 1] << 8 | b[i]);
-    };
-    const std::size_t n = b.size() / 2 * 2;
-    for (std::size_t i = 0; i < n; i += 2) {
-        const char16_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 2 < n) {
-            const char16_t v = unit(i + 2);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(v) - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF)
-            out += kReplacement;  // unpaired surrogate
-        else
-            appendUtf8(out, u);
-    }
+    std::u16string units(b.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = bigEndian ? char16_t(b[2 * i] << 8 | b[2 * i + 1])
+                             : char16_t(b[2 * i + 1] << 8 | b[2 * i]);
+    std::string out = utf8::fromUtf16(units);
     if (b.size() % 2) out += kReplacement;  // a lone byte at the end
     return out;
 }
 
 std::string decodeText(std::span<const std::uint8_t> b) {
     if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        return sanitizeUtf8({reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3});
+        return utf8::sanitize({reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3});
     if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) return utf16ToUtf8(b.subspan(2), false);
     if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) return utf16ToUtf8(b.subspan(2), true);
-    return sanitizeUtf8({reinterpret_cast<const char*>(b.data()), b.size()});
+    return utf8::sanitize({reinterpret_cast<const char*>(b.data()), b.size()});
 }
 
 std::string decodeText(std::string_view s) {
@@ -199,21 +93,22 @@ bool inGb2312(unsigned char lead, unsigned char trail) {
     return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
 }
 
-std::string utf8ToGb2312(std::string_view utf8, std::string_view replacement) {
+std::string utf8ToGb2312(std::string_view text, std::string_view replacement) {
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t n = sequenceLength(utf8, i);
-        if (n == 0) {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const utf8::Sequence seq = utf8::sequenceAt(text, i);
+        const std::size_t n = seq.length;
+        if (!seq.wellFormed) {
             out += replacement;
-            i += malformedLength(utf8, i);
+            i += n;
             continue;
         }
         wchar_t wide[2];
         char bytes[8];
         BOOL usedDefault = FALSE;
         const int w =
-            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data() + i, int(n), wide, 2);
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data() + i, int(n), wide, 2);
         const int k = w > 0 ? WideCharToMultiByte(gbCodePage(), WC_NO_BEST_FIT_CHARS, wide, w,
                                                   bytes, int(sizeof bytes), nullptr, &usedDefault)
                             : 0;
@@ -260,17 +155,16 @@ std::string gb2312ToUtf8(std::string_view gb) {
 }
 
 #else
-std::string utf8ToGb2312(std::string_view utf8, std::string_view replacement) {
+std::string utf8ToGb2312(std::string_view text, std::string_view replacement) {
     Iconv cv("GB2312", "UTF-8");
     std::string out;
-    out.reserve(utf8.size());
-    const char* in = utf8.data();
-    std::size_t left = utf8.size();
+    out.reserve(text.size());
+    const char* in = text.data();
+    std::size_t left = text.size();
     while (!cv.convert(in, left, out)) {
         // Skip the one character (or malformed sequence) that GB2312 cannot take.
-        const std::size_t at = static_cast<std::size_t>(in - utf8.data());
-        std::size_t n = sequenceLength(utf8, at);
-        if (n == 0) n = malformedLength(utf8, at);
+        const std::size_t at = static_cast<std::size_t>(in - text.data());
+        const std::size_t n = utf8::sequenceAt(text, at).length;
         out += replacement;
         in += n;
         left -= n;

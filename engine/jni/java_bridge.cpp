@@ -12,9 +12,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/per_thread.h"
+#include "engine/core/utf8.h"
 #include "engine/jni/jni_access.h"
 #include "engine/jni/player_class.h"
-#include "engine/jni/utf16.h"
 
 namespace engine {
 namespace {
@@ -77,11 +77,11 @@ std::string fromJava(JNIEnv* env, jstring s) {
     std::u16string units(static_cast<std::size_t>(n), u'\0');
     env->GetStringRegion(s, 0, n, reinterpret_cast<jchar*>(units.data()));
     throwIfJavaException(env);
-    return utf16ToUtf8(units);
+    return utf8::fromUtf16(units);
 }
 
 jstring toJava(JNIEnv* env, std::string_view text) {
-    std::u16string units = utf8ToUtf16(text);
+    std::u16string units = utf8::toUtf16(text);
     if (units.size() > static_cast<std::size_t>(INT_MAX)) throw JavaError("text too long for Java");
     jstring s = env->NewString(reinterpret_cast<const jchar*>(units.data()),
                                static_cast<jsize>(units.size()));
@@ -101,7 +101,7 @@ std::string describe(JNIEnv* env, jthrowable t) {
             std::u16string units(static_cast<std::size_t>(env->GetStringLength(text)), u'\0');
             env->GetStringRegion(text, 0, static_cast<jsize>(units.size()),
                                  reinterpret_cast<jchar*>(units.data()));
-            if (!env->ExceptionCheck()) return utf16ToUtf8(units);
+            if (!env->ExceptionCheck()) return utf8::fromUtf16(units);
         }
     }
     env->ExceptionClear();

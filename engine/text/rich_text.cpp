@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/core/hex_digit.h"
 #include "engine/text/utf8.h"
 
 namespace engine::text::detail {
@@ -59,13 +60,6 @@ bool parseNumber(std::u32string_view v, float& out, bool* percent) {
     if (!digits || v.back() == U'.') return false;
     out = float(value);
     return true;
-}
-
-int hexDigit(char32_t c) {
-    if (c >= U'0' && c <= U'9') return int(c - U'0');
-    if (c >= U'a' && c <= U'f') return int(c - U'a') + 10;
-    if (c >= U'A' && c <= U'F') return int(c - U'A') + 10;
-    return -1;
 }
 
 struct NamedColor {

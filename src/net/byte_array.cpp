@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/net/utf8.h"
+#include "engine/core/utf8.h"
 
 namespace Korvane::socket {
 namespace {
@@ -172,8 +172,8 @@ void ByteArray::writeNumber(double v) {
 
 void ByteArray::writeText(std::string_view text) {
     std::string fixed;
-    if (!utf8::valid(text)) {
-        fixed = utf8::sanitize(text);
+    if (!engine::utf8::valid(text)) {
+        fixed = engine::utf8::sanitize(text);
         text = fixed;
     }
     if (text.size() > kMaxStringBytes)
@@ -208,7 +208,8 @@ std::string ByteArray::readRun(std::int64_t count, std::size_t countWidth) {
     }
     std::uint64_t left = pos_ < size_ ? std::uint64_t(size_ - pos_) : 0;
     std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(count), left);
-    std::string s = utf8::decode(data_ + (n ? pos_ : 0), n);
+    std::string s = engine::utf8::sanitize(
+        {reinterpret_cast<const char*>(data_ + (n ? pos_ : 0)), std::size_t(n)});
     pos_ += std::int64_t(n);
     return s;
 }

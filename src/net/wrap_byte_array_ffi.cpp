@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/utf8.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/bind/chunks.h"
 #include "engine/lua/bind/ffi_instances.h"
 #include "engine/lua/state_data.h"
 #include "src/net/byte_array.h"
-#include "src/net/utf8.h"
 #include "src/net/wrap_net.h"
 #include "src/net/writer_ranges.h"
 
@@ -33,7 +33,7 @@ struct ByteArrayHost {
         }
     }
     static int validUtf8(const void* s, std::size_t n) {
-        return utf8::valid({static_cast<const char*>(s), n}) ? 1 : 0;
+        return engine::utf8::valid({static_cast<const char*>(s), n}) ? 1 : 0;
     }
 
     static_assert(std::is_standard_layout_v<ByteArray>, "the script side reads the layout");

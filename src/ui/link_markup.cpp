@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/hex_digit.h"
 #include "engine/text/utf8.h"
 
 namespace Korvane::ui {
@@ -11,13 +12,6 @@ namespace {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // One two-character pair as a byte: white space may stand before or after the digits, as a
@@ -29,7 +23,7 @@ std::optional<int> hexByte(std::string_view pair) {
     if (b == e) return std::nullopt;
     int v = 0;
     for (std::size_t i = b; i < e; ++i) {
-        const int d = hexDigit(pair[i]);
+        const int d = engine::hexDigit(static_cast<unsigned char>(pair[i]));
         if (d < 0) return std::nullopt;
         v = v * 16 + d;
     }

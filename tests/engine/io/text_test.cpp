@@ -56,32 +56,6 @@ TEST(Md5, OfAFileEqualsOfItsBytesAndMissingFilesFailClearly) {
     EXPECT_THROW(engine::md5File(dir.path()), engine::IoError);  // a directory is no file
 }
 
-TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
-    const std::string fffd = "\xEF\xBF\xBD";
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"plain ascii", "plain ascii"},
-        {"中文 ok", "中文 ok"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // outside the BMP
-        {"a\x80"
-         "b",
-         "a" + fffd + "b"},                               // stray continuation
-        {"\xC0\xAF", fffd + fffd},                        // overlong "/"
-        {"\xED\xA0\x80", fffd + fffd + fffd},             // a surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
-        {"\xE4\xB8", fffd},                               // cut off at the end
-        {"\xE4\xB8"
-         "x",
-         fffd + "x"},  // cut off before ASCII
-        {"\xFF\xFE", fffd + fffd},
-    };
-    for (auto& c : cases) {
-        EXPECT_EQ(engine::sanitizeUtf8(c.in), c.out) << c.in;
-        EXPECT_EQ(engine::isValidUtf8(c.in), c.in == c.out) << c.in;
-    }
-}
-
 TEST(DecodeText, AByteOrderMarkSelectsTheEncodingAndIsDropped) {
     // "A中" in each form, then text with an unpaired surrogate and an odd trailing byte.
     EXPECT_EQ(engine::decodeText(bytes({0xEF, 0xBB, 0xBF, 'A', 0xE4, 0xB8, 0xAD})), "A中");
