@@ -1,12 +1,8 @@
 // Sockets on Linux and the other POSIX systems: poll, an eventfd (a pipe where there is none) as
 // the waker, MSG_NOSIGNAL against SIGPIPE.
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/eventfd.h>
@@ -16,18 +12,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "src/net/socket_errors.h"
-#include "src/net/socket_io.h"
+#include "src/net/socket_io_platform.h"
 
 namespace Korvane::socket::detail::io {
-namespace {
 
-const SocketError* fromErrno(int code) {
-    struct Row {
-        int code;
-        SocketError error;
-    };
-    static constexpr Row rows[] = {
+namespace platform {
+
+std::span<const ErrorRow> errorRows() {
+    static constexpr ErrorRow rows[] = {
         {EACCES, SocketError::PermissionDenied},
         {EADDRINUSE, SocketError::AddressInUse},
         {EADDRNOTAVAIL, SocketError::AddressNotAvailable},
@@ -69,29 +61,11 @@ const SocketError* fromErrno(int code) {
         {ETOOMANYREFS, SocketError::TooManyReferences},
         {ENAMETOOLONG, SocketError::NameTooLong},
     };
-    for (const Row& r : rows)
-        if (r.code == code) return &r.error;
-    return nullptr;
+    return rows;
 }
 
-}  // namespace
-
-int lastError() {
-    return errno;
-}
-
-std::string errorText(int code) {
-    if (const SocketError* e = fromErrno(code)) return std::string(text(*e));
-    return std::system_category().message(code);
-}
-
-std::string lookupErrorText(int rc) {
-    if (rc == EAI_SYSTEM) return errorText(errno);
-    struct Row {
-        int code;
-        ResolverError error;
-    };
-    static constexpr Row rows[] = {
+std::span<const ResolverRow> resolverRows() {
+    static constexpr ResolverRow rows[] = {
         {EAI_AGAIN, ResolverError::TryAgain},
         {EAI_BADFLAGS, ResolverError::BadFlags},
         {EAI_FAIL, ResolverError::Failed},
@@ -107,62 +81,46 @@ std::string lookupErrorText(int rc) {
         {EAI_ADDRFAMILY, ResolverError::AddressFamilyNotSupported},
 #endif
     };
-    for (const Row& r : rows)
-        if (r.code == rc) return std::string(text(r.error));
-    return gai_strerror(rc);
+    return rows;
 }
 
-Family ipv4() {
-    return AF_INET;
-}
-Family anyFamily() {
-    return AF_UNSPEC;
+std::string unknownErrorText(int code) {
+    return std::system_category().message(code);
 }
 
-void Addresses::Free::operator()(addrinfo* a) const {
-    freeaddrinfo(a);
+std::string unknownLookupText(int code) {
+    if (code == EAI_SYSTEM) return errorText(errno);
+    return gai_strerror(code);
 }
 
-Addresses lookup(const std::string& host, const char* service, Family family, std::string* error) {
-    addrinfo hints{};
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* res = nullptr;
-    Addresses found;
-    int rc = getaddrinfo(host.c_str(), service, &hints, &res);
-    if (rc != 0) {
-        if (error) *error = lookupErrorText(rc);
-        return found;
-    }
-    found.owner_.reset(res);
-    for (addrinfo* a = res; a; a = a->ai_next)
-        found.list_.push_back({a->ai_family, a->ai_addr, int(a->ai_addrlen)});
-    if (found.empty() && error) *error = "no address found for host " + host;
-    return found;
+void startup() {}
+
+bool interrupted(int code) {
+    return code == EINTR;
+}
+bool wouldBlock(int code) {
+    return code == EAGAIN || code == EWOULDBLOCK;
+}
+bool connectPending(int code) {
+    return code == EINPROGRESS || code == EINTR;
+}
+
+// MSG_NOSIGNAL: a peer that has gone fails the send instead of raising SIGPIPE.
+long sendOnce(Handle s, const std::uint8_t* p, std::size_t n) {
+    return ::send(s, p, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+long receiveOnce(Handle s, std::uint8_t* into, std::size_t n) {
+    return ::recv(s, into, n, MSG_DONTWAIT);
+}
+
+}  // namespace platform
+
+int lastError() {
+    return errno;
 }
 
 Handle openStream(Family family) {
     return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
-}
-
-bool setStreamOptions(Handle s, int bufferSize) {
-    int one = 1;
-    return setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0 &&
-           setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize) == 0 &&
-           setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof bufferSize) == 0;
-}
-
-Connect startConnect(Handle s, const Address& to) {
-    if (::connect(s, to.addr, socklen_t(to.length)) == 0) return Connect::Done;
-    return errno == EINPROGRESS || errno == EINTR ? Connect::Pending : Connect::Failed;
-}
-
-int connectResult(Handle s) {
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
-    return err;
 }
 
 Waker::Waker() {
@@ -204,28 +162,6 @@ Wait waitFor(Handle s, bool forWrite, const Waker& waker, int timeoutMs) {
     if (rc == 0) return Wait::Timeout;
     if (p[1].revents & POLLIN) return Wait::Woken;
     return p[0].revents ? Wait::Ready : Wait::Timeout;
-}
-
-Transfer sendSome(Handle s, const std::uint8_t* p, std::size_t n) {
-    for (;;) {
-        long r = ::send(s, p, n, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (r > 0) return {Transfer::Moved, std::size_t(r)};
-        if (r == 0) return {Transfer::Failed};
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return {Transfer::WouldBlock};
-        return {Transfer::Failed, 0, errno};
-    }
-}
-
-Transfer receiveSome(Handle s, std::uint8_t* into, std::size_t n) {
-    for (;;) {
-        long r = ::recv(s, into, n, MSG_DONTWAIT);
-        if (r > 0) return {Transfer::Moved, std::size_t(r)};
-        if (r == 0) return {Transfer::EndOfStream};
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return {Transfer::WouldBlock};
-        return {Transfer::Failed, 0, errno};
-    }
 }
 
 std::size_t available(Handle s) {

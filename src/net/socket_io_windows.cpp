@@ -5,36 +5,19 @@
 // eventfd joins both polls on Linux. WSAEventSelect would tie the socket to one event and one
 // set of interests, whose records whichever thread looks first consumes. Windows has no SIGPIPE,
 // so sends need no flag against it.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
 #include <climits>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 
-#include "src/net/socket_errors.h"
-#include "src/net/socket_io.h"
+#include "src/net/socket_io_platform.h"
 
 namespace Korvane::socket::detail::io {
-namespace {
 
-// Winsock is started once and never cleaned up: connect threads and receive threads may
-// outlive every object, and a WSACleanup under them would fail their sockets.
-void startup() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    });
-}
+namespace platform {
 
-const SocketError* fromWsa(int code) {
-    struct Row {
-        int code;
-        SocketError error;
-    };
-    static constexpr Row rows[] = {
+std::span<const ErrorRow> errorRows() {
+    static constexpr ErrorRow rows[] = {
         {WSAEACCES, SocketError::PermissionDenied},
         {WSAEADDRINUSE, SocketError::AddressInUse},
         {WSAEADDRNOTAVAIL, SocketError::AddressNotAvailable},
@@ -73,32 +56,11 @@ const SocketError* fromWsa(int code) {
         {WSAETOOMANYREFS, SocketError::TooManyReferences},
         {WSAENAMETOOLONG, SocketError::NameTooLong},
     };
-    for (const Row& r : rows)
-        if (r.code == code) return &r.error;
-    return nullptr;
+    return rows;
 }
 
-SOCKET sock(Handle h) {
-    return SOCKET(h);
-}
-
-}  // namespace
-
-int lastError() {
-    return WSAGetLastError();
-}
-
-std::string errorText(int code) {
-    if (const SocketError* e = fromWsa(code)) return std::string(text(*e));
-    return "socket error " + std::to_string(code);
-}
-
-std::string lookupErrorText(int rc) {
-    struct Row {
-        int code;
-        ResolverError error;
-    };
-    static constexpr Row rows[] = {
+std::span<const ResolverRow> resolverRows() {
+    static constexpr ResolverRow rows[] = {
         {WSATRY_AGAIN, ResolverError::TryAgain},
         {WSAEINVAL, ResolverError::BadFlags},
         {WSANO_RECOVERY, ResolverError::Failed},
@@ -109,46 +71,53 @@ std::string lookupErrorText(int rc) {
         {WSAESOCKTNOSUPPORT, ResolverError::SocketTypeNotSupported},
         {WSANO_DATA, ResolverError::NoData},
     };
-    for (const Row& r : rows)
-        if (r.code == rc) return std::string(text(r.error));
-    return errorText(rc);
+    return rows;
 }
 
-Family ipv4() {
-    return AF_INET;
-}
-Family anyFamily() {
-    return AF_UNSPEC;
+std::string unknownErrorText(int code) {
+    return "socket error " + std::to_string(code);
 }
 
-void Addresses::Free::operator()(addrinfo* a) const {
-    freeaddrinfo(a);
+std::string unknownLookupText(int code) {
+    return errorText(code);
 }
 
-Addresses lookup(const std::string& host, const char* service, Family family, std::string* error) {
-    startup();
-    Addresses found;
-    // Windows reads an empty name as this machine; elsewhere it names nothing, and scripts see
-    // one behaviour.
-    if (host.empty()) {
-        if (error) *error = text(ResolverError::NoName);
-        return found;
-    }
-    addrinfo hints{};
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* res = nullptr;
-    int rc = getaddrinfo(host.c_str(), service, &hints, &res);
-    if (rc != 0) {
-        if (error) *error = lookupErrorText(rc);
-        return found;
-    }
-    found.owner_.reset(res);
-    for (addrinfo* a = res; a; a = a->ai_next)
-        found.list_.push_back({a->ai_family, a->ai_addr, int(a->ai_addrlen)});
-    if (found.empty() && error) *error = "no address found for host " + host;
-    return found;
+// Winsock is started once and never cleaned up: connect threads and receive threads may
+// outlive every object, and a WSACleanup under them would fail their sockets.
+void startup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    });
+}
+
+bool interrupted(int code) {
+    return code == WSAEINTR;
+}
+bool wouldBlock(int code) {
+    return code == WSAEWOULDBLOCK;
+}
+bool connectPending(int code) {
+    return code == WSAEWOULDBLOCK;
+}
+
+long sendOnce(Handle s, const std::uint8_t* p, std::size_t n) {
+    const int len = n > std::size_t(INT_MAX) ? INT_MAX : int(n);
+    return ::send(native(s), reinterpret_cast<const char*>(p), len, 0);
+}
+long receiveOnce(Handle s, std::uint8_t* into, std::size_t n) {
+    const int len = n > std::size_t(INT_MAX) ? INT_MAX : int(n);
+    return ::recv(native(s), reinterpret_cast<char*>(into), len, 0);
+}
+
+}  // namespace platform
+
+using platform::native;
+using platform::startup;
+
+int lastError() {
+    return WSAGetLastError();
 }
 
 Handle openStream(Family family) {
@@ -164,27 +133,6 @@ Handle openStream(Family family) {
         return kNoHandle;
     }
     return Handle(s);
-}
-
-bool setStreamOptions(Handle s, int bufferSize) {
-    BOOL one = TRUE;
-    auto opt = [](const auto& v) { return reinterpret_cast<const char*>(&v); };
-    return setsockopt(sock(s), IPPROTO_TCP, TCP_NODELAY, opt(one), sizeof one) == 0 &&
-           setsockopt(sock(s), SOL_SOCKET, SO_SNDBUF, opt(bufferSize), sizeof bufferSize) == 0 &&
-           setsockopt(sock(s), SOL_SOCKET, SO_RCVBUF, opt(bufferSize), sizeof bufferSize) == 0;
-}
-
-Connect startConnect(Handle s, const Address& to) {
-    if (::connect(sock(s), to.addr, to.length) == 0) return Connect::Done;
-    return WSAGetLastError() == WSAEWOULDBLOCK ? Connect::Pending : Connect::Failed;
-}
-
-int connectResult(Handle s) {
-    int err = 0;
-    int len = sizeof err;
-    if (getsockopt(sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0)
-        return WSAGetLastError();
-    return err;
 }
 
 namespace {
@@ -246,13 +194,13 @@ Waker::Waker() {
 }
 
 Waker::~Waker() {
-    closesocket(sock(waitOn_));
-    closesocket(sock(wakeBy_));
+    closesocket(native(waitOn_));
+    closesocket(native(wakeBy_));
 }
 
 void Waker::wake() {
     char one = 1;
-    ::send(sock(wakeBy_), &one, 1, 0);
+    ::send(native(wakeBy_), &one, 1, 0);
 }
 
 Wait waitFor(Handle s, bool forWrite, const Waker& waker, int timeoutMs) {
@@ -260,60 +208,35 @@ Wait waitFor(Handle s, bool forWrite, const Waker& waker, int timeoutMs) {
     FD_ZERO(&readable);
     FD_ZERO(&writable);
     FD_ZERO(&failed);
-    FD_SET(sock(waker.waitOn_), &readable);
+    FD_SET(native(waker.waitOn_), &readable);
     if (forWrite) {
-        FD_SET(sock(s), &writable);
-        FD_SET(sock(s), &failed);
+        FD_SET(native(s), &writable);
+        FD_SET(native(s), &failed);
     } else {
-        FD_SET(sock(s), &readable);
+        FD_SET(native(s), &readable);
     }
     timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     int rc = select(0, &readable, &writable, &failed, timeoutMs < 0 ? nullptr : &tv);
     if (rc == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? Wait::Interrupted : Wait::Failed;
     if (rc == 0) return Wait::Timeout;
-    if (FD_ISSET(sock(waker.waitOn_), &readable)) return Wait::Woken;
-    if (FD_ISSET(sock(s), &readable) || FD_ISSET(sock(s), &writable) || FD_ISSET(sock(s), &failed))
+    if (FD_ISSET(native(waker.waitOn_), &readable)) return Wait::Woken;
+    if (FD_ISSET(native(s), &readable) || FD_ISSET(native(s), &writable) ||
+        FD_ISSET(native(s), &failed))
         return Wait::Ready;
     return Wait::Timeout;
 }
 
-Transfer sendSome(Handle s, const std::uint8_t* p, std::size_t n) {
-    const int len = n > std::size_t(INT_MAX) ? INT_MAX : int(n);
-    for (;;) {
-        int r = ::send(sock(s), reinterpret_cast<const char*>(p), len, 0);
-        if (r > 0) return {Transfer::Moved, std::size_t(r)};
-        if (r == 0) return {Transfer::Failed};
-        int err = WSAGetLastError();
-        if (err == WSAEINTR) continue;
-        if (err == WSAEWOULDBLOCK) return {Transfer::WouldBlock};
-        return {Transfer::Failed, 0, err};
-    }
-}
-
-Transfer receiveSome(Handle s, std::uint8_t* into, std::size_t n) {
-    const int len = n > std::size_t(INT_MAX) ? INT_MAX : int(n);
-    for (;;) {
-        int r = ::recv(sock(s), reinterpret_cast<char*>(into), len, 0);
-        if (r > 0) return {Transfer::Moved, std::size_t(r)};
-        if (r == 0) return {Transfer::EndOfStream};
-        int err = WSAGetLastError();
-        if (err == WSAEINTR) continue;
-        if (err == WSAEWOULDBLOCK) return {Transfer::WouldBlock};
-        return {Transfer::Failed, 0, err};
-    }
-}
-
 std::size_t available(Handle s) {
     u_long n = 0;
-    return ioctlsocket(sock(s), FIONREAD, &n) == 0 ? std::size_t(n) : 0;
+    return ioctlsocket(native(s), FIONREAD, &n) == 0 ? std::size_t(n) : 0;
 }
 
 void shutdownBoth(Handle s) {
-    ::shutdown(sock(s), SD_BOTH);
+    ::shutdown(native(s), SD_BOTH);
 }
 
 void closeHandle(Handle s) {
-    closesocket(sock(s));
+    closesocket(native(s));
 }
 
 }  // namespace Korvane::socket::detail::io
