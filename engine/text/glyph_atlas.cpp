@@ -63,20 +63,20 @@ void GlyphAtlas::reset(int initialSize, int maxSize) {
     width_ = height_ = initialSize;
     maxSize_ = maxSize;
     pixels_.assign(std::size_t(width_) * std::size_t(height_), 0);
+    startEmpty();
+}
+
+GlyphAtlas::~GlyphAtlas() = default;
+
+void GlyphAtlas::startEmpty() {
     shelves_.clear();
     shelvesBottom_ = 0;
     ++version_;
     ++epoch_;
     whole_ = true;
     dirty_.clear();
-    reserveBlank();
-}
-
-GlyphAtlas::~GlyphAtlas() = default;
-
-void GlyphAtlas::reserveBlank() {
-    AtlasRect r;
-    allocate(1, 1, r);  // lands at (0, 0), which stays zero
+    AtlasRect corner;
+    allocate(1, 1, corner);  // lands at (0, 0), which stays zero
 }
 
 AtlasUpdate GlyphAtlas::takeUpdate() {
@@ -144,13 +144,7 @@ bool GlyphAtlas::grow() {
 
 void GlyphAtlas::clear() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
-    shelves_.clear();
-    shelvesBottom_ = 0;
-    ++version_;
-    ++epoch_;
-    whole_ = true;
-    dirty_.clear();
-    reserveBlank();
+    startEmpty();
 }
 
 void GlyphAtlas::write(const AtlasRect& r, const std::uint8_t* src, int pitch) {
@@ -162,16 +156,14 @@ void GlyphAtlas::write(const AtlasRect& r, const std::uint8_t* src, int pitch) {
         dirty_.push_back(r);
         return;
     }
-    AtlasRect b = dirty_.front();
-    for (const auto& d : dirty_) {
+    auto include = [](AtlasRect& b, const AtlasRect& d) {
         int x1 = std::max(b.x + b.width, d.x + d.width),
             y1 = std::max(b.y + b.height, d.y + d.height);
         b.x = std::min(b.x, d.x), b.y = std::min(b.y, d.y);
         b.width = x1 - b.x, b.height = y1 - b.y;
-    }
-    int x1 = std::max(b.x + b.width, r.x + r.width), y1 = std::max(b.y + b.height, r.y + r.height);
-    b.x = std::min(b.x, r.x), b.y = std::min(b.y, r.y);
-    b.width = x1 - b.x, b.height = y1 - b.y;
+    };
+    AtlasRect b = r;
+    for (const auto& d : dirty_) include(b, d);
     dirty_.assign(1, b);
 }
 

@@ -97,7 +97,9 @@ class GlyphAtlas {
     struct Shelf {
         int y, height, used;
     };
-    void reserveBlank();
+    // Every glyph gone, a rebuild of the whole bitmap (already all zero) announced, and the
+    // blank texel placed again: what reset and clear share.
+    void startEmpty();
 
     int width_, height_, maxSize_;
     std::vector<std::uint8_t> pixels_;
