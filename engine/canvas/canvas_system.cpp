@@ -98,10 +98,9 @@ CanvasSystem::CanvasSystem(Engine& engine) : engine_(&engine) {
                                    [this] { layout(); });
     rebuild_ = engine.phases().join(FramePhase::Canvas, PhaseOrder::rebuild, "canvas rebuild",
                                     [this] { rebuild(); });
-    render_ =
-        engine.phases().join(FramePhase::Render, PhaseOrder::cameras + 50, "canvas draw", [this] {
-            if (auto* d = Device::current()) draw(*d);
-        });
+    render_ = engine.phases().join(FramePhase::Render, PhaseOrder::overlays, "canvas draw", [this] {
+        if (auto* d = Device::current()) draw(*d);
+    });
     // Once per process: the scene renderer outlives every engine; the system it reaches is the
     // running one's.
     static const bool hooked = [] {

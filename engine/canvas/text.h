@@ -2,7 +2,7 @@
 // The canvas's text widget ("Text" in scenes and templates): a string laid out by engine/text in
 // the widget's rectangle and drawn from its font's atlas.
 //
-// The mesh follows the layout generator's vertex contract (text_generator.h): four vertices
+// The mesh follows the layout generator's vertex contract (layout_generator.h): four vertices
 // for every character of the laid-out string, in string order, the trailing quad left out. The
 // generator works in pixels at pixelsPerUnit() (the canvas's scale factor); the mesh divides by
 // it, so the mesh is in canvas units and the glyphs are rasterised at the screen's resolution.

@@ -43,6 +43,7 @@ struct PhaseOrder {
     static constexpr int rebuild = 0;
     // Render
     static constexpr int cameras = 0;
+    static constexpr int overlays = 50;  // the screen-space canvases, over what the cameras drew
     // Present
     static constexpr int readback = -100;
     static constexpr int show = 0;

@@ -82,21 +82,22 @@ void installFfi(lua_State* L) {
     if (lua_pcall(L, 1, 1, 0) != 0)
         throw std::logic_error("engine.Bytes: " + std::string(lua_tostring(L, -1)));
     const int module = lua_gettop(L);
-    StateData& core = StateData::of(L);
+    StateData& stateData = StateData::of(L);
     lua_getfield(L, module, "offset");
-    core.bytesOffset = std::size_t(lua_tonumber(L, -1));
+    stateData.bytesOffset = std::size_t(lua_tonumber(L, -1));
     lua_pop(L, 1);
-    core.bytesMake = ref(L, module, "fromCxx");
+    stateData.bytesMake = ref(L, module, "fromCxx");
     lua_getfield(L, module, "source");
-    core.bytesSource = static_cast<const std::uint8_t**>(const_cast<void*>(lua_topointer(L, -1)));
+    stateData.bytesSource =
+        static_cast<const std::uint8_t**>(const_cast<void*>(lua_topointer(L, -1)));
     lua_pop(L, 1);
-    core.bytesLength = ref(L, module, "lengthOf");
+    stateData.bytesLength = ref(L, module, "lengthOf");
     pushModule(L, cls);
     lua_getfield(L, module, "New");
     lua_setfield(L, -2, "New");
     lua_pop(L, 1);
     lua_pushvalue(L, module);
-    core.bytesModule = luaL_ref(L, LUA_REGISTRYINDEX);
+    stateData.bytesModule = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_settop(L, top);
 
     // C++ reads the bytes where LuaJIT keeps an FFI value's data: make sure they are there.
@@ -122,9 +123,9 @@ void pushBytes(lua_State* L, std::span<const std::uint8_t> bytes) {
     if constexpr (kLuaJit) {
         if (bytes.size() > std::size_t(INT32_MAX))
             throw std::length_error("a byte array holds at most 2^31 - 1 bytes");
-        const StateData& core = StateData::of(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, core.bytesMake);
-        *core.bytesSource = bytes.data();
+        const StateData& stateData = StateData::of(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesMake);
+        *stateData.bytesSource = bytes.data();
         lua_pushnumber(L, double(bytes.size()));
         lua_call(L, 1, 1);
     } else {
@@ -138,8 +139,8 @@ std::optional<std::span<std::uint8_t>> bytesObjectAt(lua_State* L, int idx) {
     if constexpr (kLuaJit) {
         if (lua_type(L, idx) != kTypeCdata) return std::nullopt;
         if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
-        const StateData& core = StateData::of(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, core.bytesLength);
+        const StateData& stateData = StateData::of(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesLength);
         lua_pushvalue(L, idx);
         lua_call(L, 1, 1);
         const bool ours = lua_type(L, -1) == LUA_TNUMBER;
@@ -147,7 +148,7 @@ std::optional<std::span<std::uint8_t>> bytesObjectAt(lua_State* L, int idx) {
         lua_pop(L, 1);
         if (!ours) return std::nullopt;
         auto* data = static_cast<std::uint8_t*>(const_cast<void*>(lua_topointer(L, idx)));
-        return std::span<std::uint8_t>(data + core.bytesOffset, n);
+        return std::span<std::uint8_t>(data + stateData.bytesOffset, n);
     } else {
         Box* b = toBox(L, idx);
         if (!b || !b->cls->type || *b->cls->type != typeid(Bytes)) return std::nullopt;

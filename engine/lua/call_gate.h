@@ -23,7 +23,7 @@ struct CallGate {
     // 1 MB main-thread stack.
     static constexpr int kMaxDepth = 100;
 
-    StateData* core = nullptr;
+    StateData* stateData = nullptr;
     int depth = 0;
     bool closing = false;
     // The traceback handler that rests in the main thread's bottom slot, as stack::slot reads
@@ -31,7 +31,7 @@ struct CallGate {
     std::uint64_t residentHandler = 0;
 };
 
-// Closes the state whose close waited for its calls to end (core.cpp).
+// Closes the state whose close waited for its calls to end (state_data.cpp).
 void closeWhenIdle(CallGate& gate);
 // The script error of a call that would nest beyond kMaxDepth.
 [[noreturn]] void nestedTooDeeply();

@@ -4,8 +4,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/lua/bind/convert.h"
-#include "engine/lua/state_data.h"
 #include "engine/lua/state.h"
+#include "engine/lua/state_data.h"
 
 namespace engine::lua {
 
@@ -13,7 +13,7 @@ void FramePump::attach(State& state) {
     if (!state.isOpen() || !state.started())
         throw std::logic_error("the frame pump needs a started script runtime");
     stop();
-    core_ = state.core();
+    stateData_ = state.data();
     update_ = state.supportFunction("Update");
     late_ = state.supportFunction("LateUpdate");
     fixed_ = state.supportFunction("FixedUpdate");
@@ -22,15 +22,15 @@ void FramePump::attach(State& state) {
 }
 
 void FramePump::stop() {
-    if (!core_) return;
+    if (!stateData_) return;
     if (clear_.valid()) clear_.invoke();
     update_ = late_ = fixed_ = clear_ = {};
     releaser_.stop();
-    core_.reset();
+    stateData_.reset();
 }
 
 void FramePump::run(const ScriptFunction& fn, double dt) {
-    if (core_ && fn.valid()) fn.invoke(dt);
+    if (stateData_ && fn.valid()) fn.invoke(dt);
 }
 
 void FramePump::update() {
@@ -46,7 +46,7 @@ void FramePump::fixedUpdate() {
 Task FramePump::releaseAfterFrames() {
     for (;;) {
         co_await endOfFrame();
-        if (core_) core_->releaseDropped();
+        if (stateData_) stateData_->releaseDropped();
     }
 }
 

@@ -19,7 +19,7 @@ class FramePump : public Component {
     // Clears the handler lists and forgets the state. Safe to call again, and after the state
     // was closed.
     void stop();
-    bool pumping() const { return core_ != nullptr; }
+    bool pumping() const { return stateData_ != nullptr; }
 
     std::string typeName() const override { return "FramePump"; }
 
@@ -33,7 +33,7 @@ class FramePump : public Component {
     Task releaseAfterFrames();
     void run(const ScriptFunction& fn, double dt);
 
-    std::shared_ptr<StateData> core_;
+    std::shared_ptr<StateData> stateData_;
     ScriptFunction update_, late_, fixed_, clear_;
     TaskRef releaser_;
 };

@@ -18,25 +18,25 @@ struct TopGuard {
 }  // namespace
 
 ScriptFunction::Handle::~Handle() {
-    if (!released && core) core->drop(ref);
+    if (!released && stateData) stateData->drop(ref);
 }
 
 ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
-    StateData& core = StateData::of(L);
+    StateData& stateData = StateData::of(L);
     lua_pushvalue(L, idx);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     ScriptFunction f;
     f.h_ = std::make_shared<Handle>();
-    f.h_->core = core.shared_from_this();
-    f.h_->state = &core.L;
-    f.h_->gate = &core.gate;
+    f.h_->stateData = stateData.shared_from_this();
+    f.h_->state = &stateData.L;
+    f.h_->gate = &stateData.gate;
     f.h_->ref = ref;
-    f.h_->handler = core.traceback;
+    f.h_->handler = stateData.traceback;
     return f;
 }
 
 bool ScriptFunction::valid() const {
-    return h_ && !h_->released && h_->core->open();
+    return h_ && !h_->released && h_->stateData->open();
 }
 bool ScriptFunction::released() const {
     return h_ && h_->released;
@@ -47,11 +47,11 @@ void ScriptFunction::release() {
     static lua_State* const kNoState = nullptr;
     h_->released = true;
     h_->state = &kNoState;
-    if (lua_State* L = h_->core->L) luaL_unref(L, LUA_REGISTRYINDEX, h_->ref);
+    if (lua_State* L = h_->stateData->L) luaL_unref(L, LUA_REGISTRYINDEX, h_->ref);
 }
 
 void ScriptFunction::push(lua_State* L) const {
-    if (!valid() || StateData::of(L).L != h_->core->L) {
+    if (!valid() || StateData::of(L).L != h_->stateData->L) {
         lua_pushnil(L);
         return;
     }
@@ -60,8 +60,8 @@ void ScriptFunction::push(lua_State* L) const {
 
 bool operator==(const ScriptFunction& a, const ScriptFunction& b) {
     if (a.h_ == b.h_) return true;
-    if (!a.valid() || !b.valid() || a.h_->core != b.h_->core) return false;
-    lua_State* L = a.h_->core->L;
+    if (!a.valid() || !b.valid() || a.h_->stateData != b.h_->stateData) return false;
+    lua_State* L = a.h_->stateData->L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, a.h_->ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, b.h_->ref);
     bool same = lua_rawequal(L, -1, -2) != 0;

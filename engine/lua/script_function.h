@@ -61,11 +61,11 @@ class ScriptFunction {
     friend class State;
 
     struct Handle {
-        std::shared_ptr<StateData> core;
-        // The core's main thread (nullptr once closed); once released, a null of its own, so
+        std::shared_ptr<StateData> stateData;
+        // The state's main thread (nullptr once closed); once released, a null of its own, so
         // that a call asks one question for both.
         lua_State* const* state = nullptr;
-        CallGate* gate = nullptr;  // the core's
+        CallGate* gate = nullptr;  // the state's
         int ref = LUA_NOREF;
         int handler = LUA_NOREF;  // the traceback handler's reference
         bool released = false;

@@ -48,12 +48,12 @@ std::filesystem::path defaultNativeDir() {
 
 }  // namespace
 
-State::State(StateOptions options) : core_(std::make_shared<StateData>()) {
+State::State(StateOptions options) : stateData_(std::make_shared<StateData>()) {
     lua_State* L = luaL_newstate();
     if (!L) throw std::bad_alloc();
     luaL_openlibs(L);
     stack::check(L);
-    core_->attach(L);
+    stateData_->attach(L);
 
     auto dir = options.nativeModuleDir.empty() ? defaultNativeDir() : options.nativeModuleDir;
     modules_ =
@@ -61,22 +61,22 @@ State::State(StateOptions options) : core_(std::make_shared<StateData>()) {
     lua_settop(L, 0);
 
     installLoaders(L, search_);
-    installFinalizerGuards(L, core_->traceback);
+    installFinalizerGuards(L, stateData_->traceback);
     lua_pushcfunction(L, &printToLog);
     lua_setglobal(L, "print");
-    core_->tasks->install(L);
+    stateData_->tasks->install(L);
     if (options.engineModule) bindEngineModule(L);
     lua_settop(L, 0);
     // Calls from C++ outside any bound function find the traceback handler here instead of
     // pushing and popping it each time (ScriptFunction).
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core_->traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, stateData_->traceback);
     // Beside it the names that C++ calls, in order (State::Named::index): a call by name reads
     // its name from here, where finding it costs a third of a search of the registry.
     lua_newtable(L);
     lua_pushvalue(L, -1);
     names_ = luaL_ref(L, LUA_REGISTRYINDEX);
     if (stack::inPlace()) {
-        core_->gate.residentHandler = stack::slot(L, 1);
+        stateData_->gate.residentHandler = stack::slot(L, 1);
         residentNames_ = stack::slot(L, 2);
     }
 }
@@ -89,10 +89,10 @@ void State::start() {
     if (started_) return;
     if (!isOpen()) throw std::logic_error("the script state is closed");
     lua_State* L = this->L();
-    CallScope::admits(core_->gate);  // open, so this only throws at the nesting limit
-    CallScope scope(core_->gate);
+    CallScope::admits(stateData_->gate);  // open, so this only throws at the nesting limit
+    CallScope scope(stateData_->gate);
     const int top = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core_->traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, stateData_->traceback);
     lua_getglobal(L, "require");
     lua_pushliteral(L, "runtime.start");
     if (lua_pcall(L, 1, 1, top + 1) != 0) {
@@ -152,22 +152,22 @@ void State::collectGarbage() {
 }
 
 void State::releaseDropped() {
-    core_->releaseDropped();
+    stateData_->releaseDropped();
 }
 
 void State::setTaskRunner(Component* runner) {
-    core_->tasks->setRunner(runner);
+    stateData_->tasks->setRunner(runner);
 }
 
 void State::close() {
-    if (!core_->open()) return;
+    if (!stateData_->open()) return;
     for (auto& [name, e] : named_) e.fn.release();
     for (auto& [name, fn] : support_) fn.release();
     named_.clear();
     support_.clear();
     recent_ = nullptr;
     started_ = false;
-    core_->close();
+    stateData_->close();
 }
 
 }  // namespace engine::lua

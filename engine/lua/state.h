@@ -56,11 +56,11 @@ class State {
     State& operator=(const State&) = delete;
 
     // nullptr once closed.
-    lua_State* L() const { return core_->L; }
+    lua_State* L() const { return stateData_->L; }
     // Open and not waiting to close (a close asked for while a call into the state runs
     // happens when that call has ended; meanwhile new calls find the state closed).
-    bool isOpen() const { return core_->open(); }
-    const std::shared_ptr<StateData>& core() const { return core_; }
+    bool isOpen() const { return stateData_->open(); }
+    const std::shared_ptr<StateData>& data() const { return stateData_; }
     const std::vector<ModuleReport>& modules() const { return modules_; }
 
     // --- scripts
@@ -134,7 +134,7 @@ class State {
 
     using FunctionTable = std::map<std::string, ScriptFunction, std::less<>>;
 
-    std::shared_ptr<StateData> core_;
+    std::shared_ptr<StateData> stateData_;
     SearchList search_;
     std::vector<ModuleReport> modules_;
     std::map<std::string, Named, std::less<>> named_;

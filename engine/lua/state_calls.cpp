@@ -174,8 +174,8 @@ ScriptFunction State::function(std::string_view name) {
     if (!isOpen()) return {};
     Named& e = named(name);
     lua_State* L = this->L();
-    CallGate& gate = core_->gate;
-    const auto place = ScriptFunction::placeHandler(L, gate, core_->traceback);
+    CallGate& gate = stateData_->gate;
+    const auto place = ScriptFunction::placeHandler(L, gate, stateData_->traceback);
     Found found = findRaw(e, L, true, namesResident(L, place));
     if (found == Found::Unknown) {
         if (gate.depth >= CallGate::kMaxDepth) {
@@ -204,22 +204,22 @@ ScriptFunction State::function(std::string_view name) {
 
 std::optional<std::vector<Value>> State::callFunction(std::string_view name,
                                                       std::span<const Value> args) {
-    StateData& core = *core_;
-    lua_State* L = core.L;
-    if (!L || core.gate.closing) [[unlikely]]
+    StateData& stateData = *stateData_;
+    lua_State* L = stateData.L;
+    if (!L || stateData.gate.closing) [[unlikely]]
         return std::nullopt;
     Named& e = named(name);
     const int nargs = int(args.size());
     ScriptFunction::makeRoom(L, nargs);
-    const auto place = ScriptFunction::placeHandler(L, core.gate, core.traceback);
+    const auto place = ScriptFunction::placeHandler(L, stateData.gate, stateData.traceback);
     const Found found = findRaw(e, L, false, namesResident(L, place));
     if (found != Found::Function) [[unlikely]]
         return callFound(e, place, args, found);
-    if (core.gate.depth >= CallGate::kMaxDepth) [[unlikely]] {
+    if (stateData.gate.depth >= CallGate::kMaxDepth) [[unlikely]] {
         lua_settop(L, place.base);
         nestedTooDeeply();
     }
-    const ScriptFunction::Call c(L, place.base, place.own, core.gate);
+    const ScriptFunction::Call c(L, place.base, place.own, stateData.gate);
     ScriptFunction::pushArgs(c, args);
     ScriptFunction::run(c, nargs, LUA_MULTRET);
     auto results = ScriptFunction::results(c);
@@ -231,8 +231,8 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
 // the globals' __index (dotted names always are).
 std::optional<std::vector<Value>> State::callFound(Named& e, ScriptFunction::Place place,
                                                    std::span<const Value> args, Found found) {
-    lua_State* L = core_->L;
-    CallGate& gate = core_->gate;
+    lua_State* L = stateData_->L;
+    CallGate& gate = stateData_->gate;
     if (found == Found::Missing) {
         lua_settop(L, place.base);
         reportMissing(e);

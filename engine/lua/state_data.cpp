@@ -32,25 +32,25 @@ StateData& StateData::of(lua_State* L) {
     struct Last {
         void* alloc = nullptr;
         unsigned epoch = 0;
-        StateData* core = nullptr;
+        StateData* stateData = nullptr;
     };
     thread_local Last last;
     void* alloc = nullptr;
     lua_getallocf(L, &alloc);
     const unsigned epoch = gCoreEpoch.load(std::memory_order_acquire);
-    if (alloc && last.alloc == alloc && last.epoch == epoch) return *last.core;
+    if (alloc && last.alloc == alloc && last.epoch == epoch) return *last.stateData;
     lua_pushlightuserdata(L, &gCoreKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* core = static_cast<StateData*>(lua_touserdata(L, -1));
+    auto* stateData = static_cast<StateData*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    if (!core) throw std::logic_error("this Lua state has no script runtime");
-    last = {alloc, epoch, core};
-    return *core;
+    if (!stateData) throw std::logic_error("this Lua state has no script runtime");
+    last = {alloc, epoch, stateData};
+    return *stateData;
 }
 
 void StateData::attach(lua_State* state) {
     L = state;
-    gate.core = this;
+    gate.stateData = this;
     lua_pushlightuserdata(L, &gCoreKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -173,7 +173,7 @@ void StateData::close() {
 }
 
 void closeWhenIdle(CallGate& gate) {
-    gate.core->close();
+    gate.stateData->close();
 }
 
 void nestedTooDeeply() {

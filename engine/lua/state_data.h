@@ -28,9 +28,9 @@ class StateData : public std::enable_shared_from_this<StateData> {
     StateData(const StateData&) = delete;
     StateData& operator=(const StateData&) = delete;
 
-    // The core of the state that L belongs to.
+    // The StateData of the state that L belongs to.
     static StateData& of(lua_State* L);
-    // Binds this core to a new state: registry anchor, object cache, glue functions.
+    // Binds this to a new state: registry anchor, object cache, glue functions.
     void attach(lua_State* L);
 
     lua_State* L = nullptr;  // the main thread; nullptr once closed
@@ -67,7 +67,7 @@ class StateData : public std::enable_shared_from_this<StateData> {
     int traceback = LUA_NOREF;    // message handler that appends the traceback (tracebackHandler);
                                   // also resident in the main thread's bottom slot (State)
     int threadTraceback = LUA_NOREF;
-    // The byte-array object under LuaJIT (bytes.cpp): its support module, the function that
+    // The byte-array object under LuaJIT (byte_object.cpp): its support module, the function that
     // makes one of n bytes from *bytesSource and the one that tells its length (nil for
     // anything else); its bytes start bytesOffset bytes into the value.
     int bytesModule = LUA_NOREF;
@@ -88,7 +88,7 @@ class StateData : public std::enable_shared_from_this<StateData> {
 
     std::unique_ptr<Tasks> tasks;
 
-    // Functions bound outside a class (module functions) live as long as the core.
+    // Functions bound outside a class (module functions) live as long as this.
     void keep(std::unique_ptr<OverloadSet> set);
 
   private:

@@ -4,22 +4,22 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/lua/state_data.h"
 #include "engine/lua/errors.h"
+#include "engine/lua/state_data.h"
 
 namespace engine::lua {
 
 namespace {
 
 // The message of the error on top of L, and L's traceback, through the runtime's handler.
-void reportThreadError(StateData& core, lua_State* co, int ref, const char* where) {
+void reportThreadError(StateData& stateData, lua_State* co, int ref, const char* where) {
     std::size_t len = 0;
     const char* s = lua_tolstring(co, -1, &len);
     std::string text = s ? std::string(s, len) : "error object is not a string";
     std::string trace;
-    lua_State* L = core.L;
+    lua_State* L = stateData.L;
     const int top = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core.threadTraceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.threadTraceback);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_pushlstring(L, text.data(), text.size());
     if (lua_pcall(L, 2, 1, 0) == 0 && lua_isstring(L, -1)) {
@@ -33,7 +33,7 @@ void reportThreadError(StateData& core, lua_State* co, int ref, const char* wher
 
 // Gives the coroutine's reference back once the frame task is over, however it ends.
 struct Tasks::Release {
-    std::shared_ptr<StateData> core;
+    std::shared_ptr<StateData> stateData;
     lua_State* co;
     int ref;
     std::uint64_t serial;
@@ -42,18 +42,18 @@ struct Tasks::Release {
     void forget() {
         if (!pending) return;
         pending = false;
-        auto& map = core->tasks->pending_;
+        auto& map = stateData->tasks->pending_;
         if (auto it = map.find(co); it != map.end() && it->second.serial == serial) map.erase(it);
     }
     ~Release() {
         forget();
-        core->drop(ref);
+        stateData->drop(ref);
     }
 };
 
-Task Tasks::waitThenResume(std::shared_ptr<StateData> core, lua_State* co, int ref, Kind kind,
+Task Tasks::waitThenResume(std::shared_ptr<StateData> stateData, lua_State* co, int ref, Kind kind,
                            double amount, std::uint64_t serial) {
-    Release release{core, co, ref, serial};
+    Release release{stateData, co, ref, serial};
     switch (kind) {
         case Seconds:
             co_await waitSeconds(amount);
@@ -70,15 +70,15 @@ Task Tasks::waitThenResume(std::shared_ptr<StateData> core, lua_State* co, int r
     }
     // The coroutine may wait again while it runs: that is a new pending entry.
     release.forget();
-    if (core->open()) resume(*core, co, ref);
+    if (stateData->open()) resume(*stateData, co, ref);
 }
 
-void Tasks::resume(StateData& core, lua_State* co, int ref) {
+void Tasks::resume(StateData& stateData, lua_State* co, int ref) {
     // The coroutine may close the state: that waits until the resume is over.
-    CallScope scope(core.gate);
+    CallScope scope(stateData.gate);
     int status = lua_resume(co, 0);
     if (status == 0 || status == LUA_YIELD) return;
-    reportThreadError(core, co, ref, "script task");
+    reportThreadError(stateData, co, ref, "script task");
 }
 
 int Tasks::schedule(lua_State* L) {
@@ -100,7 +100,7 @@ int Tasks::schedule(lua_State* L) {
         self->pending_[L] = {serial, {}};
         // Its first step only starts the wait.
         TaskRef task = runner->startTask(
-            waitThenResume(self->core_.shared_from_this(), L, ref, Kind(kind), amount, serial));
+            waitThenResume(self->stateData_.shared_from_this(), L, ref, Kind(kind), amount, serial));
         if (auto it = self->pending_.find(L);
             it != self->pending_.end() && it->second.serial == serial)
             it->second.task = task;
@@ -127,7 +127,7 @@ int Tasks::stop(lua_State* L) {
 int Tasks::invoke(lua_State* L) {
     auto* self = static_cast<Tasks*>(lua_touserdata(L, lua_upvalueindex(1)));
     const int n = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, self->core_.traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, self->stateData_.traceback);
     lua_insert(L, 1);
     if (lua_pcall(L, n - 1, 0, 1) == 0) return 0;
     return guarded(L, [&] {

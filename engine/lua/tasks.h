@@ -20,7 +20,7 @@ class Tasks {
   public:
     enum Kind { Seconds = 1, Frames = 2, FixedStep = 3, EndOfFrame = 4 };
 
-    explicit Tasks(StateData& core) : core_(core) {}
+    explicit Tasks(StateData& stateData) : stateData_(stateData) {}
 
     void setRunner(Component* runner) { runner_ = runner; }
     Component* runner() const { return runner_.get(); }
@@ -40,11 +40,11 @@ class Tasks {
     static int schedule(lua_State* L);
     static int stop(lua_State* L);
     static int invoke(lua_State* L);
-    static Task waitThenResume(std::shared_ptr<StateData> core, lua_State* co, int ref, Kind kind,
-                               double amount, std::uint64_t serial);
-    static void resume(StateData& core, lua_State* co, int ref);
+    static Task waitThenResume(std::shared_ptr<StateData> stateData, lua_State* co, int ref,
+                               Kind kind, double amount, std::uint64_t serial);
+    static void resume(StateData& stateData, lua_State* co, int ref);
 
-    StateData& core_;
+    StateData& stateData_;
     Ref<Component> runner_;
     std::unordered_map<const lua_State*, Pending> pending_;
     std::uint64_t serial_ = 0;

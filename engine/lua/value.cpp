@@ -8,12 +8,12 @@
 
 namespace engine::lua {
 
-// Shared by the copies of one Value; the last one gives the reference back through the core,
+// Shared by the copies of one Value; the last one gives the reference back through the StateData,
 // which may outlive the state (the reference then simply has nothing left to release).
 struct Value::Held::Anchor {
-    std::shared_ptr<StateData> core;
+    std::shared_ptr<StateData> stateData;
     int ref = LUA_NOREF;
-    ~Anchor() { core->drop(ref); }
+    ~Anchor() { stateData->drop(ref); }
 };
 
 namespace {
@@ -244,10 +244,10 @@ Value Value::fromStack(lua_State* L, int idx) {
             }
             [[fallthrough]];
         default: {
-            StateData& core = StateData::of(L);
+            StateData& stateData = StateData::of(L);
             Value v;
             auto anchor = std::make_shared<Held::Anchor>();
-            anchor->core = core.shared_from_this();
+            anchor->stateData = stateData.shared_from_this();
             lua_pushvalue(L, idx);
             anchor->ref = luaL_ref(L, LUA_REGISTRYINDEX);
             new (&v.held_) Held{std::move(anchor), lua_typename(L, lua_type(L, idx))};
@@ -279,7 +279,7 @@ void Value::pushOther(lua_State* L) const {
         case Tag::Held: {
             // Only into the state it came from, while that one is open.
             const auto& a = *held_.anchor;
-            if (a.core->L && StateData::of(L).L == a.core->L)
+            if (a.stateData->L && StateData::of(L).L == a.stateData->L)
                 lua_rawgeti(L, LUA_REGISTRYINDEX, a.ref);
             else
                 lua_pushnil(L);

@@ -82,9 +82,9 @@ struct ByteArrayHost {
 void installByteArrayScriptSide(lua_State* L) {
     using namespace engine::lua;
     if constexpr (!kLuaJit) return;
-    StateData& core = StateData::of(L);
-    ClassInfo* cls = core.find(typeid(ByteArray));
-    if (!core.fastCalls || !cls || core.bytesModule == LUA_NOREF) return;
+    StateData& stateData = StateData::of(L);
+    ClassInfo* cls = stateData.find(typeid(ByteArray));
+    if (!stateData.fastCalls || !cls || stateData.bytesModule == LUA_NOREF) return;
     const int top = lua_gettop(L);
     loadChunk(L, netScripts(), "byte_array");
     ByteArrayHost::push(L);
@@ -105,7 +105,7 @@ void installByteArrayScriptSide(lua_State* L) {
         lua_pop(L, 1);
     }
     pushFfiMetamethods(L, *cls);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core.bytesModule);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesModule);
     if (lua_pcall(L, 4, 1, 0) != 0) {
         std::string why = lua_tostring(L, -1);
         lua_settop(L, top);

@@ -262,7 +262,7 @@ TEST_F(HostTest, ModulesAreRegisteredInTheirOrder) {
     std::vector<std::string> order;
     int last = 0;
     std::set<int> seen;
-    for (const auto* c : host()->lua->core()->classes()) {
+    for (const auto* c : host()->lua->data()->classes()) {
         int rank = rankOf(c->fullName);
         EXPECT_GE(rank, last) << c->fullName << " after a class of a later module";
         last = std::max(last, rank);

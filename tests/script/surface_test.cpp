@@ -22,10 +22,10 @@
 namespace {
 
 using engine::lua::ClassInfo;
-using engine::lua::StateData;
 using engine::lua::FunctionKind;
 using engine::lua::Lifetime;
 using engine::lua::ScriptError;
+using engine::lua::StateData;
 
 enum class Kind { Plain, Component };
 enum class Access { ReadWrite, ReadOnly, WriteOnly };
@@ -338,12 +338,12 @@ std::string kindOf(FunctionKind k) {
 }
 
 TEST_F(Surface, EveryRowIsRegisteredAsListedAndNothingElse) {
-    StateData& core = StateData::of(L);
+    StateData& stateData = StateData::of(L);
     for (const Row& row : table()) {
         SCOPED_TRACE(row.path);
         // The scripts' view: the class table at its module path.
         EXPECT_EQ(run("return type(" + row.path + ")").at(0).asString(), "table");
-        const ClassInfo* info = core.findByName(row.path);
+        const ClassInfo* info = stateData.findByName(row.path);
         ASSERT_NE(info, nullptr) << "not registered";
 
         std::string base = info->base ? info->base->fullName : "";

@@ -82,18 +82,18 @@ void pushObject(lua_State* L, T* p, std::shared_ptr<void> owner = {}) {
         }
         life = p->liveness();
     }
-    StateData& core = StateData::of(L);
+    StateData& stateData = StateData::of(L);
     U* obj = const_cast<U*>(p);
     const ClassInfo* cls = nullptr;
     void* ptr = obj;
     if constexpr (std::is_polymorphic_v<U>) {
         if (typeid(*obj) != typeid(U))
-            if (auto* dyn = core.find(typeid(*obj))) {
+            if (auto* dyn = stateData.find(typeid(*obj))) {
                 cls = dyn;
                 ptr = dynamic_cast<void*>(obj);
             }
     }
-    if (!cls) cls = &core.require(typeid(U));
+    if (!cls) cls = &stateData.require(typeid(U));
     pushBox(L, cls, ptr, std::move(owner), std::move(life));
 }
 

@@ -85,20 +85,20 @@ void* Box::asBase(const ClassInfo* target) const {
 
 void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
              std::shared_ptr<const Liveness> life) {
-    StateData& core = StateData::of(L);
+    StateData& stateData = StateData::of(L);
     if (!life && owner && owner.use_count() == 1) {
         void* mem = lua_newuserdata(L, sizeof(Box));
         auto* box = new (mem) Box{cls, ptr, std::move(owner), {}, true};
         box->mark = Box::markFor(box);
         lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
         lua_setmetatable(L, -2);
-        core.boxes.add(box);
+        stateData.boxes.add(box);
         return;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core.objectCache);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.objectCache);
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, -2);
-    if (Box* cached = toBox(L, -1, core.boxes)) {
+    if (Box* cached = toBox(L, -1, stateData.boxes)) {
         // A destroyed object's address may be reused by a new one: only a live box of the same
         // object, of this class or a more derived one, stands for it.
         bool same = cached->ptr == ptr && !cached->dead() && cached->cls->derivesFrom(cls) &&
@@ -114,7 +114,7 @@ void pushBox(lua_State* L, const ClassInfo* cls, void* ptr, std::shared_ptr<void
     box->mark = Box::markFor(box);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
-    core.boxes.add(box);
+    stateData.boxes.add(box);
     lua_pushlightuserdata(L, ptr);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);

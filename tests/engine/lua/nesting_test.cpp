@@ -77,7 +77,7 @@ TEST(Nesting, StopsAtTheLimitWithOneClearErrorAndFitsAOneMegabyteStack) {
             // dive(n) runs n calls deep, the outermost one from C++ counted.
             EXPECT_EQ((*r)[2].asInt(), CallGate::kMaxDepth);
         }
-        EXPECT_EQ(state.core()->gate.depth, 0);
+        EXPECT_EQ(state.data()->gate.depth, 0);
         EXPECT_EQ(state.doString("return 1 + 1")[0].asInt(), 2);
     });
 }

@@ -128,9 +128,9 @@ TEST_F(RuntimeTest, FramePumpRunsTheListsWithTheirStepTimes) {
 
     // References that C++ handles dropped are given back after the frame.
     { auto r = run("return function() end"); }
-    EXPECT_EQ(state.core()->droppedCount(), 1u);
+    EXPECT_EQ(state.data()->droppedCount(), 1u);
     engine.step(0.01);
-    EXPECT_EQ(state.core()->droppedCount(), 0u);
+    EXPECT_EQ(state.data()->droppedCount(), 0u);
 
     pump.stop();
     EXPECT_EQ(eval("UpdateBeat:Count() + LateUpdateBeat:Count() + FixedUpdateBeat:Count()").asInt(),

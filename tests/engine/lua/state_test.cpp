@@ -236,7 +236,7 @@ TEST_F(StateTest, DroppedHandlesAreReleasedLater) {
         auto r = run("return function() end, function() end");
         EXPECT_EQ(registrySize(), before + 2);
     }
-    EXPECT_EQ(state.core()->droppedCount(), 2u);
+    EXPECT_EQ(state.data()->droppedCount(), 2u);
     state.releaseDropped();
     EXPECT_EQ(registrySize(), before);
 }
