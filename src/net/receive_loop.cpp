@@ -61,55 +61,70 @@ bool roomToRead(State& st, Connection& conn) {
     return false;
 }
 
-// One pass over a connected socket: wait a little for bytes, take what is there, cut frames.
-// False when the stream is broken beyond repair and the loop must end.
-bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
-          std::vector<detail::QueuedBody>& bodies, detail::BodyWriter& writer) {
-    if (st.cutterConnection != conn.id()) {
-        // A new connection's stream starts at a header.
-        st.cutter.reset();
-        st.cutterConnection = conn.id();
-        st.endOfStream = false;
-        st.closeReported = false;
-        publishState(st);
-    }
+// A new connection's stream starts at a header.
+void meetConnection(State& st, const Connection& conn) {
+    if (st.cutterConnection == conn.id()) return;
+    st.cutter.reset();
+    st.cutterConnection = conn.id();
+    st.endOfStream = false;
+    st.closeReported = false;
+    publishState(st);
+}
+
+// Whether there is something to read now: not after the end of the stream, not while the queue
+// is full, and only when the socket turns readable within the poll.
+bool readable(State& st, Connection& conn) {
     if (st.endOfStream) {
         pause();
-        return true;
+        return false;
     }
-    if (!roomToRead(st, conn)) return true;
+    if (!roomToRead(st, conn)) return false;
     switch (conn.waitReadable(kPollMs)) {
         case Connection::Wait::Timeout:
-            return true;
+            return false;
         case Connection::Wait::Shut:
             reportClosedMidBody(st, conn);
-            return true;
+            return false;
         case Connection::Wait::Readable:
-            break;
-    }
-    bool direct = st.cutter.bodyRemaining() >= kDirectBody;
-    const detail::io::Transfer t =
-        direct ? conn.receive(st.cutter.bodyTail(), st.cutter.bodyRemaining())
-               : conn.receive(chunk.data(), chunk.size());
-    if (t.kind == detail::io::Transfer::WouldBlock) return true;
-    if (t.kind == detail::io::Transfer::Failed) {
-        if (conn.closing() || conn.isShutDown()) {
-            reportClosedMidBody(st, conn);
             return true;
-        }
+    }
+    return false;
+}
+
+// A read that moved no bytes: nothing to take yet, a broken connection, or the end of the
+// stream. On a connection being closed, each is the close's doing.
+void readEnded(State& st, Connection& conn, const detail::io::Transfer& t) {
+    if (t.kind == detail::io::Transfer::WouldBlock) return;
+    if (conn.closing() || conn.isShutDown()) {
+        reportClosedMidBody(st, conn);
+        return;
+    }
+    if (t.kind == detail::io::Transfer::Failed) {
         conn.markFailed();
         receiveError(detail::io::errorText(t.error));
-        return true;
+        return;
     }
-    const std::size_t got = t.bytes;
-    if (t.kind == detail::io::Transfer::EndOfStream) {
-        if (conn.closing() || conn.isShutDown())
-            reportClosedMidBody(st, conn);
-        else
-            st.endOfStream = true;  // stays connected; the silence check decides its fate
-        return true;
-    }
+    st.endOfStream = true;  // stays connected; the silence check decides its fate
+}
 
+// The bodies of one read enter the queue together, under one lock: a read of small frames holds
+// thousands of them, and a lock per body made the pump wait on this thread.
+void queueBodies(State& st, const Connection& conn, std::vector<detail::QueuedBody>& bodies) {
+    if (bodies.empty()) return;
+    std::lock_guard lock(SocketNative::locker());
+    // A closing connection's packets are dropped, as close() drops the queued ones.
+    if (!conn.closing()) {
+        for (auto& body : bodies) st.queuedBytes += queueCost(body);
+        st.receiveQueue.append(bodies);
+    }
+}
+
+// Cuts the frames out of the `got` bytes just read (into the chunk, or with `direct` in place
+// into the body being received) and queues their bodies. False at a frame length that no
+// stream carries.
+bool cutFrames(State& st, const Connection& conn, const std::vector<std::uint8_t>& chunk,
+               std::size_t got, bool direct, std::vector<detail::QueuedBody>& bodies,
+               detail::BodyWriter& writer) {
     std::int32_t now = 0;
     bool haveNow = false;
     auto onHeader = [&] {
@@ -120,8 +135,6 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
         }
         st.receivePackTime.store(now);
     };
-    // The bodies of one read enter the queue together, under one lock: a read of small frames
-    // holds thousands of them, and a lock per body made the pump wait on this thread.
     bodies.clear();
     struct OnBody {
         std::vector<detail::QueuedBody>& bodies;
@@ -136,22 +149,38 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
         st.cutter.bodyReceived(got, onBody);
     else
         ok = st.cutter.feed(std::span<const std::uint8_t>(chunk.data(), got), onHeader, onBody);
-    if (!bodies.empty()) {
-        std::lock_guard lock(SocketNative::locker());
-        // A closing connection's packets are dropped, as close() drops the queued ones.
-        if (!conn.closing()) {
-            for (auto& body : bodies) st.queuedBytes += queueCost(body);
-            st.receiveQueue.append(bodies);
-        }
-    }
+    queueBodies(st, conn, bodies);
     bodies.clear();
     publishState(st);
-    if (ok) return true;
+    return ok;
+}
+
+// After a frame length that cannot be right nothing in the stream can be trusted to start a
+// frame: the connection is given up.
+void abandonStream(State& st, Connection& conn) {
     std::int16_t bad = st.cutter.badLength();
     receiveError("received a frame length of " + std::to_string(bad) +
                  "; the stream cannot be resynchronised, the connection is shut down");
     conn.markFailed();
     conn.shutdown();
+}
+
+// One pass over a connected socket: wait a little for bytes, take what is there, cut frames.
+// False when the stream is broken beyond repair and the loop must end.
+bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
+          std::vector<detail::QueuedBody>& bodies, detail::BodyWriter& writer) {
+    meetConnection(st, conn);
+    if (!readable(st, conn)) return true;
+    const bool direct = st.cutter.bodyRemaining() >= kDirectBody;
+    const detail::io::Transfer t =
+        direct ? conn.receive(st.cutter.bodyTail(), st.cutter.bodyRemaining())
+               : conn.receive(chunk.data(), chunk.size());
+    if (t.kind != detail::io::Transfer::Moved) {
+        readEnded(st, conn, t);
+        return true;
+    }
+    if (cutFrames(st, conn, chunk, t.bytes, direct, bodies, writer)) return true;
+    abandonStream(st, conn);
     return false;
 }
 
