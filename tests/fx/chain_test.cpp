@@ -3,6 +3,8 @@
 // parameter value. On the null device, which keeps all of that without drawing.
 #include <gmock/gmock.h>
 
+#include <ostream>
+
 #include "engine/gfx/null/null_device.h"
 #include "src/fx/screen_shot.h"
 #include "src/fx/screen_soft.h"
@@ -17,6 +19,10 @@ using ::testing::ElementsAreArray;
 struct Size {
     int w, h;
 };
+// What ctest's list and a failure show of a case: its name, not its bytes.
+void PrintTo(const Size& c, std::ostream* os) {
+    *os << c.w << "x" << c.h;
+}
 std::string sizeName(const ::testing::TestParamInfo<Size>& p) {
     return std::to_string(p.param.w) + "x" + std::to_string(p.param.h);
 }

@@ -1,6 +1,7 @@
 // UIText: the output text and link records, the link colour, boxes and underlines of the
 // rebuild, the hit test, preferred sizes, the mode switch, and clicks through the event system.
 #include <optional>
+#include <ostream>
 
 #include "engine/text/utf8.h"
 #include "src/ui/ui_text.h"
@@ -23,6 +24,10 @@ struct OutputCase {
     const char* output;
     std::vector<LinkRow> links;
 };
+// What ctest's list and a failure show of a case: its name, not its bytes.
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutputTextTest : public UiTest, public ::testing::WithParamInterface<OutputCase> {};
 

@@ -1,6 +1,7 @@
 // The event system with injected mouse and touch input on the stepped clock: which object gets
 // which event for a table of pointer stories.
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 
 #include "engine/canvas/event_system.h"
@@ -50,6 +51,10 @@ struct Story {
     const char* steps;
     const char* expected;
 };
+// What ctest's list and a failure show of a case: its name, not its bytes.
+void PrintTo(const Story& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EventsTest : public CanvasTest, public ::testing::WithParamInterface<Story> {
   protected:

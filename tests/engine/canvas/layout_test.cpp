@@ -1,6 +1,7 @@
 // Layout groups, the content size fitter and layout elements: the rectangles they give to the
 // children of a 100 x 100 parent, for a table of settings.
 #include <functional>
+#include <ostream>
 
 #include "engine/canvas/layout.h"
 #include "tests/support/canvas_fixture.h"
@@ -14,6 +15,10 @@ struct LayoutCase {
     // Each child's rectangle from the parent's lower-left corner.
     std::vector<Rect> expected;
 };
+// What ctest's list and a failure show of a case: its name, not its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 LayoutElement& element(engine::SceneObject& o, float prefW, float prefH, float flexW = -1,
                        float flexH = -1) {

@@ -2,6 +2,8 @@
 // a parent, and how they follow the parent's resize.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/canvas/rect_transform.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
@@ -22,6 +24,10 @@ struct Case {
     Rect afterResize;  // own rect once the parent is 400 x 300
     Vector2 positionAfter;
 };
+// What ctest's list and a failure show of a case: its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RectTable : public ::testing::TestWithParam<Case> {};
 
