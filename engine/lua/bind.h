@@ -24,7 +24,7 @@
 // arguments to ctor method: <class>.New" for New); a nil or destroyed receiver raises "attempt to
 // index <member> on a nil value"; an exception thrown by the C++ side becomes a script error with
 // its message. Lifetimes: plain objects (and value types) are owned by their Lua value and may be
-// shared with C++ through std::shared_ptr; engine objects are weak (see bind/object.h). Under
+// shared with C++ through std::shared_ptr; engine objects are weak (see bind/box.h). Under
 // LuaJIT a plain class on a packet's hot path may keep the instances its scripts make in FFI
 // memory instead, with its plain calls answered in Lua (bind/ffi_instances.h; ByteArray does).
 // Conversions: bind/convert.h.

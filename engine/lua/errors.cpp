@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "engine/lua/bind/object.h"
+#include "engine/lua/bind/box.h"
 #include "engine/lua/byte_object.h"
 
 namespace engine::lua {

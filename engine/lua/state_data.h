@@ -13,7 +13,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
-#include "engine/lua/bind/object.h"
+#include "engine/lua/bind/box.h"
 #include "engine/lua/call_gate.h"
 #include "engine/lua/lua_api.h"
 
@@ -58,7 +58,7 @@ class StateData : public std::enable_shared_from_this<StateData> {
     // Every class, in the order it was registered.
     const std::vector<const ClassInfo*>& classes() const { return order_; }
 
-    // The live boxes of this state (bind/object.h).
+    // The live boxes of this state (bind/box.h).
     BoxSet boxes;
 
     // --- registry references kept by the runtime

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/lua/bind/object.h"
+#include "engine/lua/bind/box.h"
 #include "engine/lua/byte_object.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"

@@ -9,7 +9,7 @@
 //
 // Only the class's own members see these values as its objects: a parameter of the class's type
 // elsewhere, or a member bound on a base class, takes boxes only.
-#include "engine/lua/bind/object.h"
+#include "engine/lua/bind/box.h"
 
 namespace engine::lua {
 

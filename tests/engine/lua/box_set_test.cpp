@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/lua/bind/object.h"
+#include "engine/lua/bind/box.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/lua/bind/object.h"
+#include "engine/lua/bind/box.h"
 
 #include <new>
 
