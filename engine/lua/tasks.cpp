@@ -99,8 +99,8 @@ int Tasks::schedule(lua_State* L) {
         auto serial = ++self->serial_;
         self->pending_[L] = {serial, {}};
         // Its first step only starts the wait.
-        TaskRef task = runner->startTask(
-            waitThenResume(self->stateData_.shared_from_this(), L, ref, Kind(kind), amount, serial));
+        TaskRef task = runner->startTask(waitThenResume(self->stateData_.shared_from_this(), L, ref,
+                                                        Kind(kind), amount, serial));
         if (auto it = self->pending_.find(L);
             it != self->pending_.end() && it->second.serial == serial)
             it->second.task = task;
