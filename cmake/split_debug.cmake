@@ -15,9 +15,10 @@ if(CMAKE_INSTALL_DO_STRIP)
 endif()
 
 # The copy is taken first, while the file still holds everything; the link is added in the same
-# pass as the strip, so the CRC it records is that of the finished debug file.
+# pass as the strip, so the CRC it records is that of the finished debug file. --strip-all, since
+# on PE --strip-unneeded leaves a symbol table of the import thunks behind.
 message(STATUS "Splitting debug information: ${AMBREL_SPLIT_DEBUG}")
 file(REMOVE ${AMBREL_SPLIT_DEBUG})
 ambrel_objcopy(--only-keep-debug ${AMBREL_SPLIT_FILE} ${AMBREL_SPLIT_DEBUG})
-ambrel_objcopy(--strip-debug --strip-unneeded --add-gnu-debuglink=${AMBREL_SPLIT_DEBUG}
+ambrel_objcopy(--strip-all --add-gnu-debuglink=${AMBREL_SPLIT_DEBUG}
                ${AMBREL_SPLIT_FILE})
