@@ -7,8 +7,9 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format script-api \
-        arm64-deps arm64 arm64-test windows-deps windows windows-test
+.PHONY: deps configure build test demo soak bench asan tsan fuzz clean format script-api release \
+        arm64-deps arm64 arm64-test windows-deps windows-configure windows windows-test \
+        windows-release
 
 deps:
 	@tools/deps.sh
@@ -28,6 +29,12 @@ test: build
 # the committed one is out of date).
 script-api: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target script-api
+
+# The player as it ships, in $(BUILD)/release/bin: stripped, its debug information beside it in
+# ambrel.debug, which the stripped file names in a GNU debug link (cmake/Release.cmake).
+release: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target ambrel
+	cmake --install $(BUILD) --prefix $(BUILD)/release --component player
 
 demo: build
 	tools/demo.sh $(BUILD)
@@ -107,13 +114,15 @@ WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test en
                  script_host_test script_surface_test bridge_test reliability_test provision_test
 WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test \
                           ui_test fx_test devtools_test dev_options_test player_input_test
-windows-deps:
+windows-deps: deps
 	@tools/cross-deps.sh windows
 	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps
 
-windows: windows-deps
+windows-configure: windows-deps
 	cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_GRAPHICS=ON \
 	  --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
+
+windows: windows-configure
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target $(WINDOWS_TESTS) $(WINDOWS_GRAPHICS_TESTS) \
 	  ambrel ambrel_sample_package
 
@@ -124,6 +133,11 @@ WINDOWS_EXCLUDE ?= _NOT_BUILT$$
 windows-test: windows
 	BUILD_WINDOWS=$(BUILD_WINDOWS) xvfb-run -a -s "-screen 0 640x480x24" tools/wine-session.sh \
 	  ctest --test-dir $(BUILD_WINDOWS) --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
+
+# ambrel.exe as it ships, in $(BUILD_WINDOWS)/release/bin, with ambrel.debug beside it.
+windows-release: windows-configure
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target ambrel
+	cmake --install $(BUILD_WINDOWS) --prefix $(BUILD_WINDOWS)/release --component player
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
