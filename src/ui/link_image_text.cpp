@@ -108,8 +108,8 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
     positions.reserve(std::size_t(count));
     for (const auto& v : out.vertices()) positions.push_back({v.x, v.y});
     for (auto& info : m_HrefInfos)
-        collectBoxes(positions, info.startIndex, info.endIndex,
-                     BoxRule{.inclusiveEnd = true, .belowAndAligned = true}, info.boxes);
+        collectBoxes(positions, generator().lines(), info.startIndex, info.endIndex, true,
+                     info.boxes);
 
     layout::Generator dash;
     const auto& t = layout::generate(dash, "\u2014", settings);

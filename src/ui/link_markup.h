@@ -1,7 +1,7 @@
 #pragma once
 // What the two link widgets share: the link colour parser, the conversion of generated text
-// vertices into mesh vertices, the boxes of a link found from its vertex positions, and the hit
-// test over those boxes.
+// vertices into mesh vertices, the boxes of a link found from its vertex positions and lines,
+// and the hit test over those boxes.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,20 +34,15 @@ inline void toUIVertex(engine::canvas::UIVertex& v, const engine::text::Vertex& 
     v.v = 1 - g.v;
 }
 
-// How a link's vertices are walked into one box per line.
-struct BoxRule {
-    // The vertex at the link's end index is visited too.
-    bool inclusiveEnd = false;
-    // A vertex within 1 of the box's left edge and below its bottom also starts a line (a
-    // wrapped link whose second line begins at the same x as its first).
-    bool belowAndAligned = false;
-};
-
-// Fills `boxes` (lower-left corner, width, height) from positions[start..end]; none when
-// start is past the positions. A vertex more than 0.1 left of the box's left edge starts a
-// new line; any other grows the box, so one up to 0.1 left of the edge widens it.
-void collectBoxes(const std::vector<engine::Vector2>& positions, int startIndex, int endIndex,
-                  BoxRule rule, std::vector<engine::Rect>& boxes);
+// Fills `boxes` (lower-left corner, width, height) with one box per drawn line of a link: the
+// bounds of its vertices on that line, from positions[startIndex] up to endIndex (the vertex
+// at endIndex itself too when `inclusiveEnd`); none when startIndex is past the positions.
+// Which line a vertex is on comes from the layout's `lines` (vertex 4i + k is character i),
+// not from where it lands, so lines that start at the same x stay apart and a box never
+// reaches under the text of another line.
+void collectBoxes(const std::vector<engine::Vector2>& positions,
+                  const std::vector<engine::text::TextLine>& lines, int startIndex, int endIndex,
+                  bool inclusiveEnd, std::vector<engine::Rect>& boxes);
 
 // The 1-based number of the first link with a box holding `p` (edges half-open), or 0.
 template <class Links>

@@ -101,7 +101,8 @@ void UIText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
 void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
                             engine::canvas::MeshBuilder& toFill, const layout::Settings& settings) {
     for (auto& link : _linkInfos)
-        collectBoxes(_listVertsPos, link.startIndex, link.endIndex, BoxRule{}, link.boxes);
+        collectBoxes(_listVertsPos, generator().lines(), link.startIndex, link.endIndex, false,
+                     link.boxes);
 
     layout::Generator underline;
     const auto& t = layout::generate(underline, "__", settings);

@@ -1,4 +1,4 @@
-// LinkImageText: links with and without underline, the below-and-aligned line rule, image tag
+// LinkImageText: links with and without underline, a box per drawn line of a link, image tag
 // places, the capped preferred width, and clicks that report -1 on a miss.
 #include "src/ui/link_image_text.h"
 #include "tests/ui/ui_fixture.h"
@@ -82,6 +82,30 @@ TEST_F(LinkImageTextTest, SecondLineStartingBelowTheFirstIsABoxOfItsOwn) {
     EXPECT_EQ(t.mesh().currentVertCount(), textVertices(t) + 8);  // a band per line
     t.clickAt(boxes[1].center());
     EXPECT_EQ(clicks, (std::vector<int>{1}));
+}
+
+TEST_F(LinkImageTextTest, EveryDrawnLineOfALinkIsABoxWhateverXItStartsAt) {
+    // Wrapped: the second line's first glyph stands about a unit right of the first line's.
+    auto& wrapped = make({0, 0, 90, 64}, "<a href=1 u=1>alpha beta</a>", 20);
+    EXPECT_EQ(wrapped.generator().lineCount(), 2);
+    EXPECT_EQ(wrapped.hrefInfos().at(0).boxes.size(), 2u);
+    wrapped.sceneObject().destroy();
+    frame();
+
+    // Three lines, the last going on with plain text.
+    auto& t = make({0, 0, 160, 64}, "x <a href=1 u=1>aa\nbbbb\nbb</a> zz");
+    // Output characters: "x " 0-1, "aa" 2-3, "\n" 4, "bbbb" 5-8, "\n" 9, "bb" 10-11, " zz" 12-14.
+    const auto& boxes = t.hrefInfos().at(0).boxes;
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], quadBounds(t.mesh(), 2, 4));
+    EXPECT_EQ(boxes[1], quadBounds(t.mesh(), 5, 9));
+    EXPECT_EQ(boxes[2], quadBounds(t.mesh(), 10, 11));
+    const Rect zz = quadBounds(t.mesh(), 13, 14);
+    EXPECT_LE(boxes[2].xMax(), zz.xMin());
+    EXPECT_EQ(t.mesh().currentVertCount(), textVertices(t) + 12);
+    for (const auto& b : boxes) t.clickAt(b.center());
+    t.clickAt(zz.center());
+    EXPECT_EQ(clicks, (std::vector<int>{1, 1, 1, -1}));
 }
 
 TEST_F(LinkImageTextTest, LeadingImageTagRecordsItsBoxCornerAndDrawsNothing) {
