@@ -9,6 +9,7 @@
 #include "src/ui/ui_scroll.h"
 #include "src/ui/ui_text.h"
 #include "src/ui/wrap_ui.h"
+#include "tests/support/log_capture.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -101,6 +102,27 @@ TEST_F(ScriptTest, ButtonMembersAsScriptsUseThem) {
     b.sceneObject().destroy();
     EXPECT_TRUE(eval("getmetatable(b).__eq(b, nil)").asBool());
     EXPECT_EQ(error("return b.Enabled"), "attempt to index Enabled on a nil value");
+}
+
+TEST_F(ScriptTest, AScriptErrorInACallbackNamesTheHandlerAndTheButton) {
+    testing_support::LogCapture log;
+    auto& b = widget<UIButton>("b", {0, 0, 20, 20});
+    give("b", &b);
+    run(R"(
+        downs = 0
+        b.onPointerDown = function() downs = downs + 1 end
+        b.onPointerClick = function() error("listener failed") end
+    )");
+    click(10, 10);
+    click(10, 10);
+    EXPECT_EQ(eval("downs").asInt(), 2) << "the pointer was not left pressed";
+    std::vector<std::string> where;
+    for (const auto& m : log.entries())
+        if (m.kind == engine::LogKind::Exception) {
+            EXPECT_NE(m.text.find("listener failed"), std::string::npos) << m.text;
+            where.push_back(m.stack);
+        }
+    EXPECT_EQ(where, (std::vector<std::string>(2, "UIButton.onPointerClick on 'canvas/b'")));
 }
 
 TEST_F(ScriptTest, LinkEventsFromScripts) {

@@ -5,6 +5,7 @@
 
 #include "engine/canvas/event_system.h"
 #include "tests/support/canvas_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace canvas_test {
 namespace {
@@ -39,6 +40,23 @@ struct Drag : engine::Component,
     void onBeginDrag(PointerEvent& e) override { note(*this, "begin", e); }
     void onDrag(PointerEvent& e) override { note(*this, "drag", e); }
     void onEndDrag(PointerEvent& e) override { note(*this, "end", e); }
+};
+
+// Fails in every pointer handler it has, after noting the call.
+struct Faulty : engine::Component,
+                PointerDownHandler,
+                PointerUpHandler,
+                PointerClickHandler,
+                PointerExitHandler {
+    void onPointerDown(PointerEvent& e) override { fail("down", e); }
+    void onPointerUp(PointerEvent& e) override { fail("up", e); }
+    void onPointerClick(PointerEvent& e) override { fail("click", e); }
+    void onPointerExit(PointerEvent& e) override { fail("exit", e); }
+    void fail(const char* what, const PointerEvent& e) {
+        note(*this, what, e);
+        throw std::runtime_error(std::string("broken ") + what);
+    }
+    std::string typeName() const override { return "Faulty"; }
 };
 
 struct Story {
@@ -149,6 +167,53 @@ INSTANTIATE_TEST_SUITE_P(
         Story{"dragBeyondTheThresholdTakesThePress", "drag", "m 10 10 d m 15 10 m 21 10 m 30 10 u",
               "item:down panel:init panel:begin item:up panel:drag panel:drag panel:end"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CanvasTest, AFailingHandlerIsReportedAndThePointersUpdateGoesOn) {
+    testing_support::LogCapture capture;
+    std::vector<std::string> log;
+    journal = &log;
+    auto& es = world->createObject("events").addComponent<EventSystem>();
+    auto& root = makeCanvas().sceneObject();
+    auto& bad = image(root, "bad", {0, 0, 32, 64}, {1, 0, 0, 1}).sceneObject();
+    bad.addComponent<Faulty>();
+    bad.addComponent<Click>();  // beside the failing one: still called
+    auto& other = image(root, "other", {32, 0, 32, 64}, {0, 1, 0, 1}).sceneObject();
+    other.addComponent<Hover>();
+
+    engine::inject::mouseMove(10, 10);
+    frame();
+    engine::inject::mouseButton(0, true);
+    frame();
+    const PointerEvent* p = es.pointer(-1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pointerPress.get(), &bad) << "the press was recorded after the failure";
+    EXPECT_EQ(p->clickCount, 1);
+    engine::inject::mouseButton(0, false);
+    frame();
+    EXPECT_EQ(p->pointerPress.get(), nullptr);
+    EXPECT_FALSE(p->eligibleForClick);
+    engine::inject::mouseMove(40, 10);
+    frame();
+    EXPECT_EQ(p->pointerEnter.get(), &other);
+    EXPECT_EQ(log, (std::vector<std::string>{"bad:down", "bad:up", "bad:click", "bad:click",
+                                             "bad:exit", "other:enter"}));
+    // The canvas, still under the pointer, and the new object; the failing one has left.
+    ASSERT_EQ(p->hovered.size(), 2u);
+    EXPECT_EQ(p->hovered[0].get(), &root);
+    EXPECT_EQ(p->hovered[1].get(), &other);
+
+    // One report per failed call, naming the handler and the object.
+    std::vector<std::string> reports;
+    for (const auto& m : capture.entries())
+        if (m.kind == engine::LogKind::Exception) reports.push_back(m.text + " | " + m.stack);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "broken down | Faulty.onPointerDown on 'canvas/bad'",
+                           "broken up | Faulty.onPointerUp on 'canvas/bad'",
+                           "broken click | Faulty.onPointerClick on 'canvas/bad'",
+                           "broken exit | Faulty.onPointerExit on 'canvas/bad'",
+                       }));
+    journal = nullptr;
+}
 
 TEST_F(CanvasTest, TouchesArePointersOfTheirOwnAndReportWhatTheySaw) {
     std::vector<std::string> log;
