@@ -196,5 +196,26 @@ TEST_F(ScriptTest, WidgetsMadeByName) {
     EXPECT_EQ(eval("tostring(btn)").asString(), "UIButton (made)");
 }
 
+TEST_F(ScriptTest, ComponentsByABaseClassName) {
+    auto& b = widget<UIButton>("b", {0, 0, 20, 20});
+    auto& t = widget<UIText>("t", {0, 20, 60, 20});
+    give("btn", &b.sceneObject());
+    give("label", &t.sceneObject());
+    run(R"(
+        btn:GetComponent("UIImage"):SetGrey(true)
+        asImage = btn:GetComponent("Image")
+        asText = label:GetComponent("Text")
+        added = btn:AddComponent("UIImage")
+    )");
+    EXPECT_TRUE(b.isGrey());
+    EXPECT_EQ(eval("tostring(asImage)").asString(), "UIButton (b)");
+    EXPECT_EQ(eval("tostring(asText)").asString(), "UIText (t)");
+    EXPECT_TRUE(eval("label:GetComponent(\"UIImage\") == nil").asBool());
+    // AddComponent makes exactly the type named, and the exact type is found first from then on.
+    EXPECT_EQ(eval("tostring(added)").asString(), "UIImage (b)");
+    EXPECT_TRUE(eval("btn:GetComponent(\"UIImage\") == added").asBool());
+    EXPECT_TRUE(eval("btn:GetComponent(\"Image\") == asImage").asBool());
+}
+
 }  // namespace
 }  // namespace ui_test
