@@ -43,15 +43,18 @@ engine::Color LinkImageText::HexToColor(std::string_view hexStr) {
 
 void LinkImageText::setVerticesDirty() {
     Text::setVerticesDirty();
+    markingWork_ = 0;
     m_OutputText = GetOutputText(text());
     UpdateQuadImage();
 }
 
 void LinkImageText::UpdateQuadImage() {
     m_ImagesVertexIndex.clear();
+    CharacterCursor chars(m_OutputText);
     imageRegex().forEach(m_OutputText, [&](const std::vector<Group>& g) {
-        m_ImagesVertexIndex.push_back(int(4 * utf8::characterIndex(m_OutputText, g[0].start) + 3));
+        m_ImagesVertexIndex.push_back(int(4 * chars.at(g[0].start) + 3));
     });
+    markingWork_ += chars.walked();
 }
 
 std::string LinkImageText::GetOutputText(const std::string& outputText) {
@@ -66,6 +69,8 @@ std::string LinkImageText::GetOutputText(const std::string& outputText) {
         chars += utf8::length(before);
         const std::string_view shown = g[3].in(outputText);
         const std::size_t shownChars = utf8::length(shown);
+        // The output is counted piece by piece as it grows, each piece once.
+        markingWork_ += before.size() + shown.size();
         HrefInfo info;
         info.startIndex = int(chars * 4);
         info.endIndex = int((chars + shownChars) * 4) - 1;

@@ -56,6 +56,15 @@ std::optional<engine::Color> parseHexColor(std::string_view hex) {
         engine::Color32{std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b), 255});
 }
 
+std::size_t CharacterCursor::at(std::size_t offset) {
+    if (offset > text_.size()) offset = text_.size();
+    while (byte_ < offset) {
+        engine::text::utf8::next(text_, byte_);
+        ++chars_;
+    }
+    return chars_;
+}
+
 void collectBoxes(const std::vector<engine::Vector2>& positions,
                   const std::vector<engine::text::TextLine>& lines, int startIndex, int endIndex,
                   bool inclusiveEnd, std::vector<engine::Rect>& boxes) {

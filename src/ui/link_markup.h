@@ -18,6 +18,22 @@ namespace Korvane::ui {
 std::optional<engine::Color> parseHexColor(const char* hex);
 std::optional<engine::Color> parseHexColor(std::string_view hex);
 
+// Character positions of byte offsets met in increasing order in one text (the matches of a
+// pattern, left to right): each byte is decoded once, so n matches cost the text's length, not
+// n times it. A position counts the characters that begin before the offset.
+class CharacterCursor {
+  public:
+    explicit CharacterCursor(std::string_view text) : text_(text) {}
+    // `offset` must not be below the one asked before.
+    std::size_t at(std::size_t offset);
+    // Bytes decoded so far.
+    std::size_t walked() const { return byte_; }
+
+  private:
+    std::string_view text_;
+    std::size_t byte_ = 0, chars_ = 0;
+};
+
 // A generated vertex as a mesh vertex: its position times `unitsPerPixel` moved by `offset`.
 // Written in place field by field: it runs for every vertex of every rebuild.
 inline void toUIVertex(engine::canvas::UIVertex& v, const engine::text::Vertex& g,

@@ -1,6 +1,8 @@
 // LinkImageText: links with and without underline, a box per drawn line of a link, image tag
 // places, the capped preferred width, and clicks that report -1 on a miss.
 #include "src/ui/link_image_text.h"
+#include "engine/text/utf8.h"
+#include "src/ui/link_markup.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -161,6 +163,37 @@ TEST_F(LinkImageTextTest, InjectedClickReportsTheLink) {
     click(2, 22);
     EXPECT_EQ(clicks, (std::vector<int>{1, -1}));
     save("ui-link-image-text");
+}
+
+TEST_F(LinkImageTextTest, MarkingIsLinearInItsTags) {
+    // The work is counted in bytes decoded, not timed: placing n tags must not walk the text
+    // from its start n times.
+    std::string s;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) s += "买<quad name=g size=8 width=1/><a href=1 u=0>剑</a>";
+    auto& t = widget<LinkImageText>("many", {0, 0, 160, 64});
+    t.setText(s);
+    ASSERT_EQ(t.imagesVertexIndex().size(), std::size_t(n));
+    ASSERT_EQ(t.hrefInfos().size(), std::size_t(n));
+    EXPECT_LE(t.markingWork(), 2 * s.size());
+    // The positions are those of a walk from the start.
+    const std::string& out = t.outputText();
+    const std::size_t last = out.rfind("<quad");
+    EXPECT_EQ(t.imagesVertexIndex().back(),
+              int(4 * engine::text::utf8::characterIndex(out, last) + 3));
+    const std::size_t lastLink = engine::text::utf8::characterIndex(out, out.rfind("剑"));
+    EXPECT_EQ(t.hrefInfos().back().startIndex, int(4 * lastLink));
+}
+
+TEST(CharacterCursor, AgreesWithAWalkFromTheStartAtEveryOffset) {
+    // Whole, broken and truncated sequences, and offsets inside a character.
+    const std::string text =
+        "a\xe4\xb9\xb0\xff\xe4\xb9"
+        "b\xf0\x9f\x98\x80<";
+    Korvane::ui::CharacterCursor cursor(text);
+    for (std::size_t offset = 0; offset <= text.size() + 1; ++offset)
+        EXPECT_EQ(cursor.at(offset), engine::text::utf8::characterIndex(text, offset)) << offset;
+    EXPECT_EQ(cursor.walked(), text.size());
 }
 
 }  // namespace
