@@ -129,7 +129,7 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
                 {x - e, y - 2}, {x + w + e, y - 2}, {x + w + e, y + 3}, {x - e, y + 3}};
             for (int j = 0; j < 4; ++j) {
                 auto& v = m_TempVerts[j];
-                toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
+                engine::canvas::toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
                 v.r = info.color.r;
                 v.g = info.color.g;
                 v.b = info.color.b;
@@ -145,14 +145,15 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
 
 float LinkImageText::preferredWidth() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    const float w = layoutGenerator().preferredWidth(m_OutputText, s) / pixelsPerUnit();
+    const float w =
+        layoutGenerator().preferredWidth(boundedText(m_OutputText), s) / pixelsPerUnit();
     const float rw = rectTransform().rect().width;
     return rw < w ? rw : w;
 }
 
 float LinkImageText::preferredHeight() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    return layoutGenerator().preferredHeight(m_OutputText, s) / pixelsPerUnit();
+    return layoutGenerator().preferredHeight(boundedText(m_OutputText), s) / pixelsPerUnit();
 }
 
 void LinkImageText::onPointerClick(engine::canvas::PointerEvent& e) {

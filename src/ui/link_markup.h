@@ -1,7 +1,7 @@
 #pragma once
-// What the two link widgets share: the link colour parser, the conversion of generated text
-// vertices into mesh vertices, the boxes of a link found from its vertex positions and lines,
-// and the hit test over those boxes.
+// What the two link widgets share: the link colour parser, character positions of match
+// offsets, the boxes of a link found from its vertex positions and lines, and the hit test over
+// those boxes.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,22 +33,6 @@ class CharacterCursor {
     std::string_view text_;
     std::size_t byte_ = 0, chars_ = 0;
 };
-
-// A generated vertex as a mesh vertex: its position times `unitsPerPixel` moved by `offset`.
-// Written in place field by field: it runs for every vertex of every rebuild.
-inline void toUIVertex(engine::canvas::UIVertex& v, const engine::text::Vertex& g,
-                       float unitsPerPixel, engine::Vector2 offset) {
-    v.x = g.x * unitsPerPixel + offset.x;
-    v.y = g.y * unitsPerPixel + offset.y;
-    v.z = g.z;
-    v.r = g.color.r;
-    v.g = g.color.g;
-    v.b = g.color.b;
-    v.a = g.color.a;
-    // The atlas counts rows from the top, the device from the bottom.
-    v.u = g.u;
-    v.v = 1 - g.v;
-}
 
 // Fills `boxes` (lower-left corner, width, height) with one box per drawn line of a link: the
 // bounds of its vertices on that line, from positions[startIndex] up to endIndex (the vertex

@@ -118,7 +118,7 @@ void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
                                                {x - 0.02f * w, y + 5.0f}};
             for (int j = 0; j < 4; ++j) {
                 auto& v = m_TempVerts[j];
-                toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
+                engine::canvas::toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
                 v.r = c.r;
                 v.g = c.g;
                 v.b = c.b;
@@ -134,12 +134,12 @@ void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
 
 float UIText::preferredWidth() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    return layoutGenerator().preferredWidth(withoutLinks(), s) / pixelsPerUnit();
+    return layoutGenerator().preferredWidth(boundedText(withoutLinks()), s) / pixelsPerUnit();
 }
 
 float UIText::preferredHeight() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    return layoutGenerator().preferredHeight(withoutLinks(), s) / pixelsPerUnit();
+    return layoutGenerator().preferredHeight(boundedText(withoutLinks()), s) / pixelsPerUnit();
 }
 
 void UIText::onPointerClick(engine::canvas::PointerEvent& e) {

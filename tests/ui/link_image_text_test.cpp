@@ -3,6 +3,7 @@
 #include "src/ui/link_image_text.h"
 #include "engine/text/utf8.h"
 #include "src/ui/link_markup.h"
+#include "tests/support/log_capture.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -183,6 +184,20 @@ TEST_F(LinkImageTextTest, MarkingIsLinearInItsTags) {
               int(4 * engine::text::utf8::characterIndex(out, last) + 3));
     const std::size_t lastLink = engine::text::utf8::characterIndex(out, out.rfind("剑"));
     EXPECT_EQ(t.hrefInfos().back().startIndex, int(4 * lastLink));
+}
+
+TEST_F(LinkImageTextTest, ALinkBeyondTheTextsBoundIsRecordedButNotDrawn) {
+    testing_support::LogCapture quiet;
+    const std::string filler(engine::canvas::Text::kMaxCharacters, 'x');
+    auto& t = make({0, 0, 160, 64}, "<a href=1 u=1>early</a>" + filler + "<a href=2 u=1>late</a>");
+    t.setVerticalOverflow(engine::text::VerticalOverflow::Overflow);
+    frame();
+    ASSERT_EQ(t.hrefInfos().size(), 2u);
+    EXPECT_EQ(t.hrefInfos()[0].boxes.size(), 1u);
+    EXPECT_TRUE(t.hrefInfos()[1].boxes.empty());
+    // Four vertices per laid-out character, then the one band of the early link.
+    EXPECT_EQ(t.mesh().currentVertCount(), 4 * int(engine::canvas::Text::kMaxCharacters) + 4);
+    EXPECT_TRUE(quiet.contains("'canvas/rich'"));
 }
 
 TEST(CharacterCursor, AgreesWithAWalkFromTheStartAtEveryOffset) {
