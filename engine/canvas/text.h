@@ -61,6 +61,9 @@ class Text : public Graphic, public LayoutSource {
 
     const std::string& text() const { return text_; }
     virtual void setText(std::string t);
+    // Changes with every change of the text: what a subclass keeps derived from it is current
+    // while this stays the same.
+    std::uint64_t textVersion() const { return textVersion_; }
 
     // The font; the default one (with Chinese glyphs) until another is set.
     const std::shared_ptr<text::Font>& font() const { return font_; }

@@ -73,15 +73,18 @@ std::string UIText::GetOutputText() {
     return out;
 }
 
-std::string UIText::withoutLinks() const {
+const std::string& UIText::withoutLinks() {
+    if (withoutLinksOf_ == textVersion()) return withoutLinks_;
     const std::string& in = text();
-    std::string out;
+    std::string& out = withoutLinks_;
+    out.clear();
     std::size_t cursor = 0;
     linkRegex().forEach(in, [&](const std::vector<Group>& g) {
         out.append(in, cursor, g[0].start - cursor);
         cursor = g[0].end;
     });
     out.append(in, cursor);
+    withoutLinksOf_ = textVersion();
     return out;
 }
 

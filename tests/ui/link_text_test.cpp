@@ -279,6 +279,10 @@ TEST_F(LinkTextTest, PreferredSizeLeavesWholeLinksOut) {
     t.SetIsLinkText(true);
     EXPECT_FLOAT_EQ(t.preferredWidth(), plain.preferredWidth());
     EXPECT_FLOAT_EQ(t.preferredHeight(), plain.preferredHeight());
+    // A new text is measured anew.
+    t.setText("Buy more <a href=1><color=#ff0000>now</color></a>!");
+    plain.setText("Buy more !");
+    EXPECT_FLOAT_EQ(t.preferredWidth(), plain.preferredWidth());
 }
 
 TEST_F(LinkTextTest, ModeSwitchSetsPointerTargetOnlyOnChange) {
