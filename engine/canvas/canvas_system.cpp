@@ -157,7 +157,7 @@ void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
     std::size_t kept = 0;
     for (auto& item : items_) {
         Graphic& g = *item.graphic;
-        if (g.mesh().currentVertCount() == 0 || !g.sceneObject().activeInHierarchy()) continue;
+        if (g.drawnMesh().currentVertCount() == 0 || !g.sceneObject().activeInHierarchy()) continue;
         Rect box = boxOf(item.toCanvas, g.meshBounds());
         if (item.clipped) box = overlap(box, item.clip);
         auto own = g.hasOwnMaterial() ? g.material() : nullptr;
@@ -221,8 +221,8 @@ void batchOrder(const std::vector<Rect>& bounds, const std::vector<BatchKey>& ke
 }
 
 void CanvasSystem::append(const CanvasItem& item) {
-    const auto& verts = item.graphic->mesh().vertices();
-    const auto& idx = item.graphic->mesh().indices();
+    const auto& verts = item.graphic->drawnMesh().vertices();
+    const auto& idx = item.graphic->drawnMesh().indices();
     const auto base = std::uint32_t(batch_.size());
     if (!item.clipped) {
         const std::size_t start = batch_.size();

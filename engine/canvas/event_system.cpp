@@ -25,6 +25,10 @@ bool isAncestorOrSelf(const SceneObject* a, const SceneObject* of) {
 
 }  // namespace
 
+void reportHandlerFailure(const Component& c, const char* event) {
+    Engine::reportException(std::current_exception(), c.where(event));
+}
+
 RaycastResult raycastCanvas(Canvas& canvas, Vector2 screen) {
     RaycastResult hit;
     Vector2 p;

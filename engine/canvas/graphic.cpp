@@ -129,6 +129,7 @@ void Graphic::rebuild() {
     onPopulateMesh(scratch_);
     mesh_.swap(scratch_);
     ++rebuilds_;
+    keepDrawnTriangles();
     const auto& v = mesh_.vertices();
     if (v.empty()) {
         meshBounds_ = {};
@@ -140,6 +141,41 @@ void Graphic::rebuild() {
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
     meshBounds_ = Rect::minMax(lo, hi);
+}
+
+void Graphic::keepDrawnTriangles() {
+    const auto& v = mesh_.vertices();
+    const auto& idx = mesh_.indices();
+    // A triangle of no area draws no pixel: the zero-size quads of a text's markup.
+    const auto flat = [&](std::size_t t) {
+        const auto &a = v[idx[t]], &b = v[idx[t + 1]], &c = v[idx[t + 2]];
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0;
+    };
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) kept += !flat(t);
+    drawsWhole_ = kept * 3 == idx.size();
+    if (drawsWhole_) {
+        MeshBuilder().swap(drawn_);  // a big text of the past keeps no memory
+        return;
+    }
+    drawn_.clear();
+    constexpr std::uint32_t kUnused = ~0u;
+    std::vector<std::uint32_t> moved(v.size(), kUnused);
+    auto& out = drawn_.vertices();
+    out.reserve(kept * 2);
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+        if (flat(t)) continue;
+        int corner[3];
+        for (int k = 0; k < 3; ++k) {
+            auto& m = moved[idx[t + std::size_t(k)]];
+            if (m == kUnused) {
+                m = std::uint32_t(out.size());
+                out.push_back(v[idx[t + std::size_t(k)]]);
+            }
+            corner[k] = int(m);
+        }
+        drawn_.addTriangle(corner[0], corner[1], corner[2]);
+    }
 }
 
 void Graphic::rebuildDirty() {

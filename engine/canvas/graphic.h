@@ -63,6 +63,10 @@ class Graphic : public Component, public RectListener {
     virtual std::shared_ptr<Texture> mainTexture() const { return nullptr; }
     // The mesh of the last rebuild, in the rectangle's space.
     const MeshBuilder& mesh() const { return mesh_; }
+    // What of it goes to the device: its triangles that cover something, with only the
+    // vertices they use. The mesh itself stays whole, since readers index its vertices (four
+    // per character of a text, the zero-size ones of markup and spaces included).
+    const MeshBuilder& drawnMesh() const { return drawsWhole_ ? mesh_ : drawn_; }
     // The box around the mesh's vertices, in the rectangle's space (empty mesh: zero size).
     const Rect& meshBounds() const { return meshBounds_; }
     // Counts rebuilds that populated the mesh.
@@ -100,8 +104,10 @@ class Graphic : public Component, public RectListener {
 
   private:
     void enqueue();
+    void keepDrawnTriangles();
 
-    MeshBuilder mesh_, scratch_;
+    MeshBuilder mesh_, scratch_, drawn_;
+    bool drawsWhole_ = true;
     Rect meshBounds_;
     bool verticesDirty_ = true, materialDirty_ = true, layoutDirty_ = true, queued_ = false;
     int rebuilds_ = 0;

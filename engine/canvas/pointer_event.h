@@ -71,42 +71,52 @@ class PointerEvent {
 
 struct PointerEnterHandler {
     virtual ~PointerEnterHandler() = default;
+    static constexpr const char* kEvent = "onPointerEnter";
     virtual void onPointerEnter(PointerEvent& e) = 0;
 };
 struct PointerExitHandler {
     virtual ~PointerExitHandler() = default;
+    static constexpr const char* kEvent = "onPointerExit";
     virtual void onPointerExit(PointerEvent& e) = 0;
 };
 struct PointerDownHandler {
     virtual ~PointerDownHandler() = default;
+    static constexpr const char* kEvent = "onPointerDown";
     virtual void onPointerDown(PointerEvent& e) = 0;
 };
 struct PointerUpHandler {
     virtual ~PointerUpHandler() = default;
+    static constexpr const char* kEvent = "onPointerUp";
     virtual void onPointerUp(PointerEvent& e) = 0;
 };
 struct PointerClickHandler {
     virtual ~PointerClickHandler() = default;
+    static constexpr const char* kEvent = "onPointerClick";
     virtual void onPointerClick(PointerEvent& e) = 0;
 };
 struct InitializePotentialDragHandler {
     virtual ~InitializePotentialDragHandler() = default;
+    static constexpr const char* kEvent = "onInitializePotentialDrag";
     virtual void onInitializePotentialDrag(PointerEvent& e) = 0;
 };
 struct BeginDragHandler {
     virtual ~BeginDragHandler() = default;
+    static constexpr const char* kEvent = "onBeginDrag";
     virtual void onBeginDrag(PointerEvent& e) = 0;
 };
 struct DragHandler {
     virtual ~DragHandler() = default;
+    static constexpr const char* kEvent = "onDrag";
     virtual void onDrag(PointerEvent& e) = 0;
 };
 struct EndDragHandler {
     virtual ~EndDragHandler() = default;
+    static constexpr const char* kEvent = "onEndDrag";
     virtual void onEndDrag(PointerEvent& e) = 0;
 };
 struct ScrollHandler {
     virtual ~ScrollHandler() = default;
+    static constexpr const char* kEvent = "onScroll";
     virtual void onScroll(PointerEvent& e) = 0;
 };
 
@@ -123,7 +133,13 @@ SceneObject* findHandler(SceneObject* start) {
     return nullptr;
 }
 
-// Calls `fn` on every enabled component of kind H on `o`; false when there is none.
+// Reports the exception in flight from handler `event` of `c`, naming the handler and the
+// object, so that one failing handler costs only its own call.
+void reportHandlerFailure(const Component& c, const char* event);
+
+// Calls `fn` on every enabled component of kind H on `o`; false when there is none. Each call
+// is guarded on its own: a handler that throws is reported and the others, and the event
+// system's bookkeeping of the pointer, go on.
 template <class H>
 bool execute(SceneObject* o, PointerEvent& e, void (H::*fn)(PointerEvent&)) {
     if (!o || o->destroyed()) return false;
@@ -134,8 +150,15 @@ bool execute(SceneObject* o, PointerEvent& e, void (H::*fn)(PointerEvent&)) {
     }
     // A handler may destroy components, its own object's included: each is checked before
     // its call.
-    for (auto& t : targets)
-        if (auto* c = t.get()) (dynamic_cast<H*>(c)->*fn)(e);
+    for (auto& t : targets) {
+        auto* c = t.get();
+        if (!c) continue;
+        try {
+            (dynamic_cast<H*>(c)->*fn)(e);
+        } catch (...) {
+            reportHandlerFailure(*c, H::kEvent);
+        }
+    }
     return !targets.empty();
 }
 

@@ -2,6 +2,9 @@
 
 #include "engine/canvas/font_texture.h"
 #include "engine/canvas/fonts.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/text/utf8.h"
 
 namespace engine::canvas {
 
@@ -34,6 +37,7 @@ void Text::setChanged() {
 void Text::setText(std::string t) {
     if (t == text_) return;
     text_ = std::move(t);
+    ++textVersion_;
     setChanged();
 }
 
@@ -113,12 +117,26 @@ text::TextSettings Text::settingsFor(Vector2 extents) const {
 
 float Text::preferredWidth() {
     auto s = settingsFor({});
-    return layoutGenerator_.preferredWidth(text_, s) / pixelsPerUnit();
+    return layoutGenerator_.preferredWidth(boundedText(text_), s) / pixelsPerUnit();
 }
 
 float Text::preferredHeight() {
     auto s = settingsFor({pixelAdjustedRect().width, 0});
-    return layoutGenerator_.preferredHeight(text_, s) / pixelsPerUnit();
+    return layoutGenerator_.preferredHeight(boundedText(text_), s) / pixelsPerUnit();
+}
+
+std::string_view Text::boundedText(std::string_view s) const {
+    // Every character takes at least one byte: a short text needs no count.
+    if (s.size() <= kMaxCharacters) return s;
+    const std::size_t cut = text::utf8::byteOffset(s, kMaxCharacters);
+    if (cut >= s.size()) return s;
+    if (warned_ != textVersion_) {
+        warned_ = textVersion_;
+        messageLog::warning(
+            "Text on '" + sceneObject().path() + "': " + std::to_string(text::utf8::length(s)) +
+            " characters, only the first " + std::to_string(kMaxCharacters) + " are laid out");
+    }
+    return s.substr(0, cut);
 }
 
 std::shared_ptr<Texture> Text::mainTexture() const {
@@ -129,38 +147,27 @@ void Text::onPopulateMesh(MeshBuilder& out) {
     if (!font_) return;
     disableFontTextureRebuiltCallback_ = true;
     const auto settings = settingsFor(rectTransform().rect().size());
-    generator_.generate(text_, settings);
+    generator_.generate(boundedText(text_), settings);
     disableFontTextureRebuiltCallback_ = false;
+    UIVertex quad[4];
+    populateTextMesh(generator_.vertices(), out, quad, nullptr);
+}
 
-    const auto& verts = generator_.vertices();
+void Text::populateTextMesh(const std::vector<text::Vertex>& verts, MeshBuilder& out,
+                            UIVertex (&scratch)[4], std::vector<Vector2>* positions) const {
     const int count = int(verts.size()) - 4;  // the trailing quad is not drawn
     if (count <= 0) return;
     const float unitsPerPixel = 1 / pixelsPerUnit();
     const Vector2 p0{verts[0].x * unitsPerPixel, verts[0].y * unitsPerPixel};
     const Vector2 offset = pixelAdjustPoint(p0) - p0;
-    const bool shift = offset != Vector2{};
 
-    auto& mesh = out.vertices();
-    mesh.reserve(std::size_t(count));
-    UIVertex quad[4];
+    out.vertices().reserve(out.vertices().size() + std::size_t(count));
+    if (positions) positions->reserve(positions->size() + std::size_t(count));
     for (int i = 0; i < count; ++i) {
-        const auto& g = verts[std::size_t(i)];
-        UIVertex& v = quad[i & 3];
-        v.x = g.x * unitsPerPixel;
-        v.y = g.y * unitsPerPixel;
-        if (shift) {
-            v.x += offset.x;
-            v.y += offset.y;
-        }
-        v.z = g.z;
-        v.r = g.color.r;
-        v.g = g.color.g;
-        v.b = g.color.b;
-        v.a = g.color.a;
-        // The atlas counts rows from the top, the device from the bottom.
-        v.u = g.u;
-        v.v = 1 - g.v;
-        if ((i & 3) == 3) out.addUIVertexQuad(quad);
+        UIVertex& v = scratch[i & 3];
+        toUIVertex(v, verts[std::size_t(i)], unitsPerPixel, offset);
+        if (positions) positions->push_back({v.x, v.y});
+        if ((i & 3) == 3) out.addUIVertexQuad(scratch);
     }
 }
 

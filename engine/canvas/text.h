@@ -9,12 +9,20 @@
 // With the canvas snapping to pixels the whole text moves by the offset that puts its first
 // vertex on a whole pixel.
 //
+// A text lays out at most kMaxCharacters characters: the rest of a longer one is cut, with one
+// warning per change of the text naming the object. Every character costs four vertices in the
+// layout and four in the mesh, so this bounds what one widget holds (a chat log that is never
+// trimmed, a hostile string from a server or a package).
+//
 // The widget hears of its font's atlas rebuilds and lays its text out again, so nothing drawn
 // keeps texture coordinates from before a rebuild. A subclass that rebuilds through the
 // generator itself can keep that reaction off for the length of its own rebuild
 // (disableFontTextureRebuiltCallback_).
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/canvas/graphic.h"
 #include "engine/canvas/layout.h"
@@ -29,12 +37,33 @@ using text::FontStyle;
 using text::HorizontalOverflow;
 using text::VerticalOverflow;
 
+// A laid-out vertex as a mesh vertex: its position times `unitsPerPixel` moved by `offset`.
+// Written in place field by field: it runs for every vertex of every rebuild.
+inline void toUIVertex(UIVertex& v, const text::Vertex& g, float unitsPerPixel, Vector2 offset) {
+    v.x = g.x * unitsPerPixel + offset.x;
+    v.y = g.y * unitsPerPixel + offset.y;
+    v.z = g.z;
+    v.r = g.color.r;
+    v.g = g.color.g;
+    v.b = g.color.b;
+    v.a = g.color.a;
+    // The atlas counts rows from the top, the device from the bottom.
+    v.u = g.u;
+    v.v = 1 - g.v;
+}
+
 class Text : public Graphic, public LayoutSource {
   public:
+    // Characters (code points, markup included) that one text lays out at most.
+    static constexpr std::size_t kMaxCharacters = 65536;
+
     ~Text() override;
 
     const std::string& text() const { return text_; }
     virtual void setText(std::string t);
+    // Changes with every change of the text: what a subclass keeps derived from it is current
+    // while this stays the same.
+    std::uint64_t textVersion() const { return textVersion_; }
 
     // The font; the default one (with Chinese glyphs) until another is set.
     const std::shared_ptr<text::Font>& font() const { return font_; }
@@ -79,6 +108,16 @@ class Text : public Graphic, public LayoutSource {
         return axis == 0 ? preferredWidth() : preferredHeight();
     }
 
+    // `s` (the widget's text or one made from it) cut to kMaxCharacters; the first cut after a
+    // change of the text is warned about.
+    std::string_view boundedText(std::string_view s) const;
+    // Fills `out` from laid-out vertices as the widget draws them: positions in canvas units,
+    // the whole text moved by the pixel-snapping offset of its first vertex, the trailing quad
+    // left out, each quad through `scratch`. With `positions`, it also gets every drawn
+    // vertex's final (x, y). Nothing when there are no vertices.
+    void populateTextMesh(const std::vector<text::Vertex>& verts, MeshBuilder& out,
+                          UIVertex (&scratch)[4], std::vector<Vector2>* positions) const;
+
     std::shared_ptr<Texture> mainTexture() const override;
     // The atlas listener: the laid-out vertices are stale.
     void fontTextureChanged();
@@ -111,6 +150,9 @@ class Text : public Graphic, public LayoutSource {
     int minSize_ = 10, maxSize_ = 40;
 
     text::LayoutGenerator generator_, layoutGenerator_;
+    // Counts changes of the text; the cut of the version `warned_` names was warned about.
+    std::uint64_t textVersion_ = 1;
+    mutable std::uint64_t warned_ = 0;
     text::AtlasSubscription subscription_;
     const text::Font* subscribed_ = nullptr;
 };

@@ -32,6 +32,10 @@ std::string Component::typeName() const {
     return name;
 }
 
+std::string Component::where(std::string_view step) const {
+    return typeName() + "." + std::string(step) + " on '" + owner_->path() + "'";
+}
+
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

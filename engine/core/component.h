@@ -46,6 +46,8 @@ class Component : public Object {
 
     // The type's name as messages show it.
     virtual std::string typeName() const;
+    // "Type.step on 'object/path'": where a failure of one of its steps or handlers came from.
+    std::string where(std::string_view step) const;
 
   protected:
     virtual void awake() {}

@@ -45,4 +45,9 @@ std::unique_ptr<Component> ComponentRegistry::create(const ComponentDesc& desc,
     return c;
 }
 
+bool ComponentRegistry::isKind(const Component& c, const std::string& name) const {
+    auto t = types_.find(name);
+    return t != types_.end() && t->second.isKind(c);
+}
+
 }  // namespace engine

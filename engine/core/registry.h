@@ -63,9 +63,13 @@ class ComponentRegistry {
     Entry<T> add(const std::string& name) {
         auto& t = types_[name];
         t.factory = [] { return std::make_unique<T>(); };
+        t.isKind = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         return Entry<T>(t.fields);
     }
     bool has(const std::string& name) const { return types_.count(name) != 0; }
+    // Whether `c` is of the type registered as `name` or of one derived from it; false for a
+    // name not registered.
+    bool isKind(const Component& c, const std::string& name) const;
 
     // A new component with its fields set; throws for an unknown type or field.
     std::unique_ptr<Component> create(const ComponentDesc& desc, const std::string& where) const;
@@ -74,6 +78,7 @@ class ComponentRegistry {
     struct Type {
         Factory factory;
         std::map<std::string, Setter> fields;
+        std::function<bool(const Component&)> isKind;
     };
     std::map<std::string, Type> types_;
 };

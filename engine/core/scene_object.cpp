@@ -108,6 +108,11 @@ void SceneObject::attach(std::unique_ptr<Component> c, bool runAwake) {
 Component* SceneObject::getComponent(std::string_view typeName) const {
     for (auto& c : components_)
         if (c->alive() && c->typeName() == typeName) return c.get();
+    // A script written for a base class ("UIImage" for a button) finds the derived one.
+    const std::string name(typeName);
+    const auto& types = engine_.registry();
+    for (auto& c : components_)
+        if (c->alive() && types.isKind(*c, name)) return c.get();
     return nullptr;
 }
 

@@ -56,6 +56,8 @@ class SceneObject : public Object {
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
+    // By type name: a component of exactly that type, else the first (in component order) of a
+    // type the engine's registry knows to derive from the type registered under that name.
     Component* getComponent(std::string_view typeName) const;
     std::size_t componentCount() const { return components_.size(); }
     Component* component(std::size_t i) const { return components_.at(i).get(); }

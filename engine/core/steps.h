@@ -18,9 +18,7 @@ struct Steps {
             Engine::reportException(std::current_exception(), where(c, step));
         }
     }
-    static std::string where(const Component& c, const char* step) {
-        return c.typeName() + "." + step + " on '" + c.owner_->path() + "'";
-    }
+    static std::string where(const Component& c, const char* step) { return c.where(step); }
 
     static void awake(Component& c) {
         c.awoken_ = true;

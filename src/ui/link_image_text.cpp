@@ -43,15 +43,18 @@ engine::Color LinkImageText::HexToColor(std::string_view hexStr) {
 
 void LinkImageText::setVerticesDirty() {
     Text::setVerticesDirty();
+    markingWork_ = 0;
     m_OutputText = GetOutputText(text());
     UpdateQuadImage();
 }
 
 void LinkImageText::UpdateQuadImage() {
     m_ImagesVertexIndex.clear();
+    CharacterCursor chars(m_OutputText);
     imageRegex().forEach(m_OutputText, [&](const std::vector<Group>& g) {
-        m_ImagesVertexIndex.push_back(int(4 * utf8::characterIndex(m_OutputText, g[0].start) + 3));
+        m_ImagesVertexIndex.push_back(int(4 * chars.at(g[0].start) + 3));
     });
+    markingWork_ += chars.walked();
 }
 
 std::string LinkImageText::GetOutputText(const std::string& outputText) {
@@ -66,6 +69,8 @@ std::string LinkImageText::GetOutputText(const std::string& outputText) {
         chars += utf8::length(before);
         const std::string_view shown = g[3].in(outputText);
         const std::size_t shownChars = utf8::length(shown);
+        // The output is counted piece by piece as it grows, each piece once.
+        markingWork_ += before.size() + shown.size();
         HrefInfo info;
         info.startIndex = int(chars * 4);
         info.endIndex = int((chars + shownChars) * 4) - 1;
@@ -108,8 +113,8 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
     positions.reserve(std::size_t(count));
     for (const auto& v : out.vertices()) positions.push_back({v.x, v.y});
     for (auto& info : m_HrefInfos)
-        collectBoxes(positions, info.startIndex, info.endIndex,
-                     BoxRule{.inclusiveEnd = true, .belowAndAligned = true}, info.boxes);
+        collectBoxes(positions, generator().lines(), info.startIndex, info.endIndex, true,
+                     info.boxes);
 
     layout::Generator dash;
     const auto& t = layout::generate(dash, "\u2014", settings);
@@ -124,7 +129,7 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
                 {x - e, y - 2}, {x + w + e, y - 2}, {x + w + e, y + 3}, {x - e, y + 3}};
             for (int j = 0; j < 4; ++j) {
                 auto& v = m_TempVerts[j];
-                toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
+                engine::canvas::toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
                 v.r = info.color.r;
                 v.g = info.color.g;
                 v.b = info.color.b;
@@ -140,14 +145,15 @@ void LinkImageText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
 
 float LinkImageText::preferredWidth() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    const float w = layoutGenerator().preferredWidth(m_OutputText, s) / pixelsPerUnit();
+    const float w =
+        layoutGenerator().preferredWidth(boundedText(m_OutputText), s) / pixelsPerUnit();
     const float rw = rectTransform().rect().width;
     return rw < w ? rw : w;
 }
 
 float LinkImageText::preferredHeight() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    return layoutGenerator().preferredHeight(m_OutputText, s) / pixelsPerUnit();
+    return layoutGenerator().preferredHeight(boundedText(m_OutputText), s) / pixelsPerUnit();
 }
 
 void LinkImageText::onPointerClick(engine::canvas::PointerEvent& e) {

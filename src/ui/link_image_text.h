@@ -39,6 +39,9 @@ class LinkImageText : public engine::canvas::Text, public engine::canvas::Pointe
     const std::string& outputText() const { return m_OutputText; }
     const std::vector<HrefInfo>& hrefInfos() const { return m_HrefInfos; }
     const std::vector<int>& imagesVertexIndex() const { return m_ImagesVertexIndex; }
+    // Bytes decoded to turn the last marking's matches into character positions: at most the
+    // text's length for the links and the output's for the image tags, however many there are.
+    std::size_t markingWork() const { return markingWork_; }
 
     // The image places of the last rebuild, in the widget's local space; scripts may replace it.
     std::vector<engine::Vector2> m_positionList;
@@ -70,6 +73,7 @@ class LinkImageText : public engine::canvas::Text, public engine::canvas::Pointe
     std::string m_OutputText;
     std::vector<int> m_ImagesVertexIndex;
     std::vector<HrefInfo> m_HrefInfos;
+    std::size_t markingWork_ = 0;
     std::shared_ptr<HrefClickEvent> m_OnHrefClick = std::make_shared<HrefClickEvent>();
     engine::canvas::UIVertex m_TempVerts[4];
 };

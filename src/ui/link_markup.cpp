@@ -1,7 +1,6 @@
 #include "src/ui/link_markup.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "engine/core/hex_digit.h"
@@ -51,25 +50,38 @@ std::optional<engine::Color> parseHexColor(std::string_view hex) {
         engine::Color32{std::uint8_t(*r), std::uint8_t(*g), std::uint8_t(*b), 255});
 }
 
-void collectBoxes(const std::vector<engine::Vector2>& positions, int startIndex, int endIndex,
-                  BoxRule rule, std::vector<engine::Rect>& boxes) {
+std::size_t CharacterCursor::at(std::size_t offset) {
+    if (offset > text_.size()) offset = text_.size();
+    while (byte_ < offset) {
+        engine::text::utf8::next(text_, byte_);
+        ++chars_;
+    }
+    return chars_;
+}
+
+void collectBoxes(const std::vector<engine::Vector2>& positions,
+                  const std::vector<engine::text::TextLine>& lines, int startIndex, int endIndex,
+                  bool inclusiveEnd, std::vector<engine::Rect>& boxes) {
     boxes.clear();
     const int count = int(positions.size());
     if (startIndex < 0 || startIndex >= count) return;
+    // The line of the first vertex, then the first character of the line after it.
+    auto next = std::upper_bound(
+        lines.begin(), lines.end(), startIndex / 4,
+        [](int c, const engine::text::TextLine& l) { return c < l.firstCharacter; });
     engine::Vector2 lo = positions[std::size_t(startIndex)], hi = lo;
     const auto rect = [&] { return engine::Rect::minMax(lo, hi); };
-    const int stop = rule.inclusiveEnd ? endIndex + 1 : endIndex;
+    const int stop = inclusiveEnd ? endIndex + 1 : endIndex;
     for (int i = startIndex; i < stop && i < count; ++i) {
         const engine::Vector2 p = positions[std::size_t(i)];
-        bool newLine = p.x < lo.x && lo.x - p.x > 0.1f;
-        if (!newLine && rule.belowAndAligned) newLine = std::fabs(p.x - lo.x) < 1.0f && p.y < lo.y;
-        if (newLine) {
+        if (next != lines.end() && i / 4 >= next->firstCharacter) {
+            while (next != lines.end() && i / 4 >= next->firstCharacter) ++next;
             boxes.push_back(rect());
             lo = hi = p;
-        } else {
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+            continue;
         }
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
     boxes.push_back(rect());
 }

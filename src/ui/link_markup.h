@@ -1,7 +1,7 @@
 #pragma once
-// What the two link widgets share: the link colour parser, the conversion of generated text
-// vertices into mesh vertices, the boxes of a link found from its vertex positions, and the hit
-// test over those boxes.
+// What the two link widgets share: the link colour parser, character positions of match
+// offsets, the boxes of a link found from its vertex positions and lines, and the hit test over
+// those boxes.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,36 +18,31 @@ namespace Korvane::ui {
 std::optional<engine::Color> parseHexColor(const char* hex);
 std::optional<engine::Color> parseHexColor(std::string_view hex);
 
-// A generated vertex as a mesh vertex: its position times `unitsPerPixel` moved by `offset`.
-// Written in place field by field: it runs for every vertex of every rebuild.
-inline void toUIVertex(engine::canvas::UIVertex& v, const engine::text::Vertex& g,
-                       float unitsPerPixel, engine::Vector2 offset) {
-    v.x = g.x * unitsPerPixel + offset.x;
-    v.y = g.y * unitsPerPixel + offset.y;
-    v.z = g.z;
-    v.r = g.color.r;
-    v.g = g.color.g;
-    v.b = g.color.b;
-    v.a = g.color.a;
-    // The atlas counts rows from the top, the device from the bottom.
-    v.u = g.u;
-    v.v = 1 - g.v;
-}
+// Character positions of byte offsets met in increasing order in one text (the matches of a
+// pattern, left to right): each byte is decoded once, so n matches cost the text's length, not
+// n times it. A position counts the characters that begin before the offset.
+class CharacterCursor {
+  public:
+    explicit CharacterCursor(std::string_view text) : text_(text) {}
+    // `offset` must not be below the one asked before.
+    std::size_t at(std::size_t offset);
+    // Bytes decoded so far.
+    std::size_t walked() const { return byte_; }
 
-// How a link's vertices are walked into one box per line.
-struct BoxRule {
-    // The vertex at the link's end index is visited too.
-    bool inclusiveEnd = false;
-    // A vertex within 1 of the box's left edge and below its bottom also starts a line (a
-    // wrapped link whose second line begins at the same x as its first).
-    bool belowAndAligned = false;
+  private:
+    std::string_view text_;
+    std::size_t byte_ = 0, chars_ = 0;
 };
 
-// Fills `boxes` (lower-left corner, width, height) from positions[start..end]; none when
-// start is past the positions. A vertex more than 0.1 left of the box's left edge starts a
-// new line; any other grows the box, so one up to 0.1 left of the edge widens it.
-void collectBoxes(const std::vector<engine::Vector2>& positions, int startIndex, int endIndex,
-                  BoxRule rule, std::vector<engine::Rect>& boxes);
+// Fills `boxes` (lower-left corner, width, height) with one box per drawn line of a link: the
+// bounds of its vertices on that line, from positions[startIndex] up to endIndex (the vertex
+// at endIndex itself too when `inclusiveEnd`); none when startIndex is past the positions.
+// Which line a vertex is on comes from the layout's `lines` (vertex 4i + k is character i),
+// not from where it lands, so lines that start at the same x stay apart and a box never
+// reaches under the text of another line.
+void collectBoxes(const std::vector<engine::Vector2>& positions,
+                  const std::vector<engine::text::TextLine>& lines, int startIndex, int endIndex,
+                  bool inclusiveEnd, std::vector<engine::Rect>& boxes);
 
 // The 1-based number of the first link with a box holding `p` (edges half-open), or 0.
 template <class Links>

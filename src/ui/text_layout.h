@@ -29,10 +29,8 @@ class Text;
 namespace Korvane::ui {
 
 // Fills `out` from `text` the way the canvas's text widget fills its mesh: `w`'s cached
-// generator laid out with `settings`, positions in canvas units, the whole text moved by the
-// pixel-snapping offset of its first vertex, the trailing quad left out; each quad goes
-// through `scratch`. With `positions`, it also gets every drawn vertex's final (x, y).
-// Nothing is drawn when the layout gives no vertex.
+// generator laid out with `settings` (the text cut to the widget's bound), then
+// Text::populateTextMesh. Nothing is drawn when the layout gives no vertex.
 void fillTextMesh(engine::canvas::Text& w, std::string_view text, const layout::Settings& settings,
                   engine::canvas::MeshBuilder& out, engine::canvas::UIVertex (&scratch)[4],
                   std::vector<engine::Vector2>* positions);

@@ -1,9 +1,27 @@
 #include "src/ui/ui_button.h"
 
+#include <exception>
+
 namespace Korvane::ui {
 namespace {
 constexpr const char* kLongClick = "OnLongClick";
+
+// Runs a script's callback and keeps its failure: the button's own steps after it still run
+// (a failed release must not leave the button large and repeating), then the failure goes on
+// to the event system, which reports it with the handler and the object.
+template <class F>
+std::exception_ptr attempt(F&& callback) {
+    try {
+        callback();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
 }
+void rethrowIf(const std::exception_ptr& failed) {
+    if (failed) std::rethrow_exception(failed);
+}
+}  // namespace
 
 Callback<> UIButton::playAudioFunc;
 
@@ -20,7 +38,7 @@ void UIButton::UpdateOriginalPosition() {
 
 void UIButton::OnPointerDown(engine::canvas::PointerEvent* e) {
     if (!_enabled) return;
-    pointerDown(e);
+    const auto failed = attempt([&] { pointerDown(e); });
     if (_clickScale) {
         if (_originalX == -1 && _originalY == -1) UpdateOriginalPosition();
         _originalScale = _rect->localScale;
@@ -28,6 +46,7 @@ void UIButton::OnPointerDown(engine::canvas::PointerEvent* e) {
         ApplyPressEffect();
     }
     if (_enabledContinuousClick) invoke(kLongClick, _startTriggerTime, [this] { OnLongClick(); });
+    rethrowIf(failed);
 }
 
 void UIButton::OnPointerUp(engine::canvas::PointerEvent* e) {
@@ -40,12 +59,13 @@ void UIButton::OnPointerUp(engine::canvas::PointerEvent* e) {
         }
         return;
     }
-    pointerUp(e);
+    const auto failed = attempt([&] { pointerUp(e); });
     if (_clickScale) {
         _scaleType = 2;
         ApplyPressEffect();
     }
     if (_enabledContinuousClick) cancelInvoke(kLongClick);
+    rethrowIf(failed);
 }
 
 void UIButton::OnPointerClick(engine::canvas::PointerEvent* e) {

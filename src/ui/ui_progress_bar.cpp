@@ -10,7 +10,7 @@ void UIProgressBar::awake() {
     _originalSize = _rect->sizeDelta();
 }
 
-void UIProgressBar::update() {
+void UIProgressBar::updateWidth() {
     float w = _current / _total * _originalSize.x;
     // A total of 0 (or values beyond a float's range) shows an empty bar, never a width the
     // layout cannot use.
@@ -34,7 +34,7 @@ void UIProgressBar::SetValue(float current, float total, bool needMotion, bool i
     if (!needMotion) {
         _current = _target;
         _total = _targetTotal;
-        update();
+        updateWidth();
         return;
     }
     if (isMotionAdd && _target < _current)
@@ -58,12 +58,12 @@ engine::Task UIProgressBar::DoMotion() {
             _current = _target == 0 ? 0 : _current - _total;
             _total = _targetTotal;
         }
-        update();
+        updateWidth();
         co_await engine::nextFrame();
     }
     _current = _target;
     _total = _targetTotal;
-    update();
+    updateWidth();
 }
 
 }  // namespace Korvane::ui

@@ -28,7 +28,10 @@ class UIProgressBar : public UIImage {
 
   private:
     engine::Task DoMotion();
-    void update();
+    // Applies _current and _total to the width. Not named update(): that is the engine's
+    // per-frame step, and the width follows the value only where SetValue, the motion and
+    // SetSize apply it (a size set on the rectangle in between stays).
+    void updateWidth();
 
     engine::canvas::RectTransform* _rect = nullptr;
     engine::Vector2 _originalSize;

@@ -73,15 +73,18 @@ std::string UIText::GetOutputText() {
     return out;
 }
 
-std::string UIText::withoutLinks() const {
+const std::string& UIText::withoutLinks() {
+    if (withoutLinksOf_ == textVersion()) return withoutLinks_;
     const std::string& in = text();
-    std::string out;
+    std::string& out = withoutLinks_;
+    out.clear();
     std::size_t cursor = 0;
     linkRegex().forEach(in, [&](const std::vector<Group>& g) {
         out.append(in, cursor, g[0].start - cursor);
         cursor = g[0].end;
     });
     out.append(in, cursor);
+    withoutLinksOf_ = textVersion();
     return out;
 }
 
@@ -101,7 +104,8 @@ void UIText::onPopulateMesh(engine::canvas::MeshBuilder& out) {
 void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
                             engine::canvas::MeshBuilder& toFill, const layout::Settings& settings) {
     for (auto& link : _linkInfos)
-        collectBoxes(_listVertsPos, link.startIndex, link.endIndex, BoxRule{}, link.boxes);
+        collectBoxes(_listVertsPos, generator().lines(), link.startIndex, link.endIndex, false,
+                     link.boxes);
 
     layout::Generator underline;
     const auto& t = layout::generate(underline, "__", settings);
@@ -117,7 +121,7 @@ void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
                                                {x - 0.02f * w, y + 5.0f}};
             for (int j = 0; j < 4; ++j) {
                 auto& v = m_TempVerts[j];
-                toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
+                engine::canvas::toUIVertex(v, t[std::size_t(j)], unitsPerPixel, {});
                 v.r = c.r;
                 v.g = c.g;
                 v.b = c.b;
@@ -133,12 +137,12 @@ void UIText::CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
 
 float UIText::preferredWidth() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    return layoutGenerator().preferredWidth(withoutLinks(), s) / pixelsPerUnit();
+    return layoutGenerator().preferredWidth(boundedText(withoutLinks()), s) / pixelsPerUnit();
 }
 
 float UIText::preferredHeight() {
     const auto s = settingsFor({pixelAdjustedRect().width, 0});
-    return layoutGenerator().preferredHeight(withoutLinks(), s) / pixelsPerUnit();
+    return layoutGenerator().preferredHeight(boundedText(withoutLinks()), s) / pixelsPerUnit();
 }
 
 void UIText::onPointerClick(engine::canvas::PointerEvent& e) {

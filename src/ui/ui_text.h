@@ -64,13 +64,17 @@ class UIText : public engine::canvas::Text, public engine::canvas::PointerClickH
   private:
     void CalcBoundsInfo(const std::vector<engine::Vector2>& _listVertsPos,
                         engine::canvas::MeshBuilder& toFill, const layout::Settings& settings);
-    std::string withoutLinks() const;
+    // The text with every link removed whole, kept for the text it was made from: the layout
+    // asks for the preferred sizes every frame.
+    const std::string& withoutLinks();
 
     bool _isLinkText = false;
     std::vector<LinkInfo> _linkInfos;
     std::shared_ptr<LinkClickEvent> _onLinkClick = std::make_shared<LinkClickEvent>();
     engine::canvas::UIVertex m_TempVerts[4];
     std::vector<engine::Vector2> positions_;
+    std::string withoutLinks_;
+    std::uint64_t withoutLinksOf_ = 0;
 };
 
 }  // namespace Korvane::ui

@@ -1,6 +1,7 @@
 // UIButton: callbacks, the press effect (scale, the offset of an uncentred pivot, the resting
 // position), continuous click on the stepped clock, and the disabled states.
 #include "src/ui/ui_button.h"
+#include "tests/support/log_capture.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -194,6 +195,27 @@ TEST_F(ButtonTest, DisabledDuringAPressStillEndsRepeatsAndPressedLook) {
     EXPECT_EQ(position(b), (Vector3{rest.x, rest.y, 0}));
     // Nothing else of the release ran: no up, no click.
     EXPECT_EQ(log.back(), "click(null)");
+}
+
+TEST_F(ButtonTest, FailingCallbacksLeaveThePressEffectAndTheRepetitionComplete) {
+    testing_support::LogCapture messages;
+    auto& b = button();
+    b.SetEnableContinuousClick(true);
+    b.pointerDown = {[](PointerEvent*) { throw std::runtime_error("down failed"); }};
+    b.pointerUp = {[](PointerEvent*) { throw std::runtime_error("up failed"); }};
+    const Vector3 rest = position(b);
+    press(32, 32);
+    EXPECT_FLOAT_EQ(scale(b).x, 1.05f) << "pressed despite the failed callback";
+    hold(0.5);
+    release();
+    const std::size_t n = repeats.size();
+    EXPECT_GE(n, 2u);
+    hold(1);
+    EXPECT_EQ(repeats.size(), n) << "the repetition ended with the release";
+    EXPECT_EQ(scale(b), (Vector3{1, 1, 1}));
+    EXPECT_EQ(position(b), (Vector3{rest.x, rest.y, 0}));
+    EXPECT_TRUE(messages.contains("down failed"));
+    EXPECT_TRUE(messages.contains("up failed"));
 }
 
 }  // namespace

@@ -227,6 +227,26 @@ TEST_F(BarTest, SetSizeShowsTheFullSizeAtOnceAndScalesLaterValues) {
     EXPECT_EQ(b.rectTransform().sizeDelta(), (Vector2{60, 8}));
 }
 
+// The width is applied only by SetValue, the motion and SetSize; frames in between leave
+// whatever was set last, the design width and a size set on the rectangle included.
+TEST_F(BarTest, FramesDoNotReapplyTheValue) {
+    auto& fresh = bar();
+    frame();
+    frame();
+    EXPECT_EQ(fresh.rectTransform().sizeDelta(), (Vector2{200, 10})) << "a new bar keeps its size";
+
+    auto& b = bar();
+    b.SetValue(25, 100);
+    b.SetSize(300, 20);
+    frame();
+    frame();
+    EXPECT_EQ(b.rectTransform().sizeDelta(), (Vector2{300, 20}));
+
+    b.rectTransform().setSizeDelta({42, 7});
+    frame();
+    EXPECT_EQ(b.rectTransform().sizeDelta(), (Vector2{42, 7}));
+}
+
 TEST_F(BarTest, WidthInPixels) {
     background = {0, 0, 0, 1};
     auto& b = bar(60, 8);

@@ -1,6 +1,9 @@
-// LinkImageText: links with and without underline, the below-and-aligned line rule, image tag
+// LinkImageText: links with and without underline, a box per drawn line of a link, image tag
 // places, the capped preferred width, and clicks that report -1 on a miss.
 #include "src/ui/link_image_text.h"
+#include "engine/text/utf8.h"
+#include "src/ui/link_markup.h"
+#include "tests/support/log_capture.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -84,6 +87,30 @@ TEST_F(LinkImageTextTest, SecondLineStartingBelowTheFirstIsABoxOfItsOwn) {
     EXPECT_EQ(clicks, (std::vector<int>{1}));
 }
 
+TEST_F(LinkImageTextTest, EveryDrawnLineOfALinkIsABoxWhateverXItStartsAt) {
+    // Wrapped: the second line's first glyph stands about a unit right of the first line's.
+    auto& wrapped = make({0, 0, 90, 64}, "<a href=1 u=1>alpha beta</a>", 20);
+    EXPECT_EQ(wrapped.generator().lineCount(), 2);
+    EXPECT_EQ(wrapped.hrefInfos().at(0).boxes.size(), 2u);
+    wrapped.sceneObject().destroy();
+    frame();
+
+    // Three lines, the last going on with plain text.
+    auto& t = make({0, 0, 160, 64}, "x <a href=1 u=1>aa\nbbbb\nbb</a> zz");
+    // Output characters: "x " 0-1, "aa" 2-3, "\n" 4, "bbbb" 5-8, "\n" 9, "bb" 10-11, " zz" 12-14.
+    const auto& boxes = t.hrefInfos().at(0).boxes;
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], quadBounds(t.mesh(), 2, 4));
+    EXPECT_EQ(boxes[1], quadBounds(t.mesh(), 5, 9));
+    EXPECT_EQ(boxes[2], quadBounds(t.mesh(), 10, 11));
+    const Rect zz = quadBounds(t.mesh(), 13, 14);
+    EXPECT_LE(boxes[2].xMax(), zz.xMin());
+    EXPECT_EQ(t.mesh().currentVertCount(), textVertices(t) + 12);
+    for (const auto& b : boxes) t.clickAt(b.center());
+    t.clickAt(zz.center());
+    EXPECT_EQ(clicks, (std::vector<int>{1, 1, 1, -1}));
+}
+
 TEST_F(LinkImageTextTest, LeadingImageTagRecordsItsBoxCornerAndDrawsNothing) {
     auto& t = make({0, 20, 160, 40}, "<quad name=gold size=24 width=1/> gold");
     ASSERT_EQ(t.imagesVertexIndex(), (std::vector<int>{3}));
@@ -137,6 +164,51 @@ TEST_F(LinkImageTextTest, InjectedClickReportsTheLink) {
     click(2, 22);
     EXPECT_EQ(clicks, (std::vector<int>{1, -1}));
     save("ui-link-image-text");
+}
+
+TEST_F(LinkImageTextTest, MarkingIsLinearInItsTags) {
+    // The work is counted in bytes decoded, not timed: placing n tags must not walk the text
+    // from its start n times.
+    std::string s;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) s += "买<quad name=g size=8 width=1/><a href=1 u=0>剑</a>";
+    auto& t = widget<LinkImageText>("many", {0, 0, 160, 64});
+    t.setText(s);
+    ASSERT_EQ(t.imagesVertexIndex().size(), std::size_t(n));
+    ASSERT_EQ(t.hrefInfos().size(), std::size_t(n));
+    EXPECT_LE(t.markingWork(), 2 * s.size());
+    // The positions are those of a walk from the start.
+    const std::string& out = t.outputText();
+    const std::size_t last = out.rfind("<quad");
+    EXPECT_EQ(t.imagesVertexIndex().back(),
+              int(4 * engine::text::utf8::characterIndex(out, last) + 3));
+    const std::size_t lastLink = engine::text::utf8::characterIndex(out, out.rfind("剑"));
+    EXPECT_EQ(t.hrefInfos().back().startIndex, int(4 * lastLink));
+}
+
+TEST_F(LinkImageTextTest, ALinkBeyondTheTextsBoundIsRecordedButNotDrawn) {
+    testing_support::LogCapture quiet;
+    const std::string filler(engine::canvas::Text::kMaxCharacters, 'x');
+    auto& t = make({0, 0, 160, 64}, "<a href=1 u=1>early</a>" + filler + "<a href=2 u=1>late</a>");
+    t.setVerticalOverflow(engine::text::VerticalOverflow::Overflow);
+    frame();
+    ASSERT_EQ(t.hrefInfos().size(), 2u);
+    EXPECT_EQ(t.hrefInfos()[0].boxes.size(), 1u);
+    EXPECT_TRUE(t.hrefInfos()[1].boxes.empty());
+    // Four vertices per laid-out character, then the one band of the early link.
+    EXPECT_EQ(t.mesh().currentVertCount(), 4 * int(engine::canvas::Text::kMaxCharacters) + 4);
+    EXPECT_TRUE(quiet.contains("'canvas/rich'"));
+}
+
+TEST(CharacterCursor, AgreesWithAWalkFromTheStartAtEveryOffset) {
+    // Whole, broken and truncated sequences, and offsets inside a character.
+    const std::string text =
+        "a\xe4\xb9\xb0\xff\xe4\xb9"
+        "b\xf0\x9f\x98\x80<";
+    Korvane::ui::CharacterCursor cursor(text);
+    for (std::size_t offset = 0; offset <= text.size() + 1; ++offset)
+        EXPECT_EQ(cursor.at(offset), engine::text::utf8::characterIndex(text, offset)) << offset;
+    EXPECT_EQ(cursor.walked(), text.size());
 }
 
 }  // namespace

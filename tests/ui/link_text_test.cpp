@@ -207,6 +207,29 @@ TEST_F(LinkTextTest, WrappedLinkHasTwoBoxesAndTwoBandsAndEitherClicks) {
     save("ui-link-wrapped");
 }
 
+TEST_F(LinkTextTest, LinkOverThreeLinesHasABoxAndABandPerLineOverThatLinesGlyphs) {
+    // The second and third lines start at the same x; the third goes on with plain text.
+    auto& t = linkText({0, 0, 160, 64}, "x <a href=1><color=#ff0000>aa\nbbbb\nbb</color></a> zz");
+    listen(t);
+    // Output characters: "x " 0-1, the colour tag 2-16, "aa" 17-18, "\n" 19, "bbbb" 20-23,
+    // "\n" 24, "bb" 25-26, the closing tag 27-34, " zz" 35-37.
+    const auto& boxes = t.linkInfos().at(0).boxes;
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], expectedBox(t, 4 * 2, 4 * 20));
+    EXPECT_EQ(boxes[1], expectedBox(t, 4 * 20, 4 * 25));
+    EXPECT_EQ(boxes[2], expectedBox(t, 4 * 25, 4 * 35 - 1));
+    const Rect zz = quadBounds(t.mesh(), 36, 37);
+    EXPECT_LE(boxes[2].xMax(), zz.xMin());
+    EXPECT_EQ(t.mesh().currentVertCount(), 4 * 38 + 12);  // a band per line
+    // The third band ends with the link's last glyph, not under "zz".
+    const auto band = t.mesh().populateUIVertex(4 * 38 + 8 + 1);
+    EXPECT_LT(band.x, zz.center().x);
+    for (const auto& b : boxes) t.clickAt(b.center());
+    t.clickAt(zz.center());
+    EXPECT_EQ(clicks, (std::vector<int>{1, 1, 1}));
+    save("ui-link-three-lines");
+}
+
 TEST_F(LinkTextTest, CutOffLinksGetBoxesOnlyForWhatIsDrawn) {
     // One line high: the second line is truncated.
     auto& t = linkText({0, 0, 60, 20},
@@ -261,6 +284,10 @@ TEST_F(LinkTextTest, PreferredSizeLeavesWholeLinksOut) {
     t.SetIsLinkText(true);
     EXPECT_FLOAT_EQ(t.preferredWidth(), plain.preferredWidth());
     EXPECT_FLOAT_EQ(t.preferredHeight(), plain.preferredHeight());
+    // A new text is measured anew.
+    t.setText("Buy more <a href=1><color=#ff0000>now</color></a>!");
+    plain.setText("Buy more !");
+    EXPECT_FLOAT_EQ(t.preferredWidth(), plain.preferredWidth());
 }
 
 TEST_F(LinkTextTest, ModeSwitchSetsPointerTargetOnlyOnChange) {

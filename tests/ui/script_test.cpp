@@ -9,6 +9,7 @@
 #include "src/ui/ui_scroll.h"
 #include "src/ui/ui_text.h"
 #include "src/ui/wrap_ui.h"
+#include "tests/support/log_capture.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -103,6 +104,27 @@ TEST_F(ScriptTest, ButtonMembersAsScriptsUseThem) {
     EXPECT_EQ(error("return b.Enabled"), "attempt to index Enabled on a nil value");
 }
 
+TEST_F(ScriptTest, AScriptErrorInACallbackNamesTheHandlerAndTheButton) {
+    testing_support::LogCapture log;
+    auto& b = widget<UIButton>("b", {0, 0, 20, 20});
+    give("b", &b);
+    run(R"(
+        downs = 0
+        b.onPointerDown = function() downs = downs + 1 end
+        b.onPointerClick = function() error("listener failed") end
+    )");
+    click(10, 10);
+    click(10, 10);
+    EXPECT_EQ(eval("downs").asInt(), 2) << "the pointer was not left pressed";
+    std::vector<std::string> where;
+    for (const auto& m : log.entries())
+        if (m.kind == engine::LogKind::Exception) {
+            EXPECT_NE(m.text.find("listener failed"), std::string::npos) << m.text;
+            where.push_back(m.stack);
+        }
+    EXPECT_EQ(where, (std::vector<std::string>(2, "UIButton.onPointerClick on 'canvas/b'")));
+}
+
 TEST_F(ScriptTest, LinkEventsFromScripts) {
     auto& t = widget<UIText>("t", {0, 0, 64, 20});
     give("t", &t);
@@ -172,6 +194,27 @@ TEST_F(ScriptTest, WidgetsMadeByName) {
         btn = o:AddComponent("UIButton")
     )");
     EXPECT_EQ(eval("tostring(btn)").asString(), "UIButton (made)");
+}
+
+TEST_F(ScriptTest, ComponentsByABaseClassName) {
+    auto& b = widget<UIButton>("b", {0, 0, 20, 20});
+    auto& t = widget<UIText>("t", {0, 20, 60, 20});
+    give("btn", &b.sceneObject());
+    give("label", &t.sceneObject());
+    run(R"(
+        btn:GetComponent("UIImage"):SetGrey(true)
+        asImage = btn:GetComponent("Image")
+        asText = label:GetComponent("Text")
+        added = btn:AddComponent("UIImage")
+    )");
+    EXPECT_TRUE(b.isGrey());
+    EXPECT_EQ(eval("tostring(asImage)").asString(), "UIButton (b)");
+    EXPECT_EQ(eval("tostring(asText)").asString(), "UIText (t)");
+    EXPECT_TRUE(eval("label:GetComponent(\"UIImage\") == nil").asBool());
+    // AddComponent makes exactly the type named, and the exact type is found first from then on.
+    EXPECT_EQ(eval("tostring(added)").asString(), "UIImage (b)");
+    EXPECT_TRUE(eval("btn:GetComponent(\"UIImage\") == added").asBool());
+    EXPECT_TRUE(eval("btn:GetComponent(\"Image\") == asImage").asBool());
 }
 
 }  // namespace

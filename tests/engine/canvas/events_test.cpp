@@ -6,6 +6,7 @@
 
 #include "engine/canvas/event_system.h"
 #include "tests/support/canvas_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace canvas_test {
 namespace {
@@ -27,6 +28,13 @@ struct Up : engine::Component, PointerUpHandler {
 struct Click : engine::Component, PointerClickHandler {
     void onPointerClick(PointerEvent& e) override { note(*this, "click", e); }
 };
+// A down handler that takes the click away.
+struct Veto : engine::Component, PointerDownHandler {
+    void onPointerDown(PointerEvent& e) override {
+        note(*this, "veto", e);
+        e.eligibleForClick = false;
+    }
+};
 struct Hover : engine::Component, PointerEnterHandler, PointerExitHandler {
     void onPointerEnter(PointerEvent& e) override { note(*this, "enter", e); }
     void onPointerExit(PointerEvent& e) override { note(*this, "exit", e); }
@@ -42,12 +50,30 @@ struct Drag : engine::Component,
     void onEndDrag(PointerEvent& e) override { note(*this, "end", e); }
 };
 
+// Fails in every pointer handler it has, after noting the call.
+struct Faulty : engine::Component,
+                PointerDownHandler,
+                PointerUpHandler,
+                PointerClickHandler,
+                PointerExitHandler {
+    void onPointerDown(PointerEvent& e) override { fail("down", e); }
+    void onPointerUp(PointerEvent& e) override { fail("up", e); }
+    void onPointerClick(PointerEvent& e) override { fail("click", e); }
+    void onPointerExit(PointerEvent& e) override { fail("exit", e); }
+    void fail(const char* what, const PointerEvent& e) {
+        note(*this, what, e);
+        throw std::runtime_error(std::string("broken ") + what);
+    }
+    std::string typeName() const override { return "Faulty"; }
+};
+
 struct Story {
     const char* name;
     // The screen, built in a 64x64 canvas: see EventsTest::build.
     const char* scene;
     // "m x y" moves the mouse, "d" and "u" press and release its left button, "t" waits a
-    // frame; every step is one frame.
+    // frame; each of these is one frame. "dt s" makes the frames after it s seconds long and
+    // "mc s" sets the multi-click time; neither takes a frame.
     const char* steps;
     const char* expected;
 };
@@ -61,8 +87,8 @@ class EventsTest : public CanvasTest, public ::testing::WithParamInterface<Story
     void SetUp() override {
         CanvasTest::SetUp();
         journal = &log;
-        auto& es = world->createObject("events").addComponent<EventSystem>();
-        es.pixelDragThreshold = 10;
+        events = &world->createObject("events").addComponent<EventSystem>();
+        events->pixelDragThreshold = 10;
     }
     void TearDown() override {
         journal = nullptr;
@@ -73,6 +99,7 @@ class EventsTest : public CanvasTest, public ::testing::WithParamInterface<Story
     //  "passthrough": the same, "high" not a pointer target.
     //  "chain": "button" (click only, 0..64) holding "icon" (down only, 10..30 square).
     //  "drag": "panel" (drag handler and click, 0..64) holding "item" (down, up, click; 0..32).
+    //  "veto": "low" as in "overlap" with a down handler that clears eligibleForClick.
     void build(const std::string& scene) {
         auto& root = makeCanvas().sceneObject();
         auto handlers = [](engine::SceneObject& o, bool down, bool up, bool click) {
@@ -88,6 +115,10 @@ class EventsTest : public CanvasTest, public ::testing::WithParamInterface<Story
             low.sceneObject().addComponent<Hover>();
             high.sceneObject().addComponent<Hover>();
             if (scene == "passthrough") high.setRaycastTarget(false);
+        } else if (scene == "veto") {
+            auto& low = image(root, "low", {0, 0, 40, 40}, {1, 0, 0, 1});
+            low.sceneObject().addComponent<Veto>();
+            handlers(low.sceneObject(), false, true, true);
         } else if (scene == "chain") {
             auto& button = image(root, "button", {0, 0, 64, 64}, {1, 1, 1, 1});
             handlers(button.sceneObject(), false, false, true);
@@ -104,7 +135,16 @@ class EventsTest : public CanvasTest, public ::testing::WithParamInterface<Story
     void run(const std::string& steps) {
         std::istringstream in(steps);
         std::string op;
+        double dt = 1.0 / 30;
         while (in >> op) {
+            if (op == "dt") {
+                in >> dt;
+                continue;
+            }
+            if (op == "mc") {
+                in >> events->multiClickTime;
+                continue;
+            }
             if (op == "m") {
                 float x, y;
                 in >> x >> y;
@@ -114,7 +154,7 @@ class EventsTest : public CanvasTest, public ::testing::WithParamInterface<Story
             } else if (op == "u") {
                 engine::inject::mouseButton(0, false);
             }
-            frame();
+            frame(dt);
         }
     }
     std::string joined() const {
@@ -123,6 +163,7 @@ class EventsTest : public CanvasTest, public ::testing::WithParamInterface<Story
         return s;
     }
     std::vector<std::string> log;
+    EventSystem* events = nullptr;
 };
 
 TEST_P(EventsTest, Story) {
@@ -149,11 +190,70 @@ INSTANTIATE_TEST_SUITE_P(
               "icon:down button:click"},
         Story{"doubleClickCounts", "overlap", "m 10 10 d u d u",
               "low:enter low:down low:up low:click low:down low:up low:click2"},
+        // Frames of a quarter second keep the times exact: the presses lie 0.5 s apart.
+        Story{"secondClickJustInsideTheMultiClickTimeCounts", "overlap",
+              "dt 0.25 mc 0.5001 m 10 10 d u d u",
+              "low:enter low:down low:up low:click low:down low:up low:click2"},
+        Story{"secondClickAtExactlyTheMultiClickTimeIsANewOne", "overlap",
+              "dt 0.25 mc 0.5 m 10 10 d u d u",
+              "low:enter low:down low:up low:click low:down low:up low:click"},
+        Story{"clickTakenAwayByAHandlerIsNotSent", "veto", "m 10 10 d u", "low:veto low:up"},
         Story{"belowTheDragThresholdStillClicks", "drag", "m 10 10 d m 15 15 u",
               "item:down panel:init item:up item:click"},
         Story{"dragBeyondTheThresholdTakesThePress", "drag", "m 10 10 d m 15 10 m 21 10 m 30 10 u",
-              "item:down panel:init panel:begin item:up panel:drag panel:drag panel:end"}),
+              "item:down panel:init panel:begin item:up panel:drag panel:drag panel:end"},
+        Story{"dragOfExactlyTheThresholdBegins", "drag", "m 10 10 d m 20 10 u",
+              "item:down panel:init panel:begin item:up panel:drag panel:end"},
+        Story{"dragJustShortOfTheThresholdStillClicks", "drag", "m 10 10 d m 19.9 10 u",
+              "item:down panel:init item:up item:click"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CanvasTest, AFailingHandlerIsReportedAndThePointersUpdateGoesOn) {
+    testing_support::LogCapture capture;
+    std::vector<std::string> log;
+    journal = &log;
+    auto& es = world->createObject("events").addComponent<EventSystem>();
+    auto& root = makeCanvas().sceneObject();
+    auto& bad = image(root, "bad", {0, 0, 32, 64}, {1, 0, 0, 1}).sceneObject();
+    bad.addComponent<Faulty>();
+    bad.addComponent<Click>();  // beside the failing one: still called
+    auto& other = image(root, "other", {32, 0, 32, 64}, {0, 1, 0, 1}).sceneObject();
+    other.addComponent<Hover>();
+
+    engine::inject::mouseMove(10, 10);
+    frame();
+    engine::inject::mouseButton(0, true);
+    frame();
+    const PointerEvent* p = es.pointer(-1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pointerPress.get(), &bad) << "the press was recorded after the failure";
+    EXPECT_EQ(p->clickCount, 1);
+    engine::inject::mouseButton(0, false);
+    frame();
+    EXPECT_EQ(p->pointerPress.get(), nullptr);
+    EXPECT_FALSE(p->eligibleForClick);
+    engine::inject::mouseMove(40, 10);
+    frame();
+    EXPECT_EQ(p->pointerEnter.get(), &other);
+    EXPECT_EQ(log, (std::vector<std::string>{"bad:down", "bad:up", "bad:click", "bad:click",
+                                             "bad:exit", "other:enter"}));
+    // The canvas, still under the pointer, and the new object; the failing one has left.
+    ASSERT_EQ(p->hovered.size(), 2u);
+    EXPECT_EQ(p->hovered[0].get(), &root);
+    EXPECT_EQ(p->hovered[1].get(), &other);
+
+    // One report per failed call, naming the handler and the object.
+    std::vector<std::string> reports;
+    for (const auto& m : capture.entries())
+        if (m.kind == engine::LogKind::Exception) reports.push_back(m.text + " | " + m.stack);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "broken down | Faulty.onPointerDown on 'canvas/bad'",
+                           "broken up | Faulty.onPointerUp on 'canvas/bad'",
+                           "broken click | Faulty.onPointerClick on 'canvas/bad'",
+                           "broken exit | Faulty.onPointerExit on 'canvas/bad'",
+                       }));
+    journal = nullptr;
+}
 
 TEST_F(CanvasTest, TouchesArePointersOfTheirOwnAndReportWhatTheySaw) {
     std::vector<std::string> log;

@@ -4,8 +4,11 @@
 #include <algorithm>
 
 #include "engine/canvas/fonts.h"
+#include "engine/canvas/layout.h"
 #include "engine/text/utf8.h"
 #include "tests/support/canvas_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/resident_memory.h"
 
 namespace canvas_test {
 namespace {
@@ -102,6 +105,62 @@ TEST_F(TextWidgetTest, MeshHasFourVerticesPerCharacterWithMarkupAsZeroSizeQuads)
     EXPECT_GT(size(4).x, 0);
     EXPECT_EQ(size(10), (Vector2{20, 10}));  // the quad tag's box, at its "<"
     for (int rest = 11; rest < characters; ++rest) EXPECT_EQ(size(rest), (Vector2{0, 0}));
+}
+
+TEST_F(TextWidgetTest, OnlyQuadsThatCoverSomethingGoToTheDevice) {
+    auto& canvas = makeCanvas();
+    auto& t = text(canvas.sceneObject(), "v", {0, 0, 160, 48}, "a<b>b</b> <quad size=10 width=2/>");
+    frame();
+    // The mesh keeps a quad per character; the glyphs of "a" and "b" and the inline box are
+    // drawn, the markup and the space are not.
+    EXPECT_EQ(t.mesh().currentVertCount(), 4 * 33);
+    EXPECT_EQ(CanvasSystem::current()->vertices(), 4 * 3);
+}
+
+TEST_F(TextWidgetTest, AnOverlongTextIsCutAtTheBoundWithOneWarningNamingIt) {
+    testing_support::LogCapture log;
+    auto& canvas = makeCanvas();
+    std::string s;
+    while (s.size() < 5 * (Text::kMaxCharacters / 3 + 100)) s += "买a ";  // 3 chars, 5 bytes
+    auto& t = text(canvas.sceneObject(), "chat", {0, 0, 160, 48}, s);
+    t.setVerticalOverflow(VerticalOverflow::Overflow);
+    frame();
+    frame();
+    const int bound = int(Text::kMaxCharacters);
+    EXPECT_EQ(t.generator().vertexCount(), 4 * bound + 4);
+    EXPECT_EQ(t.mesh().currentVertCount(), 4 * bound);
+    EXPECT_GT(t.preferredHeight(), 48);
+    EXPECT_EQ(log.count(engine::LogKind::Warning), 1u);
+    EXPECT_TRUE(log.contains("'canvas/chat'"));
+    t.setText(s + "!");
+    frame();
+    EXPECT_EQ(log.count(engine::LogKind::Warning), 2u) << "a new text is warned about anew";
+    // Within the bound nothing is cut or warned.
+    t.setText(s.substr(0, std::size_t(engine::text::utf8::byteOffset(s, Text::kMaxCharacters))));
+    frame();
+    EXPECT_EQ(t.mesh().currentVertCount(), 4 * bound);
+    EXPECT_EQ(log.count(engine::LogKind::Warning), 2u);
+}
+
+// The chat's style: a text that grows with its content, its height fitted each frame.
+TEST_F(TextWidgetTest, AHugeMarkedUpTextIsLaidOutOnceInBoundedMemory) {
+    if (!testing_support::kMemoryMeasurable)
+        GTEST_SKIP() << "a sanitizer's allocator makes resident memory meaningless";
+    testing_support::LogCapture quiet;
+    auto& canvas = makeCanvas();
+    std::string s;
+    while (s.size() < 4'000'000) s += "<color=#ff0000><color=#00ff00>ab</color></color> ";
+    auto& t = text(canvas.sceneObject(), "chat", {0, 0, 160, 48}, "");
+    t.setVerticalOverflow(VerticalOverflow::Overflow);
+    t.sceneObject().addComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    const long before = testing_support::residentKiB();
+    ASSERT_TRUE(testing_support::resetPeakResident());
+    t.setText(std::move(s));
+    for (int i = 0; i < 5; ++i) frame();
+    const long grown = testing_support::peakResidentKiB() - before;
+    EXPECT_LT(grown, 128 * 1024) << grown << " KiB";
+    EXPECT_EQ(t.rebuildCount(), 1) << "an unchanged text is not laid out again";
+    EXPECT_LT(CanvasSystem::current()->vertices(), t.mesh().currentVertCount() / 2);
 }
 
 TEST_F(TextWidgetTest, LayoutIsInCanvasUnitsAtTheScaleFactorAndSnapsToPixels) {

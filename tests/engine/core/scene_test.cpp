@@ -26,6 +26,12 @@ class Configured : public engine::Component {
     }
 };
 
+// A small hierarchy for lookups by type name.
+struct Shape : engine::Component {};
+struct Square : Shape {};
+struct Circle : Shape {};
+struct Loose : engine::Component {};
+
 void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
@@ -116,4 +122,38 @@ TEST_F(SceneTest, BadScenesFailClearlyAndLeaveTheLoadedSceneAlone) {
           R"({"objects": [{"name": "x", "components": [{"type": "Configured", "cnt": 1}]}]})");
     EXPECT_THROW(engine.loadScene("BadField"), std::runtime_error);
     EXPECT_NE(engine.find("Driver"), nullptr);
+}
+
+TEST_F(SceneTest, ComponentsByTypeNameFindTheTypeThenOneDerivedFromIt) {
+    engine.registry().add<Shape>("Shape");
+    engine.registry().add<Square>("Square");
+    engine.registry().add<Circle>("Circle");
+    auto& mixed = engine.createObject("mixed");
+    auto& loose = mixed.addComponent<Loose>();
+    auto& square = mixed.addComponent<Square>();
+    auto& shape = mixed.addComponent<Shape>();
+    auto& derived = engine.createObject("derived");
+    auto& circle = derived.addComponent<Circle>();
+    derived.addComponent<Square>();
+    struct Row {
+        engine::SceneObject* object;
+        const char* type;
+        engine::Component* want;
+    };
+    const Row rows[] = {
+        {&mixed, "Shape", &shape},  // the type itself before a derived one met first
+        {&mixed, "Square", &square},
+        {&mixed, "Loose", &loose},     // not registered: by its own name only
+        {&derived, "Shape", &circle},  // the first derived one, in component order
+        {&derived, "Circle", &circle},
+        {&mixed, "Circle", nullptr},  // a base never stands for a derived type
+        {&derived, "Component", nullptr},
+        {&derived, "Nope", nullptr},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.object->getComponent(std::string_view(r.type)), r.want)
+            << r.object->name() << " " << r.type;
+    // A destroyed component no longer counts.
+    circle.destroy();
+    EXPECT_EQ(derived.getComponent(std::string_view("Shape")), derived.getComponent<Square>());
 }
