@@ -38,7 +38,8 @@ std::string usage() {
            "  --app-version V       the application version (default 1.0.0)\n"
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop after S seconds of game time\n"
-           "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs)\n"
+           "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs; at least\n"
+           "                        0.0001)\n"
            "  --input-script FILE   play the scripted input of FILE (app/input_script.h)\n"
            "  --shot-dir DIR        where the input script's shots go (default .)\n"
            "  --help                this text\n" +
@@ -81,7 +82,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.seconds = number<double>(a, value());
         } else if (a == "--fixed-dt") {
             o.fixedDt = number<double>(a, value());
-            if (o.fixedDt <= 0) throw std::invalid_argument("--fixed-dt must be above 0");
+            // A step so small that adding it leaves the clock where it was would never reach
+            // --seconds; a tenth of a millisecond is far below any frame a game meets.
+            if (o.fixedDt < kMinFixedDt)
+                throw std::invalid_argument("--fixed-dt must be at least 0.0001 seconds");
         } else if (a.starts_with("-")) {
             throw std::invalid_argument("unknown option '" + a + "'");
         } else if (o.package.empty()) {

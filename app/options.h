@@ -27,6 +27,9 @@ struct Options {
     DevOptions dev;
 };
 
+// The smallest --fixed-dt step.
+inline constexpr double kMinFixedDt = 1e-4;
+
 // Parses argv; throws std::invalid_argument with a message for the user.
 Options parseOptions(const std::vector<std::string>& args);
 std::string usage();
