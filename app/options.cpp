@@ -46,6 +46,11 @@ std::string usage() {
            graphicsUsage() + devUsage();
 }
 
+bool boundedRun(const Options& o) {
+    return o.frames > 0 || o.seconds > 0 || o.headless || o.graphics.headless ||
+           o.graphics.renderer == Renderer::Null || !o.dev.testDir.empty();
+}
+
 Options parseOptions(const std::vector<std::string>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -30,6 +30,10 @@ struct Options {
 // The smallest --fixed-dt step.
 inline constexpr double kMinFixedDt = 1e-4;
 
+// A run that ends by itself (a frame or time limit, no screen, or the game's tests) rather than
+// when a person closes its window.
+bool boundedRun(const Options& o);
+
 // Parses argv; throws std::invalid_argument with a message for the user.
 Options parseOptions(const std::vector<std::string>& args);
 std::string usage();

@@ -105,3 +105,24 @@ TEST(PlayerOptions, RejectsBadGraphicsOptions) {
         }
     }
 }
+
+// Which runs end by themselves, and so stop at a broken start-up instead of staying open with
+// the error on screen.
+TEST(PlayerOptions, BoundedRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        bool bounded;
+    };
+    for (auto& c : std::vector<Case>{
+             {{"p"}, false},
+             {{"--window", "p"}, false},
+             {{"--watch", "p"}, false},
+             {{"--frames", "3", "p"}, true},
+             {{"--seconds", "2", "p"}, true},
+             {{"--headless", "p"}, true},
+             {{"--renderer", "null", "p"}, true},
+             {{"--run-tests", "t", "p"}, true},
+         }) {
+        EXPECT_EQ(boundedRun(parseOptions(c.args)), c.bounded) << testing::PrintToString(c.args);
+    }
+}
