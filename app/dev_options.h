@@ -10,10 +10,13 @@
 namespace player {
 
 struct DevOptions {
-    std::optional<bool> development;  // --dev / --no-dev; unset: by the platform
-    bool watch = false;               // --watch
-    bool watchPoll = false;           // --watch-poll: scan instead of the kernel's notices
-    std::string testDir;              // --run-tests DIR
+    std::optional<bool> development;     // --dev / --no-dev; unset: by the platform
+    bool watch = false;                  // --watch
+    bool watchPoll = false;              // --watch-poll: scan instead of the kernel's notices
+    std::string testDir;                 // --run-tests DIR
+    std::string testFilter;              // --filter TEXT
+    int shardIndex = 1, shardCount = 1;  // --shard K/N
+    std::string junit;                   // --junit FILE
 };
 
 // A development run shows script errors on screen: on the desktop identities unless turned

@@ -103,7 +103,11 @@ RunAids startRunAids(const player::Options& o, engine::Engine& e, engine::Device
         aids.input = std::make_unique<player::InputScript>(e, device, o.inputScript, o.shotDir);
     if (!o.dev.testDir.empty())
         aids.tests = std::make_unique<Ambrel::devtools::TestRunner>(
-            e, Ambrel::devtools::TestOptions{.dir = o.dev.testDir});
+            e, Ambrel::devtools::TestOptions{.dir = o.dev.testDir,
+                                             .filter = o.dev.testFilter,
+                                             .shard = {o.dev.shardIndex, o.dev.shardCount},
+                                             .junit = o.dev.junit,
+                                             .shotDir = o.shotDir});
     if (player::developmentRun(o.dev, p.identity))
         aids.overlay = std::make_unique<Ambrel::devtools::ErrorOverlay>(e);
     if (o.dev.watch) {
@@ -122,6 +126,10 @@ int finishRun(const RunAids& aids, engine::Engine& e, const engine::Platform& p)
                               " frames");
     engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
     engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
+    if (aids.tests && !aids.tests->done())
+        aids.tests->stop(aids.startup->stoppedRun() ? "the game did not start"
+                         : e.quitting()             ? "the run was ended before the tests"
+                                        : "the run reached its --frames or --seconds limit");
     if (aids.startup->stoppedRun()) {
         std::fprintf(stderr, "ambrel: the game did not start: %s\n",
                      aids.startup->failure().c_str());

@@ -101,6 +101,9 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
     checkGraphicsOptions(o.graphics);
+    if (o.dev.testDir.empty() &&
+        (!o.dev.testFilter.empty() || o.dev.shardCount > 1 || !o.dev.junit.empty()))
+        throw std::invalid_argument("--filter, --shard and --junit are for --run-tests");
     if (!o.apk.empty() && o.platform != engine::RuntimePlatform::Android)
         throw std::invalid_argument("--apk is for --platform android");
     if (!o.help && o.apk.empty() && o.platform == engine::RuntimePlatform::Android)
