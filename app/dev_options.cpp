@@ -40,6 +40,10 @@ bool parseDevOption(DevOptions& d, const std::vector<std::string>& args, std::si
     } else if (a == "--run-tests") {
         if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a folder");
         d.testDir = args[++i];
+    } else if (a == "--verbose") {
+        d.testLog = true;
+    } else if (a == "--real-time") {
+        d.realTime = true;
     } else if (a == "--filter" || a == "--shard" || a == "--junit") {
         if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
         const std::string& v = args[++i];
@@ -62,11 +66,17 @@ std::string devUsage() {
            "  --watch               restart the game when a script of the package or of the\n"
            "                        data directory changes (--watch-poll: scan for changes)\n"
            "  --run-tests DIR       run the Lua test files of DIR against the package, headless\n"
-           "                        on a stepped clock; exits 1 when a test fails\n"
+           "                        (unless --window) on a stepped clock; exits 1 when a test\n"
+           "                        fails (docs/testing.md)\n"
            "  --filter TEXT         with --run-tests: only the tests whose name holds TEXT\n"
            "  --shard K/N           with --run-tests: the K-th of N slices of the test files\n"
            "                        (the same files on every machine)\n"
-           "  --junit FILE          with --run-tests: the results as JUnit XML\n";
+           "  --junit FILE          with --run-tests: the results as JUnit XML\n"
+           "  --verbose             with --run-tests: the game's log on the terminal as it runs\n"
+           "                        (a failing test shows its part of it anyway)\n"
+           "  --real-time           with --run-tests: the real clock instead of the stepped one\n"
+           "                        (long runs against live servers)\n"
+           "  --shot-dir DIR        with --run-tests: where t.shot's pictures go (default .)\n";
 }
 
 }  // namespace player

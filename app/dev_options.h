@@ -17,6 +17,8 @@ struct DevOptions {
     std::string testFilter;              // --filter TEXT
     int shardIndex = 1, shardCount = 1;  // --shard K/N
     std::string junit;                   // --junit FILE
+    bool testLog = false;                // --verbose: the game's log on the terminal in a test run
+    bool realTime = false;               // --real-time: the real clock in a test run
 };
 
 // A development run shows script errors on screen: on the desktop identities unless turned

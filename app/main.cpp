@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/input_script.h"
 #include "app/options.h"
 #include "app/player_graphics.h"
 #include "app/startup_watch.h"
@@ -43,11 +42,13 @@ void registerComponents(engine::ComponentRegistry& reg) {
 
 void applyTestRunDefaults(player::Options& o) {
     if (o.dev.testDir.empty()) return;
-    // The game's tests run the same on every machine: no window, time stepped by hand.
-    if (o.graphics.renderer != player::Renderer::Null) o.graphics.headless = true;
-    if (o.fixedDt <= 0) o.fixedDt = 1.0 / 30;
+    // The game's tests run the same on every machine: no window, time stepped by hand, unless
+    // a session that people watch (the demo) or a long run against live servers asks.
+    if (o.graphics.renderer != player::Renderer::Null && !o.graphics.window)
+        o.graphics.headless = true;
+    if (o.fixedDt <= 0 && !o.dev.realTime) o.fixedDt = 1.0 / 30;
     // The runner prints its own lines; the game's log is shown under a failing test.
-    engine::messageLog::setStderrSink(false);
+    if (!o.dev.testLog) engine::messageLog::setStderrSink(false);
 }
 
 // The package folder, checked: throws std::invalid_argument naming what is missing.
@@ -86,21 +87,18 @@ void installShellBindings() {
     });
 }
 
-// What joins the frame beside the game: scripted input, the game's tests, the error overlay,
-// the script watcher and the start-up watch.
+// What joins the frame beside the game: the game's tests, the error overlay, the script
+// watcher and the start-up watch.
 struct RunAids {
-    std::unique_ptr<player::InputScript> input;
     std::unique_ptr<Ambrel::devtools::TestRunner> tests;
     std::unique_ptr<Ambrel::devtools::ErrorOverlay> overlay;
     std::unique_ptr<Ambrel::devtools::ScriptWatcher> watcher;
     std::unique_ptr<player::StartupWatch> startup;
 };
 
-RunAids startRunAids(const player::Options& o, engine::Engine& e, engine::Device& device,
-                     const fs::path& package, const engine::Platform& p) {
+RunAids startRunAids(const player::Options& o, engine::Engine& e, const fs::path& package,
+                     const engine::Platform& p) {
     RunAids aids;
-    if (!o.inputScript.empty())
-        aids.input = std::make_unique<player::InputScript>(e, device, o.inputScript, o.shotDir);
     if (!o.dev.testDir.empty())
         aids.tests = std::make_unique<Ambrel::devtools::TestRunner>(
             e, Ambrel::devtools::TestOptions{.dir = o.dev.testDir,
@@ -136,10 +134,6 @@ int finishRun(const RunAids& aids, engine::Engine& e, const engine::Platform& p)
         return 1;
     }
     if (aids.tests) return aids.tests->failed() > 0 || !aids.tests->done() ? 1 : 0;
-    if (aids.input && !aids.input->failure().empty()) {
-        std::fprintf(stderr, "ambrel: %s\n", aids.input->failure().c_str());
-        return 3;
-    }
     return 0;
 }
 
@@ -164,7 +158,7 @@ int run(player::Options o) {
         e, [&] { return limitReached() || e.quitting() || graphics.window().closeRequested(); });
     registerComponents(e.registry());
     e.setResourceRoot(package);
-    RunAids aids = startRunAids(o, e, graphics.device(), package, p);
+    RunAids aids = startRunAids(o, e, package, p);
     e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +

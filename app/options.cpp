@@ -40,8 +40,6 @@ std::string usage() {
            "  --seconds S           stop after S seconds of game time\n"
            "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs; at least\n"
            "                        0.0001)\n"
-           "  --input-script FILE   play the scripted input of FILE (app/input_script.h)\n"
-           "  --shot-dir DIR        where the input script's shots go (default .)\n"
            "  --help                this text\n" +
            graphicsUsage() + devUsage();
 }
@@ -77,8 +75,6 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.graphics.headless = true;
         } else if (parseGraphicsOption(o.graphics, args, i)) {
         } else if (parseDevOption(o.dev, args, i)) {
-        } else if (a == "--input-script") {
-            o.inputScript = value();
         } else if (a == "--shot-dir") {
             o.shotDir = value();
         } else if (a == "--frames") {
@@ -101,9 +97,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
     checkGraphicsOptions(o.graphics);
-    if (o.dev.testDir.empty() &&
-        (!o.dev.testFilter.empty() || o.dev.shardCount > 1 || !o.dev.junit.empty()))
-        throw std::invalid_argument("--filter, --shard and --junit are for --run-tests");
+    if (o.dev.testDir.empty() && (!o.dev.testFilter.empty() || o.dev.shardCount > 1 ||
+                                  !o.dev.junit.empty() || o.dev.testLog || o.dev.realTime))
+        throw std::invalid_argument(
+            "--filter, --shard, --junit, --verbose and --real-time are for --run-tests");
     if (!o.apk.empty() && o.platform != engine::RuntimePlatform::Android)
         throw std::invalid_argument("--apk is for --platform android");
     if (!o.help && o.apk.empty() && o.platform == engine::RuntimePlatform::Android)

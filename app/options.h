@@ -20,8 +20,7 @@ struct Options {
     std::uint64_t frames = 0;   // 0: no limit
     double seconds = 0;         // 0: no limit
     double fixedDt = 0;         // > 0: a stepped clock moved by this much per frame
-    std::string inputScript;    // scripted input played into the window (app/input_script.h)
-    std::string shotDir = ".";  // where its shots go
+    std::string shotDir = ".";  // where the tests' shots go
     bool help = false;
     GraphicsOptions graphics;
     DevOptions dev;

@@ -201,18 +201,45 @@ bool TestRunner::startNextTest(LuaManager& host) {
             finish(false, "the file declares no test");
             return true;
         }
-        for (; test_ < inFile_; ++test_) {
-            auto name = state.callFunction("__ambrel_test.name", {engine::lua::Value(test_ + 1)});
-            name_ = name && !name->empty() ? name->front().asString() : "";
-            if (name_.find(options_.filter) == std::string::npos) continue;
-            auto s = state.callFunction("__ambrel_test.seconds", {engine::lua::Value(test_ + 1)});
-            seconds_ = s && !s->empty() ? s->front().asNumber() : 0;
-            state.callFunction("__ambrel_test.begin", {engine::lua::Value(test_ + 1)});
-            return true;
-        }
+        if (beginInFile(state)) return true;
     }
     name_.clear();
     return false;
+}
+
+std::string TestRunner::testName(engine::lua::State& state, int index) {
+    auto name = state.callFunction("__ambrel_test.name", {engine::lua::Value(index + 1)});
+    return name && !name->empty() ? name->front().asString() : "";
+}
+
+// The loaded file's next test the filter lets through, from test_ on; false when none is left.
+bool TestRunner::beginInFile(engine::lua::State& state) {
+    for (; test_ < inFile_; ++test_) {
+        name_ = testName(state, test_);
+        if (name_.find(options_.filter) == std::string::npos) continue;
+        auto o = state.callFunction("__ambrel_test.options", {engine::lua::Value(test_ + 1)});
+        seconds_ = o && !o->empty() ? o->front().asNumber() : 0;
+        gameErrorsFail_ = !o || o->size() < 2 || (*o)[1].asBool();
+        state.callFunction("__ambrel_test.begin", {engine::lua::Value(test_ + 1)});
+        stage_ = Stage::Running;
+        stageSince_ = engine_.time().time;
+        realSince_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    name_.clear();
+    return false;
+}
+
+// Whether the file's next test builds on the game the one before left ({freshGame = false}).
+bool TestRunner::nextContinuesGame() {
+    auto* host = host_.get();
+    if (gameRestarted_ || !host || !host->lua || !host->lua->isOpen() || inFile_ < 0 ||
+        test_ >= inFile_)
+        return false;
+    auto& state = *host->lua;
+    if (testName(state, test_).find(options_.filter) == std::string::npos) return false;
+    auto o = state.callFunction("__ambrel_test.options", {engine::lua::Value(test_ + 1)});
+    return o && o->size() > 2 && !(*o)[2].asBool();
 }
 
 void TestRunner::run() {
@@ -228,7 +255,7 @@ void TestRunner::run() {
         return;
     }
     auto exceptions = log_.takeExceptions();
-    if (!exceptions.empty()) {
+    if (!exceptions.empty() && gameErrorsFail_) {
         finish(false, "the game logged an exception: " + exceptions.front());
         return;
     }
@@ -276,13 +303,21 @@ void TestRunner::finish(bool ok, std::string why) {
 
 void TestRunner::next() {
     ++test_;
+    name_.clear();
+    try {
+        // What the test before it logged stays: the game's lines are this one's too.
+        if (nextContinuesGame() && beginInFile(*host_->lua)) return;
+    } catch (const std::exception& ex) {
+        return finish(false, ex.what());
+    }
+    // After the game's own restart the lines stay: the restarted game may have begun its boot
+    // before the old one was seen gone, and its boot belongs to the next test.
+    if (!gameRestarted_) log_.clear();
     if (inFile_ < 0 || test_ >= inFile_) {
         ++file_;
         test_ = 0;
         inFile_ = -1;
     }
-    name_.clear();
-    log_.clear();
     if (file_ >= files_.size()) return complete();
     stageSince_ = engine_.time().time;
     if (gameRestarted_ || !host_.get()) {

@@ -31,6 +31,9 @@
 namespace Ambrel {
 class LuaManager;
 }
+namespace engine::lua {
+class State;
+}
 
 namespace Ambrel::devtools {
 
@@ -83,6 +86,9 @@ class TestRunner {
     void frame();
     void boot(LuaManager& host);
     bool startNextTest(LuaManager& host);
+    bool beginInFile(engine::lua::State& state);
+    bool nextContinuesGame();
+    static std::string testName(engine::lua::State& state, int index);
     void run();
     void finish(bool ok, std::string why);
     void next();
@@ -98,6 +104,7 @@ class TestRunner {
     int inFile_ = -1;     // tests in the file, once it was loaded
     std::string name_;    // of the running test
     double seconds_ = 0;  // its own limit; 0: the runner's
+    bool gameErrorsFail_ = true;
     Stage stage_ = Stage::Booting;
     double stageSince_ = 0;
     std::chrono::steady_clock::time_point realSince_, stepSince_;

@@ -1,6 +1,8 @@
 -- The helpers of the game's test files, installed into the game's Lua state by the test runner.
--- A test file calls test(name, function(t) ... end [, {seconds = S}]) (S: the test's time
--- limit, default 60); t offers:
+-- A test file calls test(name, function(t) ... end [, options]); options.seconds is the test's
+-- time limit (default 60), options.gameErrors = true lets the game's exceptions pass (a test of
+-- how errors are shown), options.freshGame = false runs it on in the game the test before it in
+-- the file left (a session whose steps build on each other); t offers:
 --   t.wait(seconds)                    game time
 --   t.frames(n)                        n frames
 --   t.waitFor(fn, seconds, what)       until fn() returns a true value (returned); fails after
@@ -20,9 +22,11 @@
 --   t.clickOn(objectOrPath)            a click at the middle of a canvas object's rectangle
 --   t.key(name)                        a key press and release ("escape", "a", "return", ...)
 --   t.shot(name)                       this frame as SHOTDIR/NN-name.png (NN counts from 01)
---   t.restarts(seconds)                the game restarts itself now (a hot update, say): the
---                                      test passes when it does, and the next one runs in the
---                                      restarted game; fails after seconds (default 30)
+--   t.expectRestart()                  the game may restart itself from now on (a hot update,
+--                                      say): the test passes when it does, and the next one
+--                                      runs in the restarted game
+--   t.restarts(seconds)                t.expectRestart(), then fails if no restart comes
+--                                      within seconds (default 30)
 --   t.find(path)                       engine.SceneObject.Find, failing when it finds nothing
 --   t.expect(cond, message)            fails when cond is false or nil
 --   t.equal(got, want, message)        fails when got ~= want, showing both
@@ -177,6 +181,8 @@ function t.shot(name)
     yield()
 end
 
+function t.expectRestart() native.expectRestart() end
+
 function t.restarts(seconds)
     native.expectRestart()
     t.wait(seconds or 30)
@@ -189,7 +195,9 @@ function test(name, fn, options)
         error("test(name, function(t) ... end [, options]) expects a name, a function and " ..
             "an optional table", 2)
     end
-    M.tests[#M.tests + 1] = { name = name, fn = fn, seconds = options and options.seconds }
+    options = options or {}
+    M.tests[#M.tests + 1] = { name = name, fn = fn, seconds = options.seconds,
+        gameErrors = options.gameErrors == true, freshGame = options.freshGame ~= false }
 end
 
 -- A script's os.exit would end the run with the status it gives and no report.
@@ -213,8 +221,11 @@ function M.name(i)
     return M.tests[i] and M.tests[i].name or ""
 end
 
-function M.seconds(i)
-    return M.tests[i] and M.tests[i].seconds or 0
+-- The test's own time limit (0: the runner's), whether the game's exceptions fail it and
+-- whether it needs a fresh game.
+function M.options(i)
+    local entry = M.tests[i] or {}
+    return tonumber(entry.seconds) or 0, not entry.gameErrors, entry.freshGame ~= false
 end
 
 function M.begin(i)
