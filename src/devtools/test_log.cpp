@@ -4,6 +4,23 @@
 #include <utility>
 
 namespace Ambrel::devtools {
+namespace {
+
+// The game logger's record prefix "[LEVEL][time][caller] ": the kind is shown already, and
+// with the time in it no repeated warning would ever be the same text.
+std::string_view withoutRecordPrefix(std::string_view line) {
+    std::size_t at = 0;
+    for (int group = 0; group < 3; ++group) {
+        if (at >= line.size() || line[at] != '[') return line;
+        auto close = line.find(']', at);
+        if (close == std::string_view::npos) return line;
+        at = close + 1;
+    }
+    if (at < line.size() && line[at] == ' ') ++at;
+    return line.substr(at);
+}
+
+}  // namespace
 
 void TestLog::add(const engine::LogMessage& m) {
     std::lock_guard g(lock_);
@@ -21,7 +38,7 @@ void TestLog::add(const engine::LogMessage& m) {
     }
     if (m.kind == engine::LogKind::Plain) return;
     std::string note = "[" + std::string(engine::logKindName(m.kind)) + "] " +
-                       std::string(m.text.substr(0, m.text.find('\n')));
+                       std::string(withoutRecordPrefix(m.text.substr(0, m.text.find('\n'))));
     for (auto& n : notes_)
         if (n.text == note) {
             ++n.count;

@@ -48,10 +48,13 @@ TEST(TestLog, KeepsWarningsAndErrorsOncePerText) {
     for (int i = 0; i < 500; ++i) add(log, LogKind::Plain, "plain " + std::to_string(i));
     for (int i = 0; i < 4; ++i) add(log, LogKind::Error, "the same error");
     add(log, LogKind::Exception, "boom");
+    // The game logger's records differ in their time alone: one text.
+    add(log, LogKind::Error,
+        "[ERROR][2027-01-04 08:06:59:608][Ambrel.Util-LogError(): ] the same error");
     add(log, LogKind::Warning, "a fourth text");
     add(log, LogKind::Warning, "a fifth text");
     EXPECT_EQ(log.notes(), (std::vector<std::string>{"[Warning] no server list",
-                                                     "[Error] the same error (4 times)",
+                                                     "[Error] the same error (5 times)",
                                                      "[Exception] boom", "... and 2 more"}));
     EXPECT_EQ(log.takeExceptions(), std::vector<std::string>{"boom"});
     EXPECT_TRUE(log.takeExceptions().empty());
