@@ -125,8 +125,9 @@ int finishRun(const RunAids& aids, engine::Engine& e, const engine::Platform& p)
     engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
     engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
     if (aids.tests && !aids.tests->done())
-        aids.tests->stop(aids.startup->stoppedRun() ? "the game did not start"
-                         : e.quitting()             ? "the run was ended before the tests"
+        aids.tests->stop(aids.startup->stoppedRun()
+                             ? "the game did not start: " + aids.startup->failure()
+                         : e.quitting() ? "the run was ended before the tests"
                                         : "the run reached its --frames or --seconds limit");
     if (aids.startup->stoppedRun()) {
         std::fprintf(stderr, "ambrel: the game did not start: %s\n",
