@@ -139,6 +139,11 @@ void TestReport::writeJUnit(const std::filesystem::path& file) const {
     }
     std::error_code ec;
     std::filesystem::rename(partial, file, ec);
+    if (ec) {
+        // Some file systems will not rename over a file: the old report goes first.
+        std::filesystem::remove(file, ec);
+        std::filesystem::rename(partial, file, ec);
+    }
     if (ec)
         throw std::runtime_error("cannot write the JUnit report '" + file.string() +
                                  "': " + ec.message());
