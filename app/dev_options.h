@@ -10,10 +10,15 @@
 namespace player {
 
 struct DevOptions {
-    std::optional<bool> development;  // --dev / --no-dev; unset: by the platform
-    bool watch = false;               // --watch
-    bool watchPoll = false;           // --watch-poll: scan instead of the kernel's notices
-    std::string testDir;              // --run-tests DIR
+    std::optional<bool> development;     // --dev / --no-dev; unset: by the platform
+    bool watch = false;                  // --watch
+    bool watchPoll = false;              // --watch-poll: scan instead of the kernel's notices
+    std::string testDir;                 // --run-tests DIR
+    std::string testFilter;              // --filter TEXT
+    int shardIndex = 1, shardCount = 1;  // --shard K/N
+    std::string junit;                   // --junit FILE
+    bool testLog = false;                // --verbose: the game's log on the terminal in a test run
+    bool realTime = false;               // --real-time: the real clock in a test run
 };
 
 // A development run shows script errors on screen: on the desktop identities unless turned

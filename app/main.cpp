@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/input_script.h"
 #include "app/options.h"
 #include "app/player_graphics.h"
+#include "app/startup_watch.h"
 #include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/canvas/canvas_components.h"
 #include "engine/core/engine.h"
@@ -40,21 +40,28 @@ void registerComponents(engine::ComponentRegistry& reg) {
     Korvane::ui::registerUIComponents(reg);
 }
 
-int run(player::Options o) {
-    const bool testRun = !o.dev.testDir.empty();
-    if (testRun) {
-        // The game's tests run the same on every machine: no window, time stepped by hand.
-        if (o.graphics.renderer != player::Renderer::Null) o.graphics.headless = true;
-        if (o.fixedDt <= 0) o.fixedDt = 1.0 / 30;
-        // The runner prints its own lines; the game's log is shown under a failing test.
-        engine::messageLog::setStderrSink(false);
-    }
+void applyTestRunDefaults(player::Options& o) {
+    if (o.dev.testDir.empty()) return;
+    // The game's tests run the same on every machine: no window, time stepped by hand, unless
+    // a session that people watch (the demo) or a long run against live servers asks.
+    if (o.graphics.renderer != player::Renderer::Null && !o.graphics.window)
+        o.graphics.headless = true;
+    if (o.fixedDt <= 0 && !o.dev.realTime) o.fixedDt = 1.0 / 30;
+    // The runner prints its own lines; the game's log is shown under a failing test.
+    if (!o.dev.testLog) engine::messageLog::setStderrSink(false);
+}
+
+// The package folder, checked: throws std::invalid_argument naming what is missing.
+fs::path checkedPackage(const player::Options& o) {
     fs::path package = fs::absolute(o.package).lexically_normal();
     if (!fs::is_directory(package))
         throw std::invalid_argument("package '" + o.package + "' is not a folder");
     if (!fs::exists(package / "scenes" / "InitScene.json"))
         throw std::invalid_argument("package '" + o.package + "' has no scenes/InitScene.json");
+    return package;
+}
 
+engine::Platform& setUpPlatform(const player::Options& o, const fs::path& package) {
     std::string dataDir = o.dataDir;
     if (dataDir.empty()) dataDir = engine::platform().writableDataDir;
     // On a phone the application's own files are its package; elsewhere the package folder.
@@ -67,6 +74,10 @@ int run(player::Options o) {
     auto& p = engine::platform();
     p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
     p.appVersion = o.appVersion;
+    return p;
+}
+
+void installShellBindings() {
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
     engine::canvas::installCanvasBindings();  // the graphics layer's classes, then the canvas's
     // The debug console's toggles are keys of the game window.
@@ -74,6 +85,64 @@ int run(player::Options o) {
         return engine::input().keyDown(
             k == Ambrel::ConsoleToggleKey::Tab ? engine::keys::Tab : engine::keys::BackQuote);
     });
+}
+
+// What joins the frame beside the game: the game's tests, the error overlay, the script
+// watcher and the start-up watch.
+struct RunAids {
+    std::unique_ptr<Ambrel::devtools::TestRunner> tests;
+    std::unique_ptr<Ambrel::devtools::ErrorOverlay> overlay;
+    std::unique_ptr<Ambrel::devtools::ScriptWatcher> watcher;
+    std::unique_ptr<player::StartupWatch> startup;
+};
+
+RunAids startRunAids(const player::Options& o, engine::Engine& e, const fs::path& package,
+                     const engine::Platform& p) {
+    RunAids aids;
+    if (!o.dev.testDir.empty())
+        aids.tests = std::make_unique<Ambrel::devtools::TestRunner>(
+            e, Ambrel::devtools::TestOptions{.dir = o.dev.testDir,
+                                             .filter = o.dev.testFilter,
+                                             .shard = {o.dev.shardIndex, o.dev.shardCount},
+                                             .junit = o.dev.junit,
+                                             .shotDir = o.shotDir});
+    if (player::developmentRun(o.dev, p.identity))
+        aids.overlay = std::make_unique<Ambrel::devtools::ErrorOverlay>(e);
+    if (o.dev.watch) {
+        aids.watcher = std::make_unique<Ambrel::devtools::ScriptWatcher>(
+            e, Ambrel::devtools::WatchOptions{.package = package, .forcePoll = o.dev.watchPoll});
+        engine::messageLog::plain(std::string("ambrel: watching the scripts (") +
+                                  aids.watcher->method() + ")");
+    }
+    aids.startup = std::make_unique<player::StartupWatch>(e, player::boundedRun(o));
+    return aids;
+}
+
+// The run's exit status, with the reason of a failure as the last line the user sees.
+int finishRun(const RunAids& aids, engine::Engine& e, const engine::Platform& p) {
+    engine::messageLog::plain("ambrel: stopped after " + std::to_string(e.time().frameCount) +
+                              " frames");
+    engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
+    engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
+    if (aids.tests && !aids.tests->done())
+        aids.tests->stop(aids.startup->stoppedRun()
+                             ? "the game did not start: " + aids.startup->failure()
+                         : e.quitting() ? "the run was ended before the tests"
+                                        : "the run reached its --frames or --seconds limit");
+    if (aids.startup->stoppedRun()) {
+        std::fprintf(stderr, "ambrel: the game did not start: %s\n",
+                     aids.startup->failure().c_str());
+        return 1;
+    }
+    if (aids.tests) return aids.tests->failed() > 0 || !aids.tests->done() ? 1 : 0;
+    return 0;
+}
+
+int run(player::Options o) {
+    applyTestRunDefaults(o);
+    fs::path package = checkedPackage(o);
+    auto& p = setUpPlatform(o, package);
+    installShellBindings();
 
     // Made before the engine and gone after it: components release their textures first.
     player::PlayerGraphics graphics(o.graphics);
@@ -90,24 +159,7 @@ int run(player::Options o) {
         e, [&] { return limitReached() || e.quitting() || graphics.window().closeRequested(); });
     registerComponents(e.registry());
     e.setResourceRoot(package);
-    std::unique_ptr<player::InputScript> input;
-    if (!o.inputScript.empty())
-        input =
-            std::make_unique<player::InputScript>(e, graphics.device(), o.inputScript, o.shotDir);
-    std::unique_ptr<Ambrel::devtools::TestRunner> tests;
-    if (testRun)
-        tests = std::make_unique<Ambrel::devtools::TestRunner>(
-            e, Ambrel::devtools::TestOptions{.dir = o.dev.testDir});
-    std::unique_ptr<Ambrel::devtools::ErrorOverlay> overlay;
-    if (player::developmentRun(o.dev, p.identity))
-        overlay = std::make_unique<Ambrel::devtools::ErrorOverlay>(e);
-    std::unique_ptr<Ambrel::devtools::ScriptWatcher> watcher;
-    if (o.dev.watch) {
-        watcher = std::make_unique<Ambrel::devtools::ScriptWatcher>(
-            e, Ambrel::devtools::WatchOptions{.package = package, .forcePoll = o.dev.watchPoll});
-        engine::messageLog::plain(std::string("ambrel: watching the scripts (") +
-                                  watcher->method() + ")");
-    }
+    RunAids aids = startRunAids(o, e, package, p);
     e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
@@ -119,16 +171,7 @@ int run(player::Options o) {
         if (limitReached()) break;
     }
     graphics.finish();
-    engine::messageLog::plain("ambrel: stopped after " + std::to_string(e.time().frameCount) +
-                              " frames");
-    engine::messageLog::plain("ambrel: data directory " + Ambrel::Util::DataPath());
-    engine::messageLog::plain("ambrel: log files in " + Ambrel::logDirectoryFor(p));
-    if (tests) return tests->failed() > 0 || !tests->done() ? 1 : 0;
-    if (input && !input->failure().empty()) {
-        std::fprintf(stderr, "ambrel: %s\n", input->failure().c_str());
-        return 3;
-    }
-    return 0;
+    return finishRun(aids, e, p);
 }
 
 }  // namespace

@@ -38,11 +38,15 @@ std::string usage() {
            "  --app-version V       the application version (default 1.0.0)\n"
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop after S seconds of game time\n"
-           "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs)\n"
-           "  --input-script FILE   play the scripted input of FILE (app/input_script.h)\n"
-           "  --shot-dir DIR        where the input script's shots go (default .)\n"
+           "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs; at least\n"
+           "                        0.0001)\n"
            "  --help                this text\n" +
            graphicsUsage() + devUsage();
+}
+
+bool boundedRun(const Options& o) {
+    return o.frames > 0 || o.seconds > 0 || o.headless || o.graphics.headless ||
+           o.graphics.renderer == Renderer::Null || !o.dev.testDir.empty();
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -71,8 +75,6 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.graphics.headless = true;
         } else if (parseGraphicsOption(o.graphics, args, i)) {
         } else if (parseDevOption(o.dev, args, i)) {
-        } else if (a == "--input-script") {
-            o.inputScript = value();
         } else if (a == "--shot-dir") {
             o.shotDir = value();
         } else if (a == "--frames") {
@@ -81,7 +83,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.seconds = number<double>(a, value());
         } else if (a == "--fixed-dt") {
             o.fixedDt = number<double>(a, value());
-            if (o.fixedDt <= 0) throw std::invalid_argument("--fixed-dt must be above 0");
+            // A step so small that adding it leaves the clock where it was would never reach
+            // --seconds; a tenth of a millisecond is far below any frame a game meets.
+            if (o.fixedDt < kMinFixedDt)
+                throw std::invalid_argument("--fixed-dt must be at least 0.0001 seconds");
         } else if (a.starts_with("-")) {
             throw std::invalid_argument("unknown option '" + a + "'");
         } else if (o.package.empty()) {
@@ -92,6 +97,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
     checkGraphicsOptions(o.graphics);
+    if (o.dev.testDir.empty() && (!o.dev.testFilter.empty() || o.dev.shardCount > 1 ||
+                                  !o.dev.junit.empty() || o.dev.testLog || o.dev.realTime))
+        throw std::invalid_argument(
+            "--filter, --shard, --junit, --verbose and --real-time are for --run-tests");
     if (!o.apk.empty() && o.platform != engine::RuntimePlatform::Android)
         throw std::invalid_argument("--apk is for --platform android");
     if (!o.help && o.apk.empty() && o.platform == engine::RuntimePlatform::Android)

@@ -20,12 +20,18 @@ struct Options {
     std::uint64_t frames = 0;   // 0: no limit
     double seconds = 0;         // 0: no limit
     double fixedDt = 0;         // > 0: a stepped clock moved by this much per frame
-    std::string inputScript;    // scripted input played into the window (app/input_script.h)
-    std::string shotDir = ".";  // where its shots go
+    std::string shotDir = ".";  // where the tests' shots go
     bool help = false;
     GraphicsOptions graphics;
     DevOptions dev;
 };
+
+// The smallest --fixed-dt step.
+inline constexpr double kMinFixedDt = 1e-4;
+
+// A run that ends by itself (a frame or time limit, no screen, or the game's tests) rather than
+// when a person closes its window.
+bool boundedRun(const Options& o);
 
 // Parses argv; throws std::invalid_argument with a message for the user.
 Options parseOptions(const std::vector<std::string>& args);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: the sample game on the Android road against its own local servers, driven
-# through its screens by the scripted session tools/demo/session.txt. A window when a display
-# exists, offscreen otherwise. Leaves a numbered strip of screenshots and says where they, the
+# through its screens by the scripted session tools/demo/session/session_test.lua, which the
+# player runs as it runs the game's own tests. A window when a display exists, offscreen
+# otherwise. Leaves a numbered strip of screenshots and says where they, the
 # data directory and the logs are.
 #
 # usage: tools/demo.sh [BUILD] [--out DIR] [--data DIR] [--size WxH] [--headless] [--update DIR]
@@ -68,14 +69,18 @@ cat > "$data/serverlist.json" <<EOF
  "game": {"name": "晨曦之城", "ip": "127.0.0.1", "port": $game_port}}
 EOF
 echo "demo: game server on 127.0.0.1:$game_port, hot-update server on http://127.0.0.1:$update_port/"
+# The session runs as a test run does, offscreen unless it is told to open the window.
+if [ ${#view[@]} -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    view=(--window)
+fi
 if [ -d "$data/1_0_0/gamelua" ]; then
     echo "demo: files already in place in $data"
 fi
 
 set +e
 ${AMBREL_TARGET_RUN:-} "$player" "${view[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
-    --data-dir "$data" --fixed-dt 0.033333 --seconds 50 \
-    --input-script "$top/tools/demo/session.txt" --shot-dir "$out" "$top/game" 9>&- \
+    --data-dir "$data" --fixed-dt 0.033333 --seconds 90 \
+    --run-tests "$top/tools/demo/session" --verbose --shot-dir "$out" "$top/game" 9>&- \
     2>&1 | tee "$out/run.log"
 status=${PIPESTATUS[0]}
 set -e

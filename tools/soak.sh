@@ -27,8 +27,8 @@ mkdir -p "$data"
 python3 "$top/tools/pack_game.py" "$top/game" "$top/$build/game"
 
 # The demo's game server; it ends with this script (its stdin closes) or on its own a minute
-# after the run should have ended. The game logs in through tools/demo/soak_session.txt and then
-# plays on with its link (chat, heartbeats) until the run ends.
+# after the run should have ended. The game logs in through the test tools/demo/soak/soak_test.lua
+# (on the real clock) and then plays on with its link (chat, heartbeats) until the run ends.
 server_out="$out/game-server.out"
 exec {server_in}> >(python3 "$top/tools/demo/game_server.py" --lifetime $((seconds + 60)) \
     > "$server_out")
@@ -38,9 +38,9 @@ port=$(sed -n 's/^PORT \([0-9]*\).*/\1/p' "$server_out" | head -1)
 echo "{\"game\": {\"name\": \"soak\", \"ip\": \"127.0.0.1\", \"port\": $port}}" \
     > "$data/serverlist.json"
 
-"$top/$build/app/ambrel" --headless --platform android --apk "$top/$build/game/ambrel-sample.apk" \
-    --data-dir "$data" --seconds "$seconds" --input-script "$top/tools/demo/soak_session.txt" \
-    "$top/game" > "$out/player.log" 2>&1 &
+AMBREL_SOAK_SECONDS=$seconds "$top/$build/app/ambrel" --headless --platform android \
+    --apk "$top/$build/game/ambrel-sample.apk" --data-dir "$data" --seconds $((seconds + 120)) \
+    --run-tests "$top/tools/demo/soak" --real-time --verbose "$top/game" > "$out/player.log" 2>&1 &
 player=$!
 trap 'kill $player 2>/dev/null || true; exec {server_in}>&-' EXIT
 echo "soak: ${seconds} s of the sample game (pid $player, server port $port), a sample every" \

@@ -1,20 +1,15 @@
 #include "src/devtools/test_runner.h"
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <tuple>
 
-#include "engine/canvas/canvas.h"
-#include "engine/canvas/rect_transform.h"
-#include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
 #include "engine/lua/bind.h"
-#include "engine/window/window.h"
 #include "src/boot/driver.h"
+#include "src/devtools/test_native.h"
 #include "src/script/lua_manager.h"
 
 namespace fs = std::filesystem;
@@ -26,57 +21,6 @@ extern const char* const kTestingScript;  // testing.lua, compiled in
 namespace {
 
 TestRunner* gCurrent = nullptr;
-constexpr std::size_t kLogTail = 15;  // lines of the game's log shown under a failure
-
-// Fractions of the screen from its top-left corner to the input's pixels from the lower left.
-void pointAt(float fx, float fy) {
-    float w = float(engine::device().screenWidth()), h = float(engine::device().screenHeight());
-    engine::inject::mouseMove(fx * (w - 1), (1 - fy) * (h - 1));
-}
-
-std::optional<std::tuple<float, float>> centreOf(engine::SceneObject* o) {
-    if (!o) return std::nullopt;
-    auto* rt = o->getComponent<engine::canvas::RectTransform>();
-    auto* canvas = engine::canvas::Canvas::of(*o);
-    if (!rt || !canvas) return std::nullopt;
-    auto c = rt->worldCorners();
-    engine::Vector3 mid{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, (c[0].z + c[2].z) / 2};
-    if (auto* cam = canvas->camera()) mid = cam->worldToScreenPoint(mid);
-    float w = float(engine::device().screenWidth()), h = float(engine::device().screenHeight());
-    return std::tuple<float, float>{mid.x / std::max(1.0f, w - 1),
-                                    1 - mid.y / std::max(1.0f, h - 1)};
-}
-
-void bindNative(lua_State* L) {
-    using namespace engine::lua;
-    Module(L, "__ambrel_test_native")
-        .function(
-            "move", +[](float x, float y) { pointAt(x, y); })
-        .function(
-            "button", +[](bool down) { engine::inject::mouseButton(0, down); })
-        .function(
-            "key",
-            +[](const std::string& name) {
-                auto k = engine::keyFromName(name);
-                if (!k) throw std::invalid_argument("unknown key '" + name + "'");
-                engine::inject::key(*k, true);
-                engine::inject::key(*k, false);
-            })
-        .function(
-            "centre", +[](engine::SceneObject* o) { return centreOf(o); })
-        .function(
-            "clock",
-            +[] {
-                static const auto start = std::chrono::steady_clock::now();
-                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                    .count();
-            })
-        .function(
-            "findLog", +[](const std::string& text, int after) {
-                auto* r = TestRunner::current();
-                return r ? r->findLog(text, after) : std::tuple<int, std::string>{0, ""};
-            });
-}
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -86,66 +30,104 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-std::string indent(const std::string& text) {
-    std::string out = "      ";
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out += "      ";
-    }
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += "\n" + l;
     return out;
 }
 
+double wallSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 }  // namespace
+
+std::vector<fs::path> testFiles(const fs::path& dir, TestShard shard) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        throw std::invalid_argument("test folder '" + dir.string() + "' is not a folder");
+    std::vector<fs::path> all;
+    for (auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".lua" && e.is_regular_file(ec))
+            all.push_back(fs::absolute(e.path()).lexically_normal());
+    std::sort(all.begin(), all.end());
+    if (all.empty())
+        throw std::invalid_argument("test folder '" + dir.string() + "' holds no .lua test file");
+    std::vector<fs::path> slice;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (int(i % std::size_t(shard.count)) + 1 == shard.index) slice.push_back(all[i]);
+    return slice;
+}
 
 TestRunner* TestRunner::current() {
     return gCurrent;
 }
 
 TestRunner::TestRunner(engine::Engine& engine, TestOptions options)
-    : engine_(engine), options_(std::move(options)) {
-    std::error_code ec;
-    if (!fs::is_directory(options_.dir, ec))
-        throw std::invalid_argument("test folder '" + options_.dir.string() + "' is not a folder");
-    for (auto& e : fs::directory_iterator(options_.dir, ec))
-        if (e.path().extension() == ".lua" && e.is_regular_file(ec))
-            files_.push_back(fs::absolute(e.path()).lexically_normal());
-    std::sort(files_.begin(), files_.end());
-    if (files_.empty())
-        throw std::invalid_argument("test folder '" + options_.dir.string() +
-                                    "' holds no .lua test file");
+    : engine_(engine), options_(std::move(options)), report_(options_.out) {
+    files_ = testFiles(options_.dir, options_.shard);
     gCurrent = this;
-    listener_ = engine::messageLog::addListener(engine::ListenerScope::AnyThread,
-                                                [this](const engine::LogMessage& m) { heard(m); });
+    listener_ = engine::messageLog::addListener(
+        engine::ListenerScope::AnyThread, [this](const engine::LogMessage& m) { log_.add(m); });
     // After the input and pointer steps: what a test injects is read in the next frame, as a
     // person's input would be.
     phase_ = engine_.phases().join(engine::FramePhase::Events, engine::PhaseOrder::pointer + 1,
                                    "test runner", [this] { frame(); });
+    readback_ = engine_.phases().join(
+        engine::FramePhase::Present, engine::PhaseOrder::readback, "test shots", [this] {
+            if (pendingShot_.empty()) return;
+            engine::device().writePng(options_.shotDir / pendingShot_);
+            engine::messageLog::plain("test: screenshot " +
+                                      (options_.shotDir / pendingShot_).string());
+            pendingShot_.clear();
+        });
+    guard_ = std::make_unique<TestGuard>(
+        [this] { stop("the process was told to exit (os.exit or exit()) during the run"); });
 }
 
 TestRunner::~TestRunner() {
+    guard_.reset();
     engine::messageLog::removeListener(listener_);
     if (gCurrent == this) gCurrent = nullptr;
 }
 
-void TestRunner::heard(const engine::LogMessage& m) {
-    std::lock_guard g(lock_);
-    if (m.kind == engine::LogKind::Exception) {
-        std::string e(m.text);
-        if (!m.stackTrace.empty()) e += "\n(" + std::string(m.stackTrace) + ")";
-        exceptions_.push_back(std::move(e));
-    }
-    lines_.push_back(std::string(m.text));
+double TestRunner::limit() const {
+    return seconds_ > 0 ? seconds_ : options_.testTimeout;
 }
 
-std::tuple<int, std::string> TestRunner::findLog(const std::string& text, int after) {
-    std::lock_guard g(lock_);
-    for (std::size_t i = std::size_t(std::max(after, 0)); i < lines_.size(); ++i)
-        if (lines_[i].find(text) != std::string::npos) return {int(i) + 1, lines_[i]};
-    return {0, ""};
+// What the limit counts: it is reached when both clocks have passed it.
+double TestRunner::elapsed() const {
+    return std::min(engine_.time().time - stageSince_, wallSince(realSince_));
+}
+
+std::string TestRunner::overdue() const {
+    if (int sig = TestGuard::pendingSignal())
+        return std::string("interrupted by ") + TestGuard::signalName(sig);
+    double ran = wallSince(stepSince_);
+    if (ran > limit())
+        return "the test ran " + std::to_string(int(ran)) +
+               " s of wall time without yielding (its limit is " + std::to_string(int(limit())) +
+               " s)";
+    return {};
+}
+
+void TestRunner::shot(const std::string& name) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.starts_with("."))
+        throw std::invalid_argument("a shot needs a plain name (no folders), got '" + name + "'");
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d-", ++shots_);
+    std::error_code ec;
+    fs::create_directories(options_.shotDir, ec);
+    pendingShot_ = number + name + ".png";
 }
 
 void TestRunner::frame() {
-    if (done_) return;
+    if (done_ || stopped_) return;
+    if (files_.empty())
+        return complete("shard " + std::to_string(options_.shard.index) + "/" +
+                        std::to_string(options_.shard.count) + " holds no test file");
+    if (int sig = TestGuard::pendingSignal())
+        return stop(std::string("interrupted by ") + TestGuard::signalName(sig));
     double now = engine_.time().time;
     auto* host = LuaManager::instance.get();
     switch (stage_) {
@@ -169,12 +151,10 @@ void TestRunner::frame() {
                 return;
             }
             if (now - stageSince_ > options_.startTimeout) {
-                std::string why = "the game did not reach Start within " +
-                                  std::to_string(int(options_.startTimeout)) + " s";
-                std::lock_guard g(lock_);
-                for (auto& e : exceptions_) why += "\n" + e;
-                exceptions_.clear();
-                finish(false, why);
+                name_ = "(starting the game)";
+                finish(false, "the game did not reach Start within " +
+                                  std::to_string(int(options_.startTimeout)) + " s" +
+                                  joined(log_.takeExceptions()));
             }
             return;
         case Stage::Running:
@@ -185,26 +165,33 @@ void TestRunner::frame() {
 
 void TestRunner::boot(LuaManager& host) {
     host_ = &host;
-    {
-        // What the boot logged belongs to this test too; its exceptions fail it.
-        std::lock_guard g(lock_);
-        if (!exceptions_.empty()) {
-            std::string why = "the game logged an exception while it started:";
-            for (auto& e : exceptions_) why += "\n" + e;
-            exceptions_.clear();
-            stage_ = Stage::Running;
-            name_ = files_[file_].filename().string();
-            finish(false, why);
-            return;
-        }
-    }
+    gameRestarted_ = restartExpected_ = false;
     stage_ = Stage::Running;
     stageSince_ = engine_.time().time;
     realSince_ = std::chrono::steady_clock::now();
+    // What the boot logged belongs to this test too; its exceptions fail it.
+    auto exceptions = log_.takeExceptions();
+    if (!exceptions.empty()) {
+        name_ = files_[file_].filename().string();
+        finish(false, "the game logged an exception while it started:" + joined(exceptions));
+        return;
+    }
     try {
         auto& state = *host.lua;
-        bindNative(state.L());
+        bindTestNatives(state.L());
         state.doString(kTestingScript, "@testing.lua");
+        if (!startNextTest(host)) complete();
+    } catch (const std::exception& ex) {
+        if (name_.empty()) name_ = "(loading the file)";
+        finish(false, ex.what());
+    }
+}
+
+// Loads the test file and begins its next test the filter lets through, going on to the next
+// files in the same fresh game while a file has none; false when no test is left.
+bool TestRunner::startNextTest(LuaManager& host) {
+    auto& state = *host.lua;
+    for (; file_ < files_.size(); ++file_, test_ = 0) {
         auto n = state.callFunction("__ambrel_test.load",
                                     {engine::lua::Value(readFile(files_[file_])),
                                      engine::lua::Value("@" + files_[file_].string())});
@@ -212,42 +199,77 @@ void TestRunner::boot(LuaManager& host) {
         if (inFile_ == 0) {
             name_ = "(no tests)";
             finish(false, "the file declares no test");
-            return;
+            return true;
         }
-        auto name = state.callFunction("__ambrel_test.name", {engine::lua::Value(test_ + 1)});
-        name_ = name && !name->empty() ? name->front().asString() : "";
-        state.callFunction("__ambrel_test.begin", {engine::lua::Value(test_ + 1)});
-    } catch (const std::exception& ex) {
-        if (name_.empty()) name_ = "(loading the file)";
-        finish(false, ex.what());
+        if (beginInFile(state)) return true;
     }
+    name_.clear();
+    return false;
+}
+
+std::string TestRunner::testName(engine::lua::State& state, int index) {
+    auto name = state.callFunction("__ambrel_test.name", {engine::lua::Value(index + 1)});
+    return name && !name->empty() ? name->front().asString() : "";
+}
+
+// The loaded file's next test the filter lets through, from test_ on; false when none is left.
+bool TestRunner::beginInFile(engine::lua::State& state) {
+    for (; test_ < inFile_; ++test_) {
+        name_ = testName(state, test_);
+        if (name_.find(options_.filter) == std::string::npos) continue;
+        auto o = state.callFunction("__ambrel_test.options", {engine::lua::Value(test_ + 1)});
+        seconds_ = o && !o->empty() ? o->front().asNumber() : 0;
+        gameErrorsFail_ = !o || o->size() < 2 || (*o)[1].asBool();
+        state.callFunction("__ambrel_test.begin", {engine::lua::Value(test_ + 1)});
+        stage_ = Stage::Running;
+        stageSince_ = engine_.time().time;
+        realSince_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    name_.clear();
+    return false;
+}
+
+// Whether the file's next test builds on the game the one before left ({freshGame = false}).
+bool TestRunner::nextContinuesGame() {
+    auto* host = host_.get();
+    if (gameRestarted_ || !host || !host->lua || !host->lua->isOpen() || inFile_ < 0 ||
+        test_ >= inFile_)
+        return false;
+    auto& state = *host->lua;
+    if (testName(state, test_).find(options_.filter) == std::string::npos) return false;
+    auto o = state.callFunction("__ambrel_test.options", {engine::lua::Value(test_ + 1)});
+    return o && o->size() > 2 && !(*o)[2].asBool();
 }
 
 void TestRunner::run() {
     auto* host = host_.get();
     if (!host || !host->lua || !host->lua->isOpen()) {
-        finish(false, "the game's script host went away during the test");
+        if (restartExpected_) {
+            // The test's own restart: the game it leaves is the next test's.
+            gameRestarted_ = true;
+            finish(true, {});
+        } else {
+            finish(false, "the game's script host went away during the test");
+        }
         return;
     }
-    std::optional<std::string> logged;
-    {
-        std::lock_guard g(lock_);
-        if (!exceptions_.empty()) logged = exceptions_.front();
-    }
-    if (logged) {
-        finish(false, "the game logged an exception: " + *logged);
+    auto exceptions = log_.takeExceptions();
+    if (!exceptions.empty() && gameErrorsFail_) {
+        finish(false, "the game logged an exception: " + exceptions.front());
         return;
     }
     // Game time and the wall clock both: a test waiting on a server in real time must not
     // run out while the stepped clock races ahead.
-    if (engine_.time().time - stageSince_ > options_.testTimeout &&
-        std::chrono::steady_clock::now() - realSince_ >
-            std::chrono::duration<double>(options_.testTimeout)) {
-        finish(false,
-               "timed out after " + std::to_string(int(options_.testTimeout)) + " s of game time");
+    if (elapsed() > limit()) {
+        finish(false, "timed out after " + std::to_string(int(limit())) + " s (" +
+                          std::to_string(int(engine_.time().time - stageSince_)) +
+                          " s of game time, " + std::to_string(int(wallSince(realSince_))) +
+                          " s of wall time)");
         return;
     }
     try {
+        stepSince_ = std::chrono::steady_clock::now();
         auto r = host->lua->callFunction("__ambrel_test.step");
         std::string status = r && !r->empty() ? r->front().asString() : "failed";
         if (status == "passed") finish(true, {});
@@ -258,54 +280,84 @@ void TestRunner::run() {
 }
 
 void TestRunner::finish(bool ok, std::string why) {
-    double took = engine_.time().time - stageSince_;
-    std::string file = files_[file_].filename().string();
-    char secs[32];
-    std::snprintf(secs, sizeof secs, "%.2f", took);
-    if (ok) {
-        ++passed_;
-        std::fprintf(options_.out, "ok    %s: %s (%s s)\n", file.c_str(), name_.c_str(), secs);
-    } else {
-        ++failed_;
-        std::fprintf(options_.out, "FAIL  %s: %s (%s s)\n%s\n", file.c_str(), name_.c_str(), secs,
-                     indent(why).c_str());
-        std::lock_guard g(lock_);
-        std::size_t from = lines_.size() > kLogTail ? lines_.size() - kLogTail : 0;
-        if (from < lines_.size()) std::fprintf(options_.out, "      the game's last log lines:\n");
-        for (std::size_t i = from; i < lines_.size(); ++i)
-            std::fprintf(options_.out, "%s\n", indent("| " + lines_[i]).c_str());
+    TestResult r;
+    r.file = files_[file_].filename().string();
+    r.name = name_;
+    r.passed = ok;
+    r.seconds = stage_ == Stage::Running ? elapsed() : engine_.time().time - stageSince_;
+    r.why = std::move(why);
+    if (!ok) {
+        r.notes = log_.notes();
+        r.tail = log_.tail();
+        r.dropped = log_.dropped();
     }
-    std::fflush(options_.out);
+    report_.add(std::move(r));
+    if (stopped_) return;
+    if (int sig = TestGuard::pendingSignal()) {
+        // The test met the signal: the run stops with it, without starting another.
+        stopped_ = true;
+        return complete(std::string("interrupted by ") + TestGuard::signalName(sig));
+    }
     next();
 }
 
 void TestRunner::next() {
     ++test_;
+    name_.clear();
+    try {
+        // What the test before it logged stays: the game's lines are this one's too.
+        if (nextContinuesGame() && beginInFile(*host_->lua)) return;
+    } catch (const std::exception& ex) {
+        return finish(false, ex.what());
+    }
+    // After the game's own restart the lines stay: the restarted game may have begun its boot
+    // before the old one was seen gone, and its boot belongs to the next test.
+    if (!gameRestarted_) log_.clear();
     if (inFile_ < 0 || test_ >= inFile_) {
         ++file_;
         test_ = 0;
         inFile_ = -1;
     }
-    name_.clear();
-    {
-        std::lock_guard g(lock_);
-        lines_.clear();
-        exceptions_.clear();
-    }
-    if (file_ >= files_.size()) {
-        done_ = true;
-        std::fprintf(options_.out, "%d passed, %d failed\n", passed_, failed_);
-        std::fflush(options_.out);
-        engine_.quit();
+    if (file_ >= files_.size()) return complete();
+    stageSince_ = engine_.time().time;
+    if (gameRestarted_ || !host_.get()) {
+        // The game restarted itself, or is gone: what boots next is fresh.
+        stage_ = Stage::Booting;
+        host_ = nullptr;
         return;
     }
     // A fresh game for the next test, down the restart road.
     stage_ = Stage::Restarting;
-    stageSince_ = engine_.time().time;
-    if (!host_.get()) {
-        stage_ = Stage::Booting;
-    }
     engine_.createObject("Test restart").addComponent<Restart>();
+}
+
+void TestRunner::stop(const std::string& why) {
+    if (done_ || stopped_) return;
+    stopped_ = true;
+    if (name_.empty()) name_ = stage_ == Stage::Running ? "(between tests)" : "(starting the game)";
+    finish(false, why);
+    complete(why);
+}
+
+void TestRunner::complete(const std::string& stoppedBecause) {
+    if (done_) return;
+    std::string because = stoppedBecause;
+    // A filter that lets nothing through is a mistake, not a pass (an empty shard is not).
+    if (because.empty() && passed() + failed() == 0 && !options_.filter.empty()) {
+        because = "no test name holds \"" + options_.filter + "\"";
+        stopped_ = true;
+    }
+    done_ = !stopped_;
+    report_.close(because);
+    if (!options_.junit.empty()) {
+        try {
+            report_.writeJUnit(options_.junit);
+        } catch (const std::exception& ex) {
+            std::fprintf(options_.out, "%s\n", ex.what());
+        }
+    }
+    stopped_ = true;
+    engine_.quit();
 }
 
 }  // namespace Ambrel::devtools

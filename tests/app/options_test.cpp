@@ -29,8 +29,11 @@ TEST(PlayerOptions, RejectsBadInputWithAMessage) {
              {{"--platform", "amiga", "p"}, "unknown platform 'amiga'"},
              {{"--frames", "ten", "p"}, "--frames expects a non-negative number, got 'ten'"},
              {{"--frames", "-1", "p"}, "--frames expects a non-negative number, got '-1'"},
-             {{"--fixed-dt", "0", "p"}, "--fixed-dt must be above 0"},
-             {{"--fixed-dt", "-0", "p"}, "--fixed-dt must be above 0"},
+             {{"--fixed-dt", "0", "p"}, "--fixed-dt must be at least 0.0001 seconds"},
+             {{"--fixed-dt", "-0", "p"}, "--fixed-dt must be at least 0.0001 seconds"},
+             // Too small to move the clock: the run would never reach --seconds.
+             {{"--fixed-dt", "1e-300", "p"}, "--fixed-dt must be at least 0.0001 seconds"},
+             {{"--fixed-dt", "0.00009", "p"}, "--fixed-dt must be at least 0.0001 seconds"},
              {{"--seconds", "nan", "p"},
               "--seconds expects a finite non-negative number, got 'nan'"},
              {{"--seconds", "-inf", "p"},
@@ -61,8 +64,8 @@ TEST(PlayerOptions, RejectsBadInputWithAMessage) {
 }
 
 TEST(PlayerOptions, ReadsTheGraphicsOptions) {
-    auto o = parseOptions({"--size", "640x360", "--renderer", "null", "--screenshot",
-                           "s.png", "--screenshot-every", "5", "film", "--no-render-targets",
+    auto o = parseOptions({"--size", "640x360", "--renderer", "null", "--screenshot", "s.png",
+                           "--screenshot-every", "5", "film", "--no-render-targets",
                            "--no-image-effects", "--unsupported-shader", "A/B",
                            "--unsupported-shader", "C", "pkg"});
     EXPECT_EQ(o.graphics.width, 640);
@@ -100,5 +103,26 @@ TEST(PlayerOptions, RejectsBadGraphicsOptions) {
         } catch (const std::invalid_argument& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
+    }
+}
+
+// Which runs end by themselves, and so stop at a broken start-up instead of staying open with
+// the error on screen.
+TEST(PlayerOptions, BoundedRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        bool bounded;
+    };
+    for (auto& c : std::vector<Case>{
+             {{"p"}, false},
+             {{"--window", "p"}, false},
+             {{"--watch", "p"}, false},
+             {{"--frames", "3", "p"}, true},
+             {{"--seconds", "2", "p"}, true},
+             {{"--headless", "p"}, true},
+             {{"--renderer", "null", "p"}, true},
+             {{"--run-tests", "t", "p"}, true},
+         }) {
+        EXPECT_EQ(boundedRun(parseOptions(c.args)), c.bounded) << testing::PrintToString(c.args);
     }
 }

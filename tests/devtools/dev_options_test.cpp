@@ -49,4 +49,24 @@ TEST(DevOptions, WatchAndTestsAreRead) {
     EXPECT_THROW(player::parseOptions({"game", "--run-tests"}), std::invalid_argument);
 }
 
+TEST(DevOptions, CiOptionsOfATestRun) {
+    auto o = parse({"--run-tests", "t", "--filter", "login", "--shard", "3/8", "--junit", "r.xml"});
+    EXPECT_EQ(o.dev.testFilter, "login");
+    EXPECT_EQ(o.dev.shardIndex, 3);
+    EXPECT_EQ(o.dev.shardCount, 8);
+    EXPECT_EQ(o.dev.junit, "r.xml");
+    for (const char* bad : {"0/2", "3/2", "1/0", "2", "1/", "/2", "a/b", "1/2x", "-1/2"}) {
+        try {
+            parse({"--run-tests", "t", "--shard", bad});
+            ADD_FAILURE() << "accepted --shard " << bad;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(),
+                      "--shard expects K/N with 1 <= K <= N, got '" + std::string(bad) + "'");
+        }
+    }
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"--filter", "x"}, {"--shard", "1/2"}, {"--junit", "r.xml"}})
+        EXPECT_THROW(parse(args), std::invalid_argument) << args[0] << " without --run-tests";
+}
+
 }  // namespace
