@@ -1,0 +1,91 @@
+// A package's pictures, fonts and templates are outside input once a hot update can replace
+// them: each hostile file is refused with its name and a reason, in bounded memory, without
+// blocking the main thread.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/canvas/bind/wrap_canvas.h"
+#include "engine/lua/state.h"
+#include "tests/support/canvas_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/resident_memory.h"
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A PNG of w x h transparent RGBA pixels: a few hundred kilobytes declare a picture of hundreds
+// of megabytes.
+void writeBlankPng(const fs::path& file, int w, int h) {
+    testing_support::runOrThrow(
+        {"python3", "-c",
+         "import struct, sys, zlib\n"
+         "w, h = int(sys.argv[2]), int(sys.argv[3])\n"
+         "def chunk(t, d):\n"
+         "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+         "z, row, body = zlib.compressobj(9), bytes(1 + 4 * w), []\n"
+         "for _ in range(h): body.append(z.compress(row))\n"
+         "body.append(z.flush())\n"
+         "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, "
+         "0, 0))\n"
+         "png += chunk(b'IDAT', b''.join(body)) + chunk(b'IEND', b'')\n"
+         "open(sys.argv[1], 'wb').write(png)",
+         file.string(), std::to_string(w), std::to_string(h)});
+}
+
+class PackageFiles : public canvas_test::CanvasTest {
+  protected:
+    fs::path root;
+    std::unique_ptr<engine::lua::State> state;
+
+    void SetUp() override {
+        CanvasTest::SetUp();
+        root = fs::temp_directory_path() / ("ambrel-package-files-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "templates");
+        world->setResourceRoot(root);
+        engine::canvas::installCanvasBindings();
+        state = std::make_unique<engine::lua::State>();
+    }
+    void TearDown() override {
+        state.reset();
+        CanvasTest::TearDown();
+        fs::remove_all(root);
+    }
+    // The error of `code` run protected, or "" when it ran.
+    std::string errorOf(const std::string& code) {
+        auto r = state->doString("local ok, e = pcall(function() " + code +
+                                 " end) return ok and '' or tostring(e)");
+        return r.at(0).asString();
+    }
+    static double startPeak() {
+        testing_support::resetPeakResident();
+        return double(testing_support::residentKiB()) / 1024;
+    }
+    static double peakMiB() { return double(testing_support::peakResidentKiB()) / 1024; }
+};
+
+// 6000x6000 is 137 MiB decoded and once cost several times that at its peak; it is refused by
+// its header now, while a picture within the budget still loads.
+TEST_F(PackageFiles, APictureOverThePixelBudgetIsRefusedBeforeItIsDecoded) {
+    writeBlankPng(root / "huge.png", 6000, 6000);
+    writeBlankPng(root / "fine.png", 300, 200);
+    const double start = startPeak();
+    EXPECT_THAT(errorOf("engine.Sprite.Load('huge.png')"),
+                HasSubstr("huge.png': a picture of 6000x6000 is more than the 16777216 pixels"));
+    const double grew = peakMiB() - start;
+    RecordProperty("peak_growth_mib", std::to_string(grew));
+    if (testing_support::kMemoryMeasurable) {
+        EXPECT_LT(grew, 16) << "MiB";
+    }
+    auto r = state->doString("local s = engine.Sprite.Load('fine.png') return s.width, s.height");
+    EXPECT_EQ(r.at(0).asNumber(), 300);
+    EXPECT_EQ(r.at(1).asNumber(), 200);
+}
+
+}  // namespace
