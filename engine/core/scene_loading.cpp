@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/steps.h"
+#include "engine/platform/contained_name.h"
 #include "engine/platform/utf8_path.h"
 
 namespace engine {
@@ -19,6 +20,10 @@ void dryRun(const ComponentRegistry& reg, const ObjectDesc& desc, const std::str
 }
 
 nlohmann::json readJson(const std::filesystem::path& file) {
+    // A FIFO in the package would hold the main thread until someone wrote to it.
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+        throw std::runtime_error(utf8FromPath(file) + " is not a regular file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + utf8FromPath(file));
     try {
@@ -57,6 +62,10 @@ void Engine::performSceneLoad(const std::string& name) {
 }
 
 std::optional<ObjectDesc> Engine::loadTemplate(const std::string& path) const {
+    // Templates come from the package: a script's path must not reach the rest of the disk.
+    if (!isContainedName(path))
+        throw std::runtime_error("template '" + path +
+                                 "' is not a path inside the package's templates");
     auto file = resourceRoot_ / "templates" / pathFromUtf8(path + ".json");
     if (!std::filesystem::exists(file)) return std::nullopt;
     return ObjectDesc::parse(readJson(file), utf8FromPath(file));

@@ -89,3 +89,33 @@ TEST_F(PackageFiles, APictureOverThePixelBudgetIsRefusedBeforeItIsDecoded) {
 }
 
 }  // namespace
+
+// Names that are no pictures or fonts, and template paths out of the package: each call fails at
+// once with the name and the reason (a FIFO once held the main thread until a writer came,
+// /dev/zero filled the memory).
+TEST_F(PackageFiles, SpecialFilesAndPathsOutOfThePackageAreRefusedAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs and no /dev/zero";
+#else
+    const std::string fifo = (root / "fifo.png").string(), fontFifo = (root / "fifo.ttf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fontFifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "zero.ttf");
+    testing_support::writeFile(root / "outside.json", R"({"name": "outside"})");
+    struct Case {
+        std::string code, says;
+    };
+    const Case cases[] = {
+        {"engine.Sprite.Load('/dev/zero')", "is a device, not a file: /dev/zero"},
+        {"engine.Sprite.Load('fifo.png')", "is a FIFO, not a file: " + fifo},
+        {"engine.Font.Load('fifo.ttf')", "is a FIFO, not a file: " + fontFifo},
+        {"engine.Font.Load('zero.ttf')",
+         "is a device, not a file: " + (root / "zero.ttf").string()},
+        {"engine.Templates.Instantiate('" + (root / "outside").string() + "')",
+         "template '" + (root / "outside").string() + "' is not a path inside the package"},
+        {"engine.Templates.Instantiate('../outside')",
+         "template '../outside' is not a path inside the package"},
+    };
+    for (const auto& c : cases) EXPECT_THAT(errorOf(c.code), HasSubstr(c.says)) << c.code;
+#endif
+}
