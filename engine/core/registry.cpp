@@ -2,8 +2,15 @@
 
 namespace engine {
 
-ObjectDesc ObjectDesc::parse(const nlohmann::json& j, const std::string& where) {
-    if (!j.is_object()) throw std::runtime_error(where + ": a scene object must be a JSON object");
+namespace {
+
+// `path` is the object's own path below the file ("file/root/child"), one string for the whole
+// walk: a copy per level would cost the square of the depth times the names' length.
+ObjectDesc parseAt(const nlohmann::json& j, std::string& path, int depth) {
+    if (!j.is_object()) throw std::runtime_error(path + ": a scene object must be a JSON object");
+    if (depth > kMaxObjectDepth)
+        throw std::runtime_error(path + ": objects nest more than " +
+                                 std::to_string(kMaxObjectDepth) + " levels deep");
     ObjectDesc desc;
     try {
         desc.name = j.at("name").get<std::string>();
@@ -17,12 +24,24 @@ ObjectDesc ObjectDesc::parse(const nlohmann::json& j, const std::string& where) 
                 desc.components.push_back(std::move(cs));
             }
         }
-        if (auto it = j.find("children"); it != j.end())
-            for (auto& c : *it) desc.children.push_back(parse(c, where + "/" + desc.name));
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(where + ": " + e.what());
+        throw std::runtime_error(path + ": " + e.what());
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+        const std::size_t mark = path.size();
+        path += "/";
+        path += desc.name;
+        for (auto& c : *it) desc.children.push_back(parseAt(c, path, depth + 1));
+        path.resize(mark);
     }
     return desc;
+}
+
+}  // namespace
+
+ObjectDesc ObjectDesc::parse(const nlohmann::json& j, const std::string& where) {
+    std::string path = where;
+    return parseAt(j, path, 1);
 }
 
 std::unique_ptr<Component> ComponentRegistry::create(const ComponentDesc& desc,

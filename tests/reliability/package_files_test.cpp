@@ -119,3 +119,46 @@ TEST_F(PackageFiles, SpecialFilesAndPathsOutOfThePackageAreRefusedAtOnce) {
     for (const auto& c : cases) EXPECT_THAT(errorOf(c.code), HasSubstr(c.says)) << c.code;
 #endif
 }
+
+// `depth` objects, each the only child of the one before, named `name` and a number.
+std::string nestedTemplate(int depth, const std::string& name) {
+    std::string out;
+    for (int i = 0; i < depth; ++i)
+        out += R"({"name": ")" + name + std::to_string(i) + R"(", "children": [)";
+    out += R"({"name": "leaf"})";
+    for (int i = 0; i < depth; ++i) out += "]}";
+    return out;
+}
+
+// 50,000 levels once overflowed the stack while being read, and 3,000 levels of long names
+// passed 4 GB (a path string kept per level); both are refused by the depth limit now, in little
+// memory, while a template at the limit still loads with its whole path.
+TEST_F(PackageFiles, TemplatesNestNoDeeperThanTheLimit) {
+    struct Case {
+        const char* file;
+        int depth;
+        std::string name;
+    };
+    const Case deep[] = {{"deep", 50000, "n"}, {"long", 3000, std::string(1000, 'x')}};
+    for (const auto& c : deep) {
+        testing_support::writeFile(root / "templates" / (std::string(c.file) + ".json"),
+                                   nestedTemplate(c.depth, c.name));
+        const double start = startPeak();
+        EXPECT_THAT(errorOf(std::string("engine.Templates.Instantiate('") + c.file + "')"),
+                    HasSubstr(": objects nest more than 256 levels deep"))
+            << c.file;
+        const double grew = peakMiB() - start;
+        RecordProperty(std::string("peak_growth_mib_") + c.file, std::to_string(grew));
+        if (testing_support::kMemoryMeasurable) {
+            EXPECT_LT(grew, 128) << c.file << ", MiB";
+        }
+    }
+    testing_support::writeFile(root / "templates/edge.json", nestedTemplate(255, "e"));
+    auto r = state->doString(R"(
+        local go = engine.Templates.Instantiate('edge')
+        local path = {}
+        for i = 1, 254 do path[i] = 'e' .. i end
+        path[255] = 'leaf'
+        return engine.Templates.Find(go, table.concat(path, '/')) ~= nil)");
+    EXPECT_TRUE(r.at(0).asBool());
+}
