@@ -65,6 +65,8 @@ void SceneObject::setParent(SceneObject* parent) {
     if (parent == parent_) return;
     for (auto* p = parent; p; p = p->parent_)
         if (p == this) throw std::invalid_argument("an object cannot become its own descendant");
+    ++parentChanges_;
+    if (!children_.empty()) ++hierarchyGeneration_;
     std::unique_ptr<SceneObject> self =
         parent_ ? parent_->detachChild(this) : engine_.detachRoot(this);
     parent_ = parent;
@@ -123,6 +125,7 @@ Component* SceneObject::getComponent(std::string_view typeName) const {
 
 void SceneObject::destroy() {
     if (!alive()) return;
+    ++hierarchyGeneration_;
     markDying();
     engine_.markForSweep(this);
 }
