@@ -1,11 +1,10 @@
 #include "engine/gfx/device.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/gfx/png.h"
+#include "engine/io/file.h"
 
 namespace engine {
 namespace {
@@ -138,15 +137,10 @@ int Device::loadShaderFolder(const std::filesystem::path& folder) {
         if (!it->is_regular_file() || it->path().extension() != ".glsl") continue;
         auto rel = it->path().lexically_relative(folder);
         std::string name = (rel.parent_path() / rel.stem()).generic_string();
-        std::ifstream in(it->path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            messageLog::warning("shader file '" + it->path().string() + "' cannot be read");
-            continue;
-        }
         try {
-            registerShader(name, parseShaderFile(text.str()));
+            const auto bytes = readFile(it->path(), kMaxShaderFileBytes);
+            registerShader(name, parseShaderFile(std::string_view(
+                                     reinterpret_cast<const char*>(bytes.data()), bytes.size())));
             ++n;
         } catch (const std::exception& e) {
             messageLog::warning("shader file '" + it->path().string() + "': " + e.what());

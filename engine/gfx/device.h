@@ -80,7 +80,8 @@ class Device {
     // The shader of that name, or nullptr.
     std::shared_ptr<Shader> findShader(std::string_view name) const;
     // Registers every *.glsl below `folder` by its relative path without extension; returns how
-    // many were registered. A file that cannot be read or split is logged and skipped.
+    // many were registered. A file that cannot be read or split, or is larger than
+    // kMaxShaderFileBytes, is logged and skipped.
     int loadShaderFolder(const std::filesystem::path& folder);
 
     GlobalValues& globals() { return globals_; }
@@ -132,6 +133,9 @@ class Device {
     PassLog* log() const { return log_; }
 
     // The shader a material-less pass uses, and the one sprites and meshes fall back to.
+    // A shader file is a few kilobytes; a megabyte is far beyond one and keeps a package's
+    // stray or hostile file from costing the memory of several copies of itself.
+    static constexpr std::uint64_t kMaxShaderFileBytes = 1 << 20;
     static constexpr const char* kCopyShader = "Engine/Copy";
     static constexpr const char* kSpriteShader = "Engine/Sprite";
     static constexpr const char* kColorShader = "Engine/Color";

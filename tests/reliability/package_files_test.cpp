@@ -12,6 +12,7 @@
 #include "tests/support/canvas_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/resident_memory.h"
 
 using ::testing::HasSubstr;
@@ -161,4 +162,25 @@ TEST_F(PackageFiles, TemplatesNestNoDeeperThanTheLimit) {
         path[255] = 'leaf'
         return engine.Templates.Find(go, table.concat(path, '/')) ~= nil)");
     EXPECT_TRUE(r.at(0).asBool());
+}
+
+// A 200 MB shader file once loaded at 1.27 GB; it is skipped by its size now, with a warning
+// naming it, and the package's other shaders still register.
+TEST_F(PackageFiles, AShaderFileOverTheBoundIsSkippedByItsSize) {
+    testing_support::LogCapture log;
+    testing_support::writeFile(root / "shaders/UI/Fine.glsl",
+                               "#pragma fragment\nout vec4 c;\nvoid main() { c = vec4(1); }\n");
+    std::ofstream(root / "shaders/Huge.glsl").close();
+    fs::resize_file(root / "shaders/Huge.glsl", std::uintmax_t(200) << 20);  // sparse
+    const double start = startPeak();
+    EXPECT_EQ(device->loadShaderFolder(root / "shaders"), 1);
+    const double grew = peakMiB() - start;
+    RecordProperty("peak_growth_mib", std::to_string(grew));
+    if (testing_support::kMemoryMeasurable) {
+        EXPECT_LT(grew, 16) << "MiB";
+    }
+    EXPECT_TRUE(device->findShader("UI/Fine"));
+    EXPECT_FALSE(device->findShader("Huge"));
+    EXPECT_TRUE(log.contains((root / "shaders/Huge.glsl").string()));
+    EXPECT_TRUE(log.contains("1048576"));
 }
