@@ -72,6 +72,9 @@ class Device {
     // below 1 or above the device's limit.
     std::shared_ptr<RenderTarget> createRenderTarget(const RenderTargetDesc& desc);
     TargetPool& temporaries() { return pool_; }
+    // What a texture or target holds on the device: 4 bytes a pixel, 8 with a depth buffer.
+    // Every one made is reported to the scripts' collector as native memory.
+    static std::uint64_t heldBytes(const Texture& t);
 
     // --- shaders by name
     // Compiles and registers (replacing one of the same name). A failure is registered as an
@@ -166,6 +169,7 @@ class Device {
     friend class TargetPool;
     // Throws std::logic_error for a released target or one another device made.
     void checkOwn(const RenderTarget* t) const;
+    static void reportHeld(const Texture& t);
     // Before anything is drawn into the current target: a pending discard happens now.
     void prepareTarget();
     void record(DeviceEvent::Kind kind, const Texture* target, const Texture* source = nullptr,

@@ -184,3 +184,21 @@ TEST_F(PackageFiles, AShaderFileOverTheBoundIsSkippedByItsSize) {
     EXPECT_TRUE(log.contains((root / "shaders/Huge.glsl").string()));
     EXPECT_TRUE(log.contains("1048576"));
 }
+
+// Render targets made and dropped without Release, as a script's effect might each frame: the
+// Lua heap barely grows, so only the pixels they hold can tell the collector to run. Once they
+// piled up (3.76 GB by frame 500 at 1280x720); now the collector frees them as it goes.
+TEST_F(PackageFiles, DroppedRenderTargetsAreCollectedInBoundedMemory) {
+    state->doString("collectgarbage() collectgarbage()");
+    const double start = startPeak();
+    state->doString(R"(
+        for i = 1, 400 do
+            local t = engine.RenderTarget.New(640, 360)
+            t:DiscardContents()
+        end)");
+    const double grew = peakMiB() - start;
+    RecordProperty("peak_growth_mib", std::to_string(grew));
+    if (!testing_support::kMemoryMeasurable) GTEST_SKIP() << "memory is not measurable here";
+    // 400 of them hold 352 MiB; a few dozen alive at a time is the collector keeping pace.
+    EXPECT_LT(grew, 96) << "MiB";
+}
