@@ -170,12 +170,14 @@ int Device::loadShaderFolder(const std::filesystem::path& folder) {
 // --- frames -------------------------------------------------------------------------------
 
 void Device::beginFrame() {
+    limitFramesInFlight();
     stats_ = {};
 }
 
 void Device::endFrame() {
     ++frame_;
     pool_.endFrame(frame_);
+    frameEnded();
 }
 
 void Device::setScreenSize(int width, int height) {

@@ -92,10 +92,18 @@ class Device {
     const std::shared_ptr<Material>& spriteMaterial() const { return spriteMaterial_; }
 
     // --- frames
+    // Before the frame's draws: waits, if need be, until at most one earlier frame is still
+    // being drawn by the GPU (kMaxFramesInFlight), so a device that queues without end (a
+    // software rasteriser behind an offscreen buffer, a window without vsync) can neither pile
+    // up frames nor the memory of their commands, and input and screenshots never lag.
     void beginFrame();
-    // Frees temporaries unused for a while; counts the frame.
+    // After the frame is shown: frees temporaries unused for a while; counts the frame, and
+    // marks where its commands end (a fence) and sends them on.
     void endFrame();
     std::uint64_t frame() const { return frame_; }
+    // How many of the frames ended so far the GPU is known to have finished, in order.
+    std::uint64_t completedFrames() const { return completed_; }
+    static constexpr int kMaxFramesInFlight = 2;
     const DeviceStats& stats() const { return stats_; }
 
     int screenWidth() const { return screenWidth_; }
@@ -162,6 +170,13 @@ class Device {
     virtual void drawNow(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                          const Material& material, const DrawState& state) = 0;
     virtual Image readNow(RenderTarget* t) = 0;
+    // The frame `frame()` just ended: a backend that queues work marks it; one that does not
+    // counts it as finished.
+    virtual void frameEnded() { completed_ = frame_; }
+    // Before a frame's draws: a backend that queues work waits until fewer than
+    // kMaxFramesInFlight frames are unfinished (the one starting counts).
+    virtual void limitFramesInFlight() {}
+    void setCompletedFrames(std::uint64_t n) { completed_ = n; }
 
     std::shared_ptr<DeviceShared> shared_;
 
@@ -181,6 +196,7 @@ class Device {
     std::shared_ptr<Material> copyMaterial_, spriteMaterial_;
     int screenWidth_, screenHeight_;
     std::uint64_t frame_ = 0;
+    std::uint64_t completed_ = 0;
     DeviceStats stats_;
     PassLog* log_ = nullptr;
 };
