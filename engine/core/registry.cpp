@@ -1,8 +1,26 @@
 #include "engine/core/registry.h"
 
+#include <utility>
+#include <vector>
+
 namespace engine {
 
 namespace {
+
+// Whether `v` has arrays or objects nested more than `limit` deep, found without recursion: a
+// value nested a hundred thousand deep would overflow the stack of any recursive walk, the
+// copy into the description included.
+bool nestsDeeperThan(const nlohmann::json& v, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> todo{{&v, 0}};
+    while (!todo.empty()) {
+        auto [at, depth] = todo.back();
+        todo.pop_back();
+        if (!at->is_structured()) continue;
+        if (depth >= limit) return true;
+        for (const auto& child : *at) todo.push_back({&child, depth + 1});
+    }
+    return false;
+}
 
 // `path` is the object's own path below the file ("file/root/child"), one string for the whole
 // walk: a copy per level would cost the square of the depth times the names' length.
@@ -19,8 +37,14 @@ ObjectDesc parseAt(const nlohmann::json& j, std::string& path, int depth) {
             for (auto& c : *it) {
                 ComponentDesc cs;
                 cs.type = c.at("type").get<std::string>();
-                for (auto& [k, v] : c.items())
-                    if (k != "type") cs.fields[k] = v;
+                for (auto& [k, v] : c.items()) {
+                    if (k == "type") continue;
+                    if (nestsDeeperThan(v, kMaxFieldDepth))
+                        throw std::runtime_error(path + ": " + cs.type + "." + k +
+                                                 ": the value nests more than " +
+                                                 std::to_string(kMaxFieldDepth) + " levels deep");
+                    cs.fields[k] = v;
+                }
                 desc.components.push_back(std::move(cs));
             }
         }

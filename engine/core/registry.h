@@ -30,6 +30,9 @@ struct ComponentDesc {
 // and far from what the walks over the tree (building, waking, destroying) can take on a
 // thread's stack.
 inline constexpr int kMaxObjectDepth = 256;
+// How deep the arrays and objects of one component field may nest: a colour, a list of names or
+// a table of settings takes a few levels.
+inline constexpr int kMaxFieldDepth = 64;
 
 struct ObjectDesc {
     std::string name;

@@ -133,7 +133,8 @@ std::string nestedTemplate(int depth, const std::string& name) {
 
 // 50,000 levels once overflowed the stack while being read, and 3,000 levels of long names
 // passed 4 GB (a path string kept per level); both are refused by the depth limit now, in little
-// memory, while a template at the limit still loads with its whole path.
+// memory, as is a field nested as deep, while a template at the limit still loads with its
+// whole path.
 TEST_F(PackageFiles, TemplatesNestNoDeeperThanTheLimit) {
     struct Case {
         const char* file;
@@ -154,6 +155,15 @@ TEST_F(PackageFiles, TemplatesNestNoDeeperThanTheLimit) {
             EXPECT_LT(grew, 128) << c.file << ", MiB";
         }
     }
+    // A field nested as deep overflowed the stack too, when it was copied.
+    const std::string deepField(100000, '[');
+    testing_support::writeFile(
+        root / "templates/field.json",
+        R"({"name": "f", "components": [{"type": "RectTransform", "pivot": )" + deepField +
+            std::string(100000, ']') + "}]}");
+    EXPECT_THAT(errorOf("engine.Templates.Instantiate('field')"),
+                HasSubstr("field.json: RectTransform.pivot: the value nests more than 64 levels"));
+
     testing_support::writeFile(root / "templates/edge.json", nestedTemplate(255, "e"));
     auto r = state->doString(R"(
         local go = engine.Templates.Instantiate('edge')
