@@ -67,7 +67,8 @@ TEST_F(FramesInFlight, ALongOffscreenRunStaysFlat) {
     }
     const double grew = double(testing_support::residentKiB() - settled) / 1024;
     RecordProperty("growth_after_frame_500_mib", std::to_string(grew));
-    if (!testing_support::kMemoryMeasurable) GTEST_SKIP() << "memory is not measurable here";
+    if (!testing_support::kMemoryMeasurable)
+        GTEST_SKIP() << "resident memory means nothing under a sanitizer (or on Windows)";
     EXPECT_LT(grew, 8) << "MiB";
 }
 

@@ -208,7 +208,8 @@ TEST_F(PackageFiles, DroppedRenderTargetsAreCollectedInBoundedMemory) {
         end)");
     const double grew = peakMiB() - start;
     RecordProperty("peak_growth_mib", std::to_string(grew));
-    if (!testing_support::kMemoryMeasurable) GTEST_SKIP() << "memory is not measurable here";
+    if (!testing_support::kMemoryMeasurable)
+        GTEST_SKIP() << "resident memory means nothing under a sanitizer (or on Windows)";
     // 400 of them hold 352 MiB; a few dozen alive at a time is the collector keeping pace.
     EXPECT_LT(grew, 96) << "MiB";
 }
