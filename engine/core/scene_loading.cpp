@@ -12,6 +12,9 @@ namespace engine {
 
 namespace {
 
+// As much as any file read whole (the fetch facility's bound): scenes of a game are kilobytes.
+constexpr std::uintmax_t kMaxSceneFileBytes = std::uintmax_t(64) << 20;
+
 // Builds every component of a description once and throws away the result: a scene with an
 // unknown type or a bad field must fail before it replaces anything.
 void dryRun(const ComponentRegistry& reg, const ObjectDesc& desc, const std::string& where) {
@@ -20,10 +23,15 @@ void dryRun(const ComponentRegistry& reg, const ObjectDesc& desc, const std::str
 }
 
 nlohmann::json readJson(const std::filesystem::path& file) {
-    // A FIFO in the package would hold the main thread until someone wrote to it.
+    // A FIFO in the package would hold the main thread until someone wrote to it, and a file
+    // of gigabytes the memory of the parsed tree several times over.
     std::error_code ec;
     if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
         throw std::runtime_error(utf8FromPath(file) + " is not a regular file");
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxSceneFileBytes)
+        throw std::runtime_error(utf8FromPath(file) + " is larger than the " +
+                                 std::to_string(kMaxSceneFileBytes) +
+                                 " bytes a scene or template may hold");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + utf8FromPath(file));
     try {

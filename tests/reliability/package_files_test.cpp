@@ -164,6 +164,12 @@ TEST_F(PackageFiles, TemplatesNestNoDeeperThanTheLimit) {
     EXPECT_THAT(errorOf("engine.Templates.Instantiate('field')"),
                 HasSubstr("field.json: RectTransform.pivot: the value nests more than 64 levels"));
 
+    // And one too large to read whole.
+    std::ofstream(root / "templates/vast.json").close();
+    fs::resize_file(root / "templates/vast.json", std::uintmax_t(100) << 20);  // sparse
+    EXPECT_THAT(errorOf("engine.Templates.Instantiate('vast')"),
+                HasSubstr("vast.json is larger than the 67108864 bytes a scene or template"));
+
     testing_support::writeFile(root / "templates/edge.json", nestedTemplate(255, "e"));
     auto r = state->doString(R"(
         local go = engine.Templates.Instantiate('edge')
