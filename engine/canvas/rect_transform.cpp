@@ -26,14 +26,53 @@ void RectTransform::awake() {
         }
     }
     // Fields read from a file were set before this; place the object by them now.
+    shapeChanged();
     sync();
 }
 
-Rect RectTransform::rect() const {
-    Vector2 parentSize{};
-    if (auto* p = parentRect()) parentSize = p->rect().size();
+void RectTransform::onDestroy() {
+    shapeChanged();
+    Transform::onDestroy();
+}
+
+RectTransform::Stamp RectTransform::now() const {
+    return {shapeGeneration_, SceneObject::hierarchyGeneration(), ownShape_,
+            sceneObject().parentChanges()};
+}
+
+void RectTransform::shapeChanged() {
+    ++ownShape_;
+    if (sceneObject().childCount() > 0) ++shapeGeneration_;
+}
+
+Rect RectTransform::computeRect(const Rect* parent) const {
+    ++rectsComputed_;
+    const Vector2 parentSize = parent ? parent->size() : Vector2{};
     const Vector2 size = Vector2::scale(parentSize, anchorMax_ - anchorMin_) + sizeDelta_;
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+Rect RectTransform::rect() const {
+    if (rectStamp_ == now()) return rect_;
+    // Up to the nearest rectangle whose cache holds (or the top), then down again: a loop, not
+    // a recursion, since a script can nest rectangles far deeper than a stack reaches.
+    static thread_local std::vector<const RectTransform*> chain;
+    chain.clear();
+    const RectTransform* top = this;
+    for (;;) {
+        chain.push_back(top);
+        const RectTransform* p = top->parentRect();
+        if (!p || p->rectStamp_ == p->now()) break;
+        top = p;
+    }
+    const RectTransform* above = chain.back()->parentRect();
+    const Rect* parent = above ? &above->rect_ : nullptr;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->rect_ = (*it)->computeRect(parent);
+        (*it)->rectStamp_ = (*it)->now();
+        parent = &(*it)->rect_;
+    }
+    return rect_;
 }
 
 Vector2 RectTransform::anchorReference() const {
@@ -67,6 +106,7 @@ void RectTransform::sync(bool deep) {
 }
 
 void RectTransform::changed(bool deep) {
+    shapeChanged();
     sync(deep);
 }
 

@@ -9,12 +9,15 @@
 // Transform's localPosition follows from those: setting either moves the other, and when the
 // parent's rectangle changes the anchored position is kept and the local position moves.
 //
-// rect() is computed from the parent chain on every call, so it is always current; the local
-// position catches up with a parent's change at once for setters on this class and in the
+// rect() follows the parent chain, always current, and is cached: it is computed anew only
+// after a rectangle's shape or the hierarchy changed, and then only up to the nearest parent
+// whose cached rectangle still holds, so a deep tree costs no walk to the root per object. The
+// local position catches up with a parent's change at once for setters on this class and in the
 // canvas's layout step for everything else (a resize of the screen, a parent moved by a
 // script). The layout step also tells the object's components when the rectangle's size or
 // position in its own space changed (RectListener).
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -78,8 +81,12 @@ class RectTransform : public Transform {
 
     std::string typeName() const override { return "RectTransform"; }
 
+    // How many rectangles were computed anew (not taken from the cache) in this process.
+    static std::uint64_t rectsComputed() { return rectsComputed_; }
+
   protected:
     void awake() override;
+    void onDestroy() override;
 
   private:
     friend void registerRectTransform(ComponentRegistry&);
@@ -95,6 +102,22 @@ class RectTransform : public Transform {
     bool placed_ = false;
     Rect notified_{};
     bool notifiedOnce_ = false;
+
+    // The cache of rect(): valid while nothing it derives from changed since it was filled.
+    // A change of a rectangle with children moves the shared generation; a leaf's own change
+    // moves its own count only, so building a tree leaf by leaf keeps the caches above.
+    struct Stamp {
+        std::uint64_t shape = 0, hierarchy = 0, ownShape = 0, ownParent = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    Stamp now() const;
+    void shapeChanged();
+    std::uint64_t ownShape_ = 1;
+    Rect computeRect(const Rect* parent) const;
+    mutable Rect rect_{};
+    mutable Stamp rectStamp_{};
+    static inline std::uint64_t shapeGeneration_ = 1;
+    static inline std::uint64_t rectsComputed_ = 0;
 };
 
 void registerRectTransform(ComponentRegistry& registry);

@@ -75,7 +75,8 @@ class Engine {
     // destruction step of that frame, otherwise at once. Throws when the scene is missing.
     void loadScene(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
-    // A template by resource path, or nullopt when there is none.
+    // A template by resource path, or nullopt when there is none. Throws for a path that is
+    // absolute or climbs out of the templates with "..".
     std::optional<ObjectDesc> loadTemplate(const std::string& path) const;
     SceneObject& instantiate(const ObjectDesc& desc, SceneObject* parent = nullptr);
 

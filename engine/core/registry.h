@@ -26,13 +26,22 @@ struct ComponentDesc {
     nlohmann::json fields = nlohmann::json::object();
 };
 
+// How deep scene objects may nest in one scene or template. Far deeper than a screen is built,
+// and far from what the walks over the tree (building, waking, destroying) can take on a
+// thread's stack.
+inline constexpr int kMaxObjectDepth = 256;
+// How deep the arrays and objects of one component field may nest: a colour, a list of names or
+// a table of settings takes a few levels.
+inline constexpr int kMaxFieldDepth = 64;
+
 struct ObjectDesc {
     std::string name;
     bool active = true;
     std::vector<ComponentDesc> components;
     std::vector<ObjectDesc> children;
 
-    // Throws std::runtime_error naming `where` and the faulty piece.
+    // Throws std::runtime_error naming `where` and the faulty piece, also for objects nested
+    // more than kMaxObjectDepth deep.
     static ObjectDesc parse(const nlohmann::json& j, const std::string& where);
 };
 

@@ -5,11 +5,15 @@
 #include <stdexcept>
 
 #include "engine/core/steps.h"
+#include "engine/platform/contained_name.h"
 #include "engine/platform/utf8_path.h"
 
 namespace engine {
 
 namespace {
+
+// As much as any file read whole (the fetch facility's bound): scenes of a game are kilobytes.
+constexpr std::uintmax_t kMaxSceneFileBytes = std::uintmax_t(64) << 20;
 
 // Builds every component of a description once and throws away the result: a scene with an
 // unknown type or a bad field must fail before it replaces anything.
@@ -19,6 +23,15 @@ void dryRun(const ComponentRegistry& reg, const ObjectDesc& desc, const std::str
 }
 
 nlohmann::json readJson(const std::filesystem::path& file) {
+    // A FIFO in the package would hold the main thread until someone wrote to it, and a file
+    // of gigabytes the memory of the parsed tree several times over.
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+        throw std::runtime_error(utf8FromPath(file) + " is not a regular file");
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxSceneFileBytes)
+        throw std::runtime_error(utf8FromPath(file) + " is larger than the " +
+                                 std::to_string(kMaxSceneFileBytes) +
+                                 " bytes a scene or template may hold");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + utf8FromPath(file));
     try {
@@ -57,6 +70,10 @@ void Engine::performSceneLoad(const std::string& name) {
 }
 
 std::optional<ObjectDesc> Engine::loadTemplate(const std::string& path) const {
+    // Templates come from the package: a script's path must not reach the rest of the disk.
+    if (!isContainedName(path))
+        throw std::runtime_error("template '" + path +
+                                 "' is not a path inside the package's templates");
     auto file = resourceRoot_ / "templates" / pathFromUtf8(path + ".json");
     if (!std::filesystem::exists(file)) return std::nullopt;
     return ObjectDesc::parse(readJson(file), utf8FromPath(file));

@@ -18,7 +18,17 @@ SceneObject::~SceneObject() {
 }
 
 std::string SceneObject::path() const {
-    return parent_ ? parent_->path() + "/" + name_ : name_;
+    // Built once at its full length: joining level by level would copy the path at every level.
+    std::size_t length = 0;
+    for (const SceneObject* o = this; o; o = o->parent_) length += o->name_.size() + 1;
+    std::string out(length - 1, '/');
+    std::size_t end = out.size();
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        end -= o->name_.size();
+        out.replace(end, o->name_.size(), o->name_);
+        if (end > 0) --end;
+    }
+    return out;
 }
 
 void SceneObject::setActive(bool on) {
@@ -55,6 +65,8 @@ void SceneObject::setParent(SceneObject* parent) {
     if (parent == parent_) return;
     for (auto* p = parent; p; p = p->parent_)
         if (p == this) throw std::invalid_argument("an object cannot become its own descendant");
+    ++parentChanges_;
+    if (!children_.empty()) ++hierarchyGeneration_;
     std::unique_ptr<SceneObject> self =
         parent_ ? parent_->detachChild(this) : engine_.detachRoot(this);
     parent_ = parent;
@@ -118,6 +130,7 @@ Component* SceneObject::getComponent(std::string_view typeName) const {
 
 void SceneObject::destroy() {
     if (!alive()) return;
+    ++hierarchyGeneration_;
     markDying();
     engine_.markForSweep(this);
 }

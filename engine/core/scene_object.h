@@ -2,6 +2,7 @@
 // A node of the scene: a name, an active flag, children and components. Objects and their
 // components are owned by their parent (or by the engine for a root) and released in the
 // destruction sweep at the end of the frame in which they were destroyed.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ class SceneObject : public Object {
     SceneObject* parent() const { return parent_; }
     // Moves this object under `parent` (nullptr makes it a root of the loaded scene).
     void setParent(SceneObject* parent);
+    // What is derived from the chain of parents can be cached until one of these moves: the
+    // first counts every move of an object with children and every destruction, the second
+    // every move of this object (a leaf's move changes nothing below it).
+    static std::uint64_t hierarchyGeneration() { return hierarchyGeneration_; }
+    std::uint64_t parentChanges() const { return parentChanges_; }
     std::size_t childCount() const { return children_.size(); }
     SceneObject* child(std::size_t i) const { return children_.at(i).get(); }
     SceneObject* childNamed(std::string_view name) const;
@@ -75,6 +81,8 @@ class SceneObject : public Object {
     bool sendMessage(std::string_view method, std::string_view text);
 
   private:
+    static inline std::uint64_t hierarchyGeneration_ = 1;
+    std::uint64_t parentChanges_ = 0;
     friend class Engine;
     friend struct Steps;
     void attach(std::unique_ptr<Component> c, bool runAwake);

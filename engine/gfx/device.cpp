@@ -1,12 +1,12 @@
 #include "engine/gfx/device.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/gfx/null/null_device.h"
 #include "engine/gfx/png.h"
+#include "engine/io/file.h"
+#include "engine/lua/native_pressure.h"
 
 namespace engine {
 namespace {
@@ -101,13 +101,17 @@ std::shared_ptr<Texture> Device::createTexture(const Image& image, TextureFilter
     checkSize(image.width, image.height, maxTextureSize(), "a texture");
     if (image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
         throw std::invalid_argument("the image's pixels are not width x height x 4 bytes");
-    return makeTexture(image.width, image.height, image.rgba.data(), filter, wrap);
+    auto t = makeTexture(image.width, image.height, image.rgba.data(), filter, wrap);
+    reportHeld(*t);
+    return t;
 }
 
 std::shared_ptr<Texture> Device::createTexture(int width, int height, TextureFilter filter,
                                                TextureWrap wrap) {
     checkSize(width, height, maxTextureSize(), "a texture");
-    return makeTexture(width, height, nullptr, filter, wrap);
+    auto t = makeTexture(width, height, nullptr, filter, wrap);
+    reportHeld(*t);
+    return t;
 }
 
 std::shared_ptr<RenderTarget> Device::createRenderTarget(const RenderTargetDesc& desc) {
@@ -116,8 +120,21 @@ std::shared_ptr<RenderTarget> Device::createRenderTarget(const RenderTargetDesc&
     if (desc.depthBits < 0 || desc.depthBits > 32)
         throw std::invalid_argument("a render target's depth is 0 to 32 bits");
     auto t = makeRenderTarget(desc);
+    reportHeld(*t);
     record(DeviceEvent::Kind::TargetCreate, t.get());
     return t;
+}
+
+std::uint64_t Device::heldBytes(const Texture& t) {
+    const std::uint64_t pixels = std::uint64_t(t.width()) * std::uint64_t(t.height());
+    const bool depth = t.isRenderTarget() && static_cast<const RenderTarget&>(t).depthBits() > 0;
+    return pixels * (depth ? 8 : 4);
+}
+
+void Device::reportHeld(const Texture& t) {
+    // A texture a script drops is freed when the collector finalizes its box, which it would
+    // otherwise do by the Lua heap's growth alone: a few bytes a frame against megabytes.
+    lua::addNativePressure(std::size_t(heldBytes(t)));
 }
 
 // --- shaders ------------------------------------------------------------------------------
@@ -146,15 +163,10 @@ int Device::loadShaderFolder(const std::filesystem::path& folder) {
         if (!it->is_regular_file() || it->path().extension() != ".glsl") continue;
         auto rel = it->path().lexically_relative(folder);
         std::string name = (rel.parent_path() / rel.stem()).generic_string();
-        std::ifstream in(it->path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            messageLog::warning("shader file '" + it->path().string() + "' cannot be read");
-            continue;
-        }
         try {
-            registerShader(name, parseShaderFile(text.str()));
+            const auto bytes = readFile(it->path(), kMaxShaderFileBytes);
+            registerShader(name, parseShaderFile(std::string_view(
+                                     reinterpret_cast<const char*>(bytes.data()), bytes.size())));
             ++n;
         } catch (const std::exception& e) {
             messageLog::warning("shader file '" + it->path().string() + "': " + e.what());
@@ -166,12 +178,14 @@ int Device::loadShaderFolder(const std::filesystem::path& folder) {
 // --- frames -------------------------------------------------------------------------------
 
 void Device::beginFrame() {
+    limitFramesInFlight();
     stats_ = {};
 }
 
 void Device::endFrame() {
     ++frame_;
     pool_.endFrame(frame_);
+    frameEnded();
 }
 
 void Device::setScreenSize(int width, int height) {

@@ -74,6 +74,9 @@ class Device {
     // below 1 or above the device's limit.
     std::shared_ptr<RenderTarget> createRenderTarget(const RenderTargetDesc& desc);
     TargetPool& temporaries() { return pool_; }
+    // What a texture or target holds on the device: 4 bytes a pixel, 8 with a depth buffer.
+    // Every one made is reported to the scripts' collector as native memory.
+    static std::uint64_t heldBytes(const Texture& t);
 
     // --- shaders by name
     // Compiles and registers (replacing one of the same name). A failure is registered as an
@@ -82,7 +85,8 @@ class Device {
     // The shader of that name, or nullptr.
     std::shared_ptr<Shader> findShader(std::string_view name) const;
     // Registers every *.glsl below `folder` by its relative path without extension; returns how
-    // many were registered. A file that cannot be read or split is logged and skipped.
+    // many were registered. A file that cannot be read or split, or is larger than
+    // kMaxShaderFileBytes, is logged and skipped.
     int loadShaderFolder(const std::filesystem::path& folder);
 
     GlobalValues& globals() { return globals_; }
@@ -90,10 +94,18 @@ class Device {
     const std::shared_ptr<Material>& spriteMaterial() const { return spriteMaterial_; }
 
     // --- frames
+    // Before the frame's draws: waits, if need be, until at most one earlier frame is still
+    // being drawn by the GPU (kMaxFramesInFlight), so a device that queues without end (a
+    // software rasteriser behind an offscreen buffer, a window without vsync) can neither pile
+    // up frames nor the memory of their commands, and input and screenshots never lag.
     void beginFrame();
-    // Frees temporaries unused for a while; counts the frame.
+    // After the frame is shown: frees temporaries unused for a while; counts the frame, and
+    // marks where its commands end (a fence) and sends them on.
     void endFrame();
     std::uint64_t frame() const { return frame_; }
+    // How many of the frames ended so far the GPU is known to have finished, in order.
+    std::uint64_t completedFrames() const { return completed_; }
+    static constexpr int kMaxFramesInFlight = 2;
     const DeviceStats& stats() const { return stats_; }
 
     int screenWidth() const { return screenWidth_; }
@@ -134,6 +146,9 @@ class Device {
     PassLog* log() const { return log_; }
 
     // The shader a material-less pass uses, and the one sprites and meshes fall back to.
+    // A shader file is a few kilobytes; a megabyte is far beyond one and keeps a package's
+    // stray or hostile file from costing the memory of several copies of itself.
+    static constexpr std::uint64_t kMaxShaderFileBytes = 1 << 20;
     static constexpr const char* kCopyShader = "Engine/Copy";
     static constexpr const char* kSpriteShader = "Engine/Sprite";
     static constexpr const char* kColorShader = "Engine/Color";
@@ -157,6 +172,13 @@ class Device {
     virtual void drawNow(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                          const Material& material, const DrawState& state) = 0;
     virtual Image readNow(RenderTarget* t) = 0;
+    // The frame `frame()` just ended: a backend that queues work marks it; one that does not
+    // counts it as finished.
+    virtual void frameEnded() { completed_ = frame_; }
+    // Before a frame's draws: a backend that queues work waits until fewer than
+    // kMaxFramesInFlight frames are unfinished (the one starting counts).
+    virtual void limitFramesInFlight() {}
+    void setCompletedFrames(std::uint64_t n) { completed_ = n; }
 
     std::shared_ptr<DeviceShared> shared_;
 
@@ -164,6 +186,7 @@ class Device {
     friend class TargetPool;
     // Throws std::logic_error for a released target or one another device made.
     void checkOwn(const RenderTarget* t) const;
+    static void reportHeld(const Texture& t);
     // Before anything is drawn into the current target: a pending discard happens now.
     void prepareTarget();
     void record(DeviceEvent::Kind kind, const Texture* target, const Texture* source = nullptr,
@@ -175,6 +198,7 @@ class Device {
     std::shared_ptr<Material> copyMaterial_, spriteMaterial_;
     int screenWidth_, screenHeight_;
     std::uint64_t frame_ = 0;
+    std::uint64_t completed_ = 0;
     DeviceStats stats_;
     PassLog* log_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine/lua/classes/engine_module.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/finalizers.h"
+#include "engine/lua/native_pressure.h"
 #include "engine/lua/stack_view.h"
 #include "engine/lua/state_data.h"
 #include "engine/lua/tasks.h"
@@ -79,6 +80,7 @@ State::State(StateOptions options) : stateData_(std::make_shared<StateData>()) {
         stateData_->gate.residentHandler = stack::slot(L, 1);
         residentNames_ = stack::slot(L, 2);
     }
+    setNativePressureTarget(stateData_.get());
 }
 
 State::~State() {

@@ -6,6 +6,7 @@
 #include "engine/lua/bind/chunks.h"
 #include "engine/lua/bind/function.h"
 #include "engine/lua/errors.h"
+#include "engine/lua/native_pressure.h"
 #include "engine/lua/tasks.h"
 
 namespace engine::lua {
@@ -22,6 +23,7 @@ std::atomic<unsigned> gCoreEpoch{0};
 
 StateData::StateData() = default;
 StateData::~StateData() {
+    if (nativePressureTarget() == this) setNativePressureTarget(nullptr);
     gCoreEpoch.fetch_add(1);
 }
 
@@ -160,6 +162,7 @@ void StateData::close() {
         gate.closing = true;
         return;
     }
+    if (nativePressureTarget() == this) setNativePressureTarget(nullptr);
     lua_State* state = L;
     tasks->stopAll();
     releaseDropped();

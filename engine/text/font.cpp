@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/io/error.h"
+#include "engine/io/file.h"
 #include "engine/text/char_class.h"
 #include "engine/text/font_lookup.h"
 
@@ -34,6 +36,9 @@ struct FreeType {
 };
 
 struct Face {
+    // A package's face is read whole through the file rules (regular files only, bounded) and
+    // handed to FreeType from memory, which it reads for as long as the face lives.
+    std::vector<std::uint8_t> bytes;
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;  // at the face's design units, for kerning
     int pixelSize = -1;
@@ -78,9 +83,21 @@ Font::Font() : freetype_(detail::FreeType::shared()) {}
 
 Font::~Font() = default;
 
-int Font::addFace(const FontFile& f) {
+int Font::addFace(const FontFile& f, bool packaged) {
     auto face = std::make_unique<detail::Face>();
-    if (FT_New_Face(freetype_->library, f.path.c_str(), f.faceIndex, &face->ft) != 0) {
+    int failed = 0;
+    if (packaged) {
+        try {
+            face->bytes = engine::readFile(f.path);
+        } catch (const IoError& e) {
+            throw FontError(std::string("cannot open font file: ") + e.what());
+        }
+        failed = FT_New_Memory_Face(freetype_->library, face->bytes.data(),
+                                    FT_Long(face->bytes.size()), f.faceIndex, &face->ft);
+    } else {
+        failed = FT_New_Face(freetype_->library, f.path.c_str(), f.faceIndex, &face->ft);
+    }
+    if (failed != 0) {
         face->ft = nullptr;
         return -1;
     }
@@ -96,20 +113,20 @@ int Font::addFace(const FontFile& f) {
     return int(faces_.size()) - 1;
 }
 
-void Font::addFaces(const FontFiles& files, bool withFallback) {
-    styleFace_[0] = addFace(files.normal);
+void Font::addFaces(const FontFiles& files, bool withFallback, bool packaged) {
+    styleFace_[0] = addFace(files.normal, packaged);
     if (styleFace_[0] < 0) throw FontError("cannot open font file " + files.normal.path);
     family_ = faces_[0]->ft->family_name ? faces_[0]->ft->family_name : "";
     const FontFile* styled[4] = {nullptr, &files.bold, &files.italic, &files.boldItalic};
     for (int s = 1; s < 4; ++s) {
         if (styled[s]->path.empty()) continue;
-        styleFace_[s] = addFace(*styled[s]);
+        styleFace_[s] = addFace(*styled[s], packaged);
         if (styleFace_[s] < 0) throw FontError("cannot open font file " + styled[s]->path);
     }
     if (withFallback) {
         const auto& d = defaultMatch();
         if (d.file.path != files.normal.path || d.file.faceIndex != files.normal.faceIndex)
-            fallbackFace_ = addFace(d.file);
+            fallbackFace_ = addFace(d.file, false);
     }
 }
 
@@ -125,7 +142,7 @@ std::shared_ptr<Font> Font::defaultFont() {
             m->italic == wantsItalic(FontStyle(s)))
             *styled[s] = m->file;
     }
-    font->addFaces(files, false);
+    font->addFaces(files, false, false);
     return font;
 }
 
@@ -146,13 +163,13 @@ std::shared_ptr<Font> Font::fromFamily(const std::string& family) {
             *styled[s] = m->file;
     }
     std::shared_ptr<Font> font(new Font());
-    font->addFaces(files, true);
+    font->addFaces(files, true, false);
     return font;
 }
 
 std::shared_ptr<Font> Font::fromFiles(const FontFiles& files) {
     std::shared_ptr<Font> font(new Font());
-    font->addFaces(files, true);
+    font->addFaces(files, true, true);
     return font;
 }
 

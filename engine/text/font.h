@@ -72,7 +72,8 @@ class Font {
     // A family by name through fontconfig; styles the family lacks are synthetic. Throws
     // FontError when fontconfig knows no such family.
     static std::shared_ptr<Font> fromFamily(const std::string& family);
-    // A package's font files. Throws FontError when the normal face cannot be opened.
+    // A package's font files, read as every package file is (regular files only, at most the
+    // in-memory bound). Throws FontError naming the file when a face cannot be opened.
     static std::shared_ptr<Font> fromFiles(const FontFiles& files);
     static std::shared_ptr<Font> fromFile(const std::string& path, int faceIndex = 0);
 
@@ -134,8 +135,9 @@ class Font {
     std::uint32_t glyphSlow(char32_t c, FontStyle style, int pixelSize, std::uint64_t key);
     float kerningSlow(std::uint32_t left, std::uint32_t right, std::uint64_t key);
     void updateQuad(detail::Glyph& g) const;
-    void addFaces(const FontFiles& files, bool withFallback);
-    int addFace(const FontFile& f);
+    // `packaged`: the files come from the package, not from the system's fonts.
+    void addFaces(const FontFiles& files, bool withFallback, bool packaged);
+    int addFace(const FontFile& f, bool packaged);
     void setSize(detail::Face& f, int pixelSize);
     bool loadGlyph(detail::Face& f, std::uint32_t index, int pixelSize, std::uint8_t synthetic);
     bool placeOne(std::uint32_t id);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/lua/native_pressure.h"
 #include "src/net/messages.h"
 #include "src/net/socket_state.h"
 
@@ -14,9 +15,35 @@ std::mutex& SocketNative::locker() {
     return *m;
 }
 
+namespace {
+std::atomic<int> gHeld{0};
+int gCollectAt = SocketNative::kHeldBeforeCollecting;  // main thread only
+}  // namespace
+
+int SocketNative::heldCount() {
+    return gHeld.load();
+}
+
+void SocketNative::hold() {
+    if (held_) return;
+    if (gHeld.load() >= gCollectAt) {
+        engine::lua::collectForNative();
+        gCollectAt = std::max(kHeldBeforeCollecting, 2 * gHeld.load());
+    }
+    held_ = true;
+    ++gHeld;
+}
+
+void SocketNative::letGo() {
+    if (!held_) return;
+    held_ = false;
+    --gHeld;
+}
+
 SocketNative::SocketNative() : state_(std::make_shared<State>()) {}
 
 SocketNative::~SocketNative() {
+    letGo();
     state_->isReceive = false;
     ++state_->loopGeneration;
     if (auto conn = state_->current()) {
@@ -80,6 +107,7 @@ void SocketNative::connect(const std::string& host, int port_) {
     state_->receivePackTime = now();
     ip = host;
     port = port_;
+    hold();
     try {
         auto fresh = std::make_shared<detail::Connection>(state_->nextConnectionId++);
         {
@@ -135,6 +163,7 @@ void SocketNative::send(std::span<const std::uint8_t> data) {
 }
 
 void SocketNative::close() {
+    letGo();
     auto conn = state_->conn;
     if (conn) {
         // First of all, so that nothing of this connection is queued or marked connected

@@ -92,9 +92,19 @@ class SocketNative {
     // The one lock of all connections' packet queues.
     static std::mutex& locker();
 
+    // Sockets that connected and were not closed since: each holds descriptors until it is
+    // closed or destroyed. A script that drops its sockets without close() leaves that to the
+    // collector, which sees a small box; so once this many are held (kHeldBeforeCollecting, or
+    // twice what the last collection left), a connect first has the scripts' garbage collected.
+    static int heldCount();
+    static constexpr int kHeldBeforeCollecting = 64;
+
     struct State;
 
   private:
+    void hold();
+    void letGo();
+    bool held_ = false;
     void checkIsConnect();
     void callBackSocketStatus(SocketStatus status);
     std::int32_t now() const;

@@ -306,11 +306,13 @@ class Unpacker {
 
 }  // namespace
 
-void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir) {
+void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir,
+                   std::uint64_t maxUnpackedBytes) {
     engine::ZipArchive archive(pathFromUtf8(zipFilePath));
     std::vector<Job> jobs;
     std::unordered_set<std::string> files;
     bool repeated = false;
+    std::uint64_t total = 0;
     for (std::size_t i = 0; i < archive.entryCount(); ++i) {
         engine::ZipEntryInfo info = archive.entry(i);
         if (!isSafeEntryName(info.name)) {
@@ -321,8 +323,12 @@ void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir) 
         std::string dir = slash == std::string::npos ? "" : info.name.substr(0, slash);
         const bool file = slash == std::string::npos || slash + 1 < info.name.size();
         if (file && !files.insert(info.name).second) repeated = true;
+        if (file) total += std::min(info.size, maxUnpackedBytes + 1);  // cannot wrap around
         jobs.push_back({i, std::move(info.name), std::move(dir), file, info.size});
     }
+    if (total > maxUnpackedBytes)
+        throw std::runtime_error("the archive " + zipFilePath + " unpacks to more than the " +
+                                 std::to_string(maxUnpackedBytes) + " bytes allowed");
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // A name stored twice must end with its later entry: those archives go in stored order.
     const unsigned threads =

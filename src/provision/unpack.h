@@ -5,10 +5,19 @@
 // for an unpacked one, and nothing after it is written. The files are written in stored order
 // (a name stored twice ends with its later entry); for archives of many files, up to three
 // more threads inflate the upcoming entries meanwhile.
+//
+// What an archive declares it unpacks to is checked before anything is written: an archive over
+// `maxUnpackedBytes` throws, naming it, and writes nothing (a few megabytes can declare
+// terabytes). An entry cannot deliver more than it declares, so the declared total holds.
+#include <cstdint>
 #include <string>
 
 namespace Ambrel {
 
-void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir);
+// Far above a game's scripts and art, far below what a phone's storage can lose to one file.
+inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t(512) << 20;
+
+void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir,
+                   std::uint64_t maxUnpackedBytes = kMaxUnpackedBytes);
 
 }  // namespace Ambrel

@@ -72,5 +72,54 @@ TEST(UnpackTest, ManyFiles) {
     }
 }
 
+// An archive of 4.5 MB that unpacks to 1 GiB once filled the disk with it; what an archive
+// declares is weighed first now, so one over the bound writes nothing and names itself. The
+// caller sets the bound: the same file of text passes or not by it.
+TEST(UnpackTest, TheUnpackedTotalIsBoundedBeforeAnythingIsWritten) {
+    TempDir dir;
+    const fs::path bomb = dir.path() / "bomb.zip", small = dir.path() / "small.zip";
+    testing_support::runOrThrow(
+        {"python3", "-c",
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
+         "    z.writestr('first.txt', 'a small file before it')\n"
+         "    with z.open('bomb.bin', 'w', force_zip64=True) as f:\n"
+         "        chunk = bytes(1 << 20)\n"
+         "        for _ in range(1024): f.write(chunk)\n"
+         "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+         "    z.writestr('a/one.txt', 'x' * 600)\n"
+         "    z.writestr('two.txt', 'y' * 400)\n",
+         bomb.string(), small.string()});
+    struct Bound {
+        fs::path zip;
+        std::uint64_t bound;
+        bool passes;
+    };
+    const Bound cases[] = {
+        {bomb, Ambrel::kMaxUnpackedBytes, false},
+        {small, 999, false},
+        {small, 1000, true},
+    };
+    for (const Bound& c : cases) {
+        SCOPED_TRACE(c.zip.filename().string() + " within " + std::to_string(c.bound));
+        const fs::path out = dir.path() / "out";
+        fs::remove_all(out);
+        std::string error;
+        try {
+            Ambrel::unpackArchive(c.zip.string(), out.string() + "/", c.bound);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (c.passes) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(readFile(out / "a/one.txt"), std::string(600, 'x'));
+        } else {
+            EXPECT_EQ(error, "the archive " + c.zip.string() + " unpacks to more than the " +
+                                 std::to_string(c.bound) + " bytes allowed");
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace provision_test

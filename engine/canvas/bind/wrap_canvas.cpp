@@ -1,7 +1,5 @@
 #include "engine/canvas/bind/wrap_canvas.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "engine/canvas/bind/wrap_canvas_internal.h"
@@ -16,6 +14,8 @@
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
 #include "engine/gfx/material.h"
+#include "engine/io/error.h"
+#include "engine/io/file.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/classes/engine_module.h"
 #include "engine/window/bind/input_module.h"
@@ -37,9 +37,13 @@ Engine& running() {
 std::shared_ptr<Sprite> loadSprite(const std::string& path, float pixelsPerUnit) {
     std::filesystem::path p(path);
     if (p.is_relative()) p = running().resourceRoot() / p;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("Sprite.Load: cannot read '" + p.string() + "'");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    // The file rules of every fetch: a FIFO or /dev/zero is refused by its type, not read.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFile(p);
+    } catch (const IoError& e) {
+        throw std::runtime_error(std::string("Sprite.Load: ") + e.what());
+    }
     std::string why;
     auto picture = decodeImage(bytes, &why);
     if (picture.empty()) throw std::runtime_error("Sprite.Load: '" + p.string() + "': " + why);

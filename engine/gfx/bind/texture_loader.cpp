@@ -25,9 +25,10 @@ class TextureLoader : public Component {
         std::string error = r.error;
         std::shared_ptr<Texture> tex;
         if (error.empty()) {
-            Image img = r.image();
+            std::string why;
+            Image img = decodeImage(r.bytes, &why);
             if (img.empty())
-                error = "'" + url + "' is no picture";
+                error = "'" + url + "' is no picture: " + why;  // or one over the pixel budget
             else
                 tex = device().createTexture(img);
         }

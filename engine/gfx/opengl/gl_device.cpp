@@ -52,6 +52,7 @@ GlDevice::GlDevice(int screenWidth, int screenHeight) : Device(screenWidth, scre
 }
 
 GlDevice::~GlDevice() {
+    for (auto& f : fences_) glDeleteSync(static_cast<GLsync>(f.sync));
     temporaries().clear();
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &vbo_);
@@ -246,6 +247,38 @@ Image GlDevice::readNow(RenderTarget* t) {
         std::memcpy(img.rgba.data() + std::size_t(y) * row,
                     rows.data() + std::size_t(img.height - 1 - y) * row, row);
     return img;
+}
+
+void GlDevice::frameEnded() {
+    GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Sent on now: a swap of an offscreen buffer flushes nothing, and commands that are never
+    // flushed only gather in the driver's memory.
+    glFlush();
+    if (!sync) {  // no fence to wait on: finish the frame here instead
+        glFinish();
+        setCompletedFrames(frame());
+        return;
+    }
+    fences_.push_back({frame(), sync});
+}
+
+void GlDevice::limitFramesInFlight() {
+    // Finished fences are retired without waiting; the oldest one is waited on while the frame
+    // about to start would make more than kMaxFramesInFlight unfinished.
+    constexpr GLuint64 kSlice = 100'000'000;  // ns; the wait repeats until it ends
+    while (!fences_.empty()) {
+        const bool mustWait = fences_.size() >= std::size_t(kMaxFramesInFlight);
+        auto sync = static_cast<GLsync>(fences_.front().sync);
+        const GLenum r = glClientWaitSync(sync, 0, mustWait ? kSlice : 0);
+        if (r == GL_TIMEOUT_EXPIRED) {
+            if (mustWait) continue;
+            break;
+        }
+        // Signalled (or the wait failed, when the context is lost: nothing left to wait for).
+        setCompletedFrames(fences_.front().frames);
+        glDeleteSync(sync);
+        fences_.pop_front();
+    }
 }
 
 }  // namespace engine

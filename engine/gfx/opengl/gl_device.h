@@ -2,6 +2,7 @@
 // The OpenGL ES 3.0 device. It draws on the context that is current when it is made (the
 // window library makes one: a window's, or a pbuffer of SDL's offscreen driver) and must be
 // destroyed while that context still is.
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@ class GlDevice final : public Device {
     void drawNow(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                  const Material& material, const DrawState& state) override;
     Image readNow(RenderTarget* t) override;
+    void frameEnded() override;
+    void limitFramesInFlight() override;
 
   private:
     void uploadUniforms(const class GlShader& shader, const Material& material,
@@ -47,6 +50,13 @@ class GlDevice final : public Device {
     std::size_t vboSize_ = 0, iboSize_ = 0;
     unsigned program_ = 0;
     int blend_ = -1, depth_ = -1;
+    // The fences of the frames the GPU may still be drawing, oldest first, with the count of
+    // frames ended when each was set.
+    struct FrameFence {
+        std::uint64_t frames;
+        void* sync;  // GLsync
+    };
+    std::deque<FrameFence> fences_;
 };
 
 }  // namespace engine

@@ -1,9 +1,18 @@
 // A connection driven from scripts: fields, the read-only isConnect, and a real exchange with
 // the test server where both listeners are script functions.
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "src/net/socket_native.h"
 #include "tests/net/lua/net_lua_fixture.h"
 #include "tests/net/peer_process.h"
 
@@ -204,6 +213,35 @@ TEST_F(SocketLuaTest, ScriptsMoveTheLastSignOfLife) {
     EXPECT_FALSE(eval("s.isConnect").asBool());
     EXPECT_TRUE(log.contains("60秒内没有收到任何协议，断开连接"));
 }
+
+#ifndef _WIN32
+// Sockets a script connects and drops without close() hold their descriptors until the
+// collector finalizes them; under `ulimit -n 1024` a loop of them once ran out of descriptors.
+// Connecting now has the garbage collected first once many are held, so the count stays bounded.
+TEST_F(SocketLuaTest, DroppedSocketsDoNotPileUpTheirDescriptors) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::listen(listener, 1024), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port);
+    run("collectgarbage()");
+    const int before = Korvane::socket::SocketNative::heldCount();
+    int most = 0;
+    for (int i = 0; i < 400; ++i) {
+        run("local s = SocketNative.New() s:connect('127.0.0.1', " + std::to_string(port) + ")");
+        most = std::max(most, Korvane::socket::SocketNative::heldCount() - before);
+    }
+    ::close(listener);
+    EXPECT_LE(most, Korvane::socket::SocketNative::kHeldBeforeCollecting + 1);
+    run("collectgarbage()");
+    EXPECT_EQ(Korvane::socket::SocketNative::heldCount(), before);
+}
+#endif
 
 }  // namespace
 }  // namespace net_lua_test
