@@ -11,6 +11,21 @@ local function log(fmt, ...)
     Ambrel.Util.Log("热更新: " .. string.format(fmt, ...))
 end
 
+-- What is wrong with a manifest that decoded, or nil: the server's answer is outside input, and
+-- a field of the wrong type would otherwise stop the update midway with an exception.
+local function badManifest(m)
+    if type(m.version) ~= "string" or m.version == "" then return "version" end
+    if type(m.files) ~= "table" then return "files" end
+    for i, f in ipairs(m.files) do
+        if type(f) ~= "table" then return "files[" .. i .. "]" end
+        if type(f.name) ~= "string" or f.name == "" then return "files[" .. i .. "].name" end
+        if type(f.size) ~= "number" or f.size < 0 or f.size ~= math.floor(f.size) then
+            return f.name .. ".size"
+        end
+        if type(f.md5) ~= "string" then return f.name .. ".md5" end
+    end
+end
+
 -- view: { progress(done, total), status(text) }; finished(result) with "uptodate", "updated"
 -- or "failed".
 function Update.start(baseUrl, installed, view, finished)
@@ -22,8 +37,14 @@ function Update.start(baseUrl, installed, view, finished)
     view.status("正在检查更新…")
     mgr:LoadWWWText(url, function(_, _, text)
         local manifest = text and cjson.decode(text)
-        if type(manifest) ~= "table" or type(manifest.files) ~= "table" then
+        if type(manifest) ~= "table" then
             log("无法取得版本信息，使用本地资源 %s", installed)
+            return finished("failed")
+        end
+        local bad = badManifest(manifest)
+        if bad then
+            log("更新清单格式错误（%s），使用本地资源 %s", bad, installed)
+            view.status("更新清单格式错误，使用本地资源")
             return finished("failed")
         end
         if manifest.version == installed then
@@ -64,7 +85,7 @@ function Update.start(baseUrl, installed, view, finished)
             -- Saved under a name that is not ".zip", so nothing is unpacked (and no script of
             -- it can run) before its size and digest match the manifest's.
             local saved = Ambrel.Util.DataPath .. "download/" .. f.name .. ".download"
-            mgr:DownloadFile(baseUrl .. f.name, f.name .. ".download", function(_, file, _, size)
+            local started, refused = pcall(mgr.DownloadFile, mgr, baseUrl .. f.name, f.name .. ".download", function(_, file, _, size)
                 local ok, digest = pcall(Ambrel.Util.md5file, saved)
                 if size ~= file.size or not ok or digest ~= file.md5 then
                     for _, v in ipairs(verified) do os.remove(v.saved) end
@@ -84,6 +105,12 @@ function Update.start(baseUrl, installed, view, finished)
                 view.status("更新失败，使用本地资源")
                 finished("failed")
             end)
+            if not started then
+                for _, v in ipairs(verified) do os.remove(v.saved) end
+                log("更新清单格式错误（%s），使用本地资源 %s", tostring(refused), installed)
+                view.status("更新清单格式错误，使用本地资源")
+                finished("failed")
+            end
         end
         nextFile()
     end)
