@@ -11,7 +11,7 @@ takes the first fault of its list (the file is read again at every request). Fau
   noranges     the whole file with 200, whatever the request asked
   wrong        the right length with other bytes
 --rate B sends every body at about B bytes a second (for runs that must be slow enough to be
-cut). GET /_stats answers {"bytes": body bytes sent, "requests": n}. Ends when stdin closes.
+cut); --latency S waits S seconds before each answer (a mobile network's round trip). GET /_stats answers {"bytes": body bytes sent, "requests": n}. Ends when stdin closes.
 """
 import argparse
 import hashlib
@@ -28,6 +28,9 @@ import urllib.parse
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go in separate writes; without this each answer waits out the client's
+    # delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
@@ -79,6 +82,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = json.dumps({"bytes": self.server.sent,
                                    "requests": self.server.requests}).encode()
             return self.answer(200, body)
+        if self.server.latency:
+            time.sleep(self.server.latency)
         fault = self.next_fault(path)
         file = os.path.realpath(os.path.join(self.server.root, path.lstrip("/")))
         if not file.startswith(self.server.root + os.sep) or not os.path.isfile(file):
@@ -129,6 +134,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
     ap.add_argument("--rate", type=float, default=0)
+    ap.add_argument("--latency", type=float, default=0)
     ap.add_argument("--lifetime", type=float, default=300)
     args = ap.parse_args()
     threading.Thread(target=lambda: (sys.stdin.buffer.read(), os._exit(0)), daemon=True).start()
@@ -137,6 +143,7 @@ def main():
     server.daemon_threads = True
     server.root = os.path.realpath(args.root)
     server.rate = args.rate
+    server.latency = args.latency
     server.lock = threading.Lock()
     server.sent = 0
     server.requests = 0
