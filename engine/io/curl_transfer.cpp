@@ -86,6 +86,10 @@ CurlTransfer::~CurlTransfer() {
 }
 
 void CurlTransfer::requestRange(std::uint64_t from, const std::string& validator) {
+    // The validator was kept on disk between runs; one that could end the header line and
+    // start another is no validator.
+    for (unsigned char c : validator)
+        if (c < 0x20 || c == 0x7f) return;
     const std::string range = std::to_string(from) + "-";
     curl_easy_setopt(easy_, CURLOPT_RANGE, range.c_str());  // libcurl copies the text
     headers_ = curl_slist_append(headers_, ("If-Range: " + validator).c_str());

@@ -26,7 +26,8 @@ class CurlTransfer {
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-    // Asks for the body from byte `from` on, if it is still the one `validator` names.
+    // Asks for the body from byte `from` on, if it is still the one `validator` names. A
+    // validator with control characters asks nothing (the whole body comes).
     void requestRange(std::uint64_t from, const std::string& validator);
 
     CURL* handle() const { return easy_; }

@@ -1,6 +1,7 @@
 #include "src/update/release_download.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
