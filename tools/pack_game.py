@@ -5,13 +5,16 @@
 usage: pack_game.py GAME_DIR OUT_DIR
        pack_game.py --manifest GAME_DIR   (rewrite GAME_DIR/assets/files.txt)
        pack_game.py --update GAME_DIR OUT_DIR
-                                          (the hot update of GAME_DIR/update: one archive per
-                                          folder there, and the manifest version.json)
+                                          (the hot update of GAME_DIR/update: its files,
+                                          and the signed manifest release.json)
 """
+import argparse
 import hashlib
 import json
 import pathlib
+import shutil
 import sys
+import tempfile
 import zipfile
 
 
@@ -42,27 +45,28 @@ def pack(game: pathlib.Path, out: pathlib.Path) -> None:
         z.write(scripts, "assets/lua.zip")
 
 
-def zip_folder(folder: pathlib.Path, archive: pathlib.Path) -> None:
-    """Entries in name order with fixed times, so an unchanged update packs to the same bytes."""
-    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
-        for p in sorted(folder.rglob("*")):
-            if p.is_file():
-                info = zipfile.ZipInfo(p.relative_to(folder).as_posix(), (2026, 1, 1, 0, 0, 0))
-                info.compress_type = zipfile.ZIP_DEFLATED
-                z.writestr(info, p.read_bytes())
+# The demo's signing key. A real game makes its own with release.py keygen and keeps it away
+# from the repository; this one signs only the sample's update, whose package trusts it.
+DEMO_KEY = pathlib.Path(__file__).parent / "demo" / "demo-release-key.pem"
+DEMO_KEY_ID = "demo-2027"
 
 
 def pack_update(game: pathlib.Path, out: pathlib.Path) -> None:
+    """The hot update of GAME_DIR/update: every folder there is part of one release (their
+    files merged), signed with the demo's key, as release.py builds it."""
+    sys.path.insert(0, str(pathlib.Path(__file__).parent))
+    import release  # needs python3-cryptography, which only this road does
+
     update = game / "update"
     version = (update / "version").read_text().strip()
     out.mkdir(parents=True, exist_ok=True)
-    files = []
-    for folder in sorted(p for p in update.iterdir() if p.is_dir()):
-        name = f"{folder.name}-{version}.zip"
-        zip_folder(folder, out / name)
-        data = (out / name).read_bytes()
-        files.append({"name": name, "size": len(data), "md5": hashlib.md5(data).hexdigest()})
-    (out / "version.json").write_text(json.dumps({"version": version, "files": files}, indent=1))
+    with tempfile.TemporaryDirectory() as tmp:
+        merged = pathlib.Path(tmp)
+        for folder in sorted(p for p in update.iterdir() if p.is_dir()):
+            shutil.copytree(folder, merged, dirs_exist_ok=True)
+        release.build(argparse.Namespace(release_dir=str(merged), out_dir=str(out),
+                                         version=version, key=str(DEMO_KEY),
+                                         key_id=DEMO_KEY_ID, min_shell=None))
 
 
 if __name__ == "__main__":

@@ -932,6 +932,46 @@ Ambrel.AppConst = {}
 ---@return Ambrel.AppConst
 function Ambrel.AppConst.New() end
 
+---@class Ambrel.Update
+---@field InstalledVersion string @ read-only
+---@field CurrentDir string @ read-only
+---@field LastFailure string @ read-only
+---@field RolledBackFrom string @ read-only
+---@field AvailableVersion string @ read-only
+---@field Busy boolean @ read-only
+---@field mono engine.Component|nil
+---@field Parallel integer
+---@field Attempts integer
+---@field Backoff number
+---@field BackoffCap number
+---@field ConnectTimeout number
+---@field StallTimeout number
+---@field LowSpeedBytes number
+---@field LowSpeedWindow number
+---@field Deadline number
+Ambrel.Update = {}
+
+---@param a1 string
+---@param a2 string
+function Ambrel.Update:AddKey(a1, a2) end
+
+---@param a1 function|nil
+---@param a2 function|nil
+function Ambrel.Update:Apply(a1, a2) end
+
+function Ambrel.Update:Boot() end
+
+---@param a1 string
+---@param a2 function|nil
+function Ambrel.Update:Check(a1, a2) end
+
+function Ambrel.Update:Confirm() end
+
+---@param a1 string
+---@param a2 string
+---@return Ambrel.Update
+function Ambrel.Update.New(a1, a2) end
+
 ---@class Ambrel.LuaManager : engine.Component
 ---@field instance Ambrel.LuaManager|nil @ static
 Ambrel.LuaManager = {}

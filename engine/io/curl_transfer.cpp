@@ -1,6 +1,9 @@
 #include "engine/io/curl_transfer.h"
 
+#include <cctype>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -79,6 +82,18 @@ CurlTransfer::CurlTransfer(const std::string& url, const HttpOptions& options, D
 
 CurlTransfer::~CurlTransfer() {
     if (easy_) curl_easy_cleanup(easy_);
+    if (headers_) curl_slist_free_all(headers_);
+}
+
+void CurlTransfer::requestRange(std::uint64_t from, const std::string& validator) {
+    // The validator was kept on disk between runs; one that could end the header line and
+    // start another is no validator.
+    for (unsigned char c : validator)
+        if (c < 0x20 || c == 0x7f) return;
+    const std::string range = std::to_string(from) + "-";
+    curl_easy_setopt(easy_, CURLOPT_RANGE, range.c_str());  // libcurl copies the text
+    headers_ = curl_slist_append(headers_, ("If-Range: " + validator).c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
 }
 
 std::size_t CurlTransfer::writeCb(char* p, std::size_t size, std::size_t n, void* self) {
@@ -93,9 +108,32 @@ std::size_t CurlTransfer::headerCb(char* p, std::size_t size, std::size_t n, voi
     const std::size_t len = size * n;
     t->received_ += len;
     std::string_view line(p, len);
+    auto value = [&](std::string_view name) -> std::optional<std::string> {
+        if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+        std::string_view v = line.substr(name.size() + 1);
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' '))
+            v.remove_suffix(1);
+        return std::string(v);
+    };
+    if (auto etag = value("etag")) {
+        t->etag_ = *etag;
+    } else if (auto modified = value("last-modified")) {
+        t->lastModified_ = *modified;
+    } else if (auto range = value("content-range")) {
+        // "bytes 100-999/1000"
+        std::uint64_t start = 0;
+        if (std::sscanf(range->c_str(), "bytes %" SCNu64 "-", &start) == 1) t->rangeStart_ = start;
+    }
     if (line.starts_with("HTTP/")) {
         // "HTTP/1.1 404 Not Found": keep the reason of the last status line (redirects repeat it)
+        // and forget what an earlier response of a redirect said.
         t->reason_.clear();
+        t->etag_.clear();
+        t->lastModified_.clear();
+        t->rangeStart_.reset();
         if (auto sp = line.find(' '); sp != std::string_view::npos) {
             if (auto sp2 = line.find(' ', sp + 1); sp2 != std::string_view::npos) {
                 std::string_view r = line.substr(sp2 + 1);
@@ -114,9 +152,14 @@ int CurlTransfer::prereqCb(void* self, char*, char*, int, int) {
 
 std::optional<IoError> CurlTransfer::checkTimeouts(double now) {
     if (!startedAt_) startedAt_ = now;
+    if (options_.deadline > 0 && now - *startedAt_ >= options_.deadline)
+        return IoError(IoErrorKind::TimedOut,
+                       "timed out: not done within " + seconds(options_.deadline) + " s: " + url_);
     if (connected_ && !connectedAt_) {
         connectedAt_ = now;
         lastActivity_ = now;
+        windowStart_ = now;
+        windowBytes_ = received_;
     }
     if (!connected_) {
         if (now - *startedAt_ >= options_.connectTimeout)
@@ -131,6 +174,14 @@ std::optional<IoError> CurlTransfer::checkTimeouts(double now) {
     } else if (now - lastActivity_ >= options_.stallTimeout) {
         return IoError(IoErrorKind::TimedOut,
                        "timed out: no data for " + seconds(options_.stallTimeout) + " s: " + url_);
+    }
+    if (options_.lowSpeedBytes > 0 && now - windowStart_ >= options_.lowSpeedWindow) {
+        if (received_ - windowBytes_ < options_.lowSpeedBytes)
+            return IoError(IoErrorKind::TimedOut,
+                           "timed out: fewer than " + std::to_string(options_.lowSpeedBytes) +
+                               " bytes in " + seconds(options_.lowSpeedWindow) + " s: " + url_);
+        windowStart_ = now;
+        windowBytes_ = received_;
     }
     return std::nullopt;
 }

@@ -26,6 +26,10 @@ class CurlTransfer {
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
+    // Asks for the body from byte `from` on, if it is still the one `validator` names. A
+    // validator with control characters asks nothing (the whole body comes).
+    void requestRange(std::uint64_t from, const std::string& validator);
+
     CURL* handle() const { return easy_; }
     const std::string& url() const { return url_; }
 
@@ -39,6 +43,10 @@ class CurlTransfer {
     long status() const;
     std::optional<std::int64_t> contentLength() const;
     bool connected() const { return connected_; }
+    // The ETag of the last response, else its Last-Modified; empty when it had neither.
+    const std::string& validator() const { return etag_.empty() ? lastModified_ : etag_; }
+    // The first byte of a 206 answer's Content-Range; nullopt without one.
+    std::optional<std::uint64_t> rangeStart() const { return rangeStart_; }
     std::uint64_t bytesReceived() const { return received_; }
 
   private:
@@ -52,12 +60,18 @@ class CurlTransfer {
     DataSink onData_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     std::string reason_;  // of the last status line
+    std::string etag_, lastModified_;
+    std::optional<std::uint64_t> rangeStart_;
+    curl_slist* headers_ = nullptr;
     bool connected_ = false;
     std::uint64_t received_ = 0;  // header and body bytes
 
     std::optional<double> startedAt_, connectedAt_;
     double lastActivity_ = 0;
     std::uint64_t lastSeen_ = 0;
+    // The low-speed window under way: when it began and the count at its start.
+    double windowStart_ = 0;
+    std::uint64_t windowBytes_ = 0;
 };
 
 }  // namespace engine::detail

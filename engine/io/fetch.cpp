@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/core/engine.h"
+#include "engine/io/digest.h"
 #include "engine/io/encoding.h"
 #include "engine/io/fetch_request.h"
 #include "engine/io/file.h"
@@ -144,6 +145,11 @@ namespace detail {
 
 bool FetchRequest::take(const char* p, std::size_t n) {
     if (sink) {
+        if (!rangeSettled) {
+            rangeSettled = true;
+            if (resumeFrom > 0 && !settleRange()) return false;
+        }
+        if (hash) hash->update(p, n);
         if (sink->write(p, n)) return true;
         bodyError = *sink->error();
         return false;
@@ -170,25 +176,46 @@ bool FetchRequest::take(const char* p, std::size_t n) {
     return true;
 }
 
+bool FetchRequest::settleRange() {
+    // The whole body came (ranges ignored, or the body changed since): start the file over.
+    if (transfer->status() != 206) {
+        sink->restart();
+        if (hash) hash->reset();
+        return true;
+    }
+    if (transfer->rangeStart() != resumeFrom) {
+        bodyError = IoError(IoErrorKind::Other,
+                            "the server sent another range than the one asked for (from " +
+                                std::to_string(resumeFrom) + "): " + result.url);
+        sink->restart();  // nothing of it is worth keeping
+        return false;
+    }
+    result.resumed = true;
+    return true;
+}
+
 void FetchRequest::finish(std::optional<IoError> error) {
     if (bodyError) error = bodyError;
+    if (transfer) result.validator = transfer->validator();
     if (sink) {
         result.savedBytes = sink->size();
         if (!error) {
             try {
                 sink->finish();
+                if (hash) result.sha256 = toHex(hash->finish());
             } catch (const IoError& e) {
                 error = e;
             }
         }
-        sink.reset();  // removes the file unless it was finished
+        sink.reset();  // removes the file unless it was finished or is kept
     }
     if (error) {
         result.error = error->what();
         result.errorKind = error->kind();
         result.bytes.clear();
         result.bytes.shrink_to_fit();
-        result.savedBytes = 0;
+        result.resumed = false;
+        if (!keepPartial) result.savedBytes = 0;
     }
     done = true;
     transfer.reset();
@@ -224,12 +251,26 @@ Fetch detail::startFetch(const std::string& url, const FetchOptions& options,
                     r->result.bytes = readZipEntry(src.path, src.entry, options.maxBytes);
                 break;
             case FetchSource::Kind::Http: {
-                if (path) r->sink = std::make_unique<FileSink>(*path);
+                const bool resume = path && options.resumeFrom > 0 && !options.ifRange.empty();
+                if (path) {
+                    r->sink = resume ? std::make_unique<FileSink>(*path, options.resumeFrom)
+                                     : std::make_unique<FileSink>(*path);
+                    r->keepPartial = options.keepPartial;
+                    if (options.keepPartial) r->sink->keepOnRelease();
+                    if (options.sha256) {
+                        r->hash.emplace();
+                        if (resume) feedFile(*r->hash, pathFromUtf8(*path), options.resumeFrom);
+                    }
+                }
                 auto* req = r.get();
                 r->transfer = std::make_unique<detail::CurlTransfer>(
                     url, options, [req](const char* p, std::size_t n) -> std::size_t {
                         return req->take(p, n) ? n : 0;  // 0 makes libcurl abort
                     });
+                if (resume) {
+                    r->resumeFrom = options.resumeFrom;
+                    r->transfer->requestRange(options.resumeFrom, options.ifRange);
+                }
                 detail::FetchDriver::instance().start(*r);
                 return Fetch(std::move(r));
             }
@@ -281,6 +322,11 @@ std::uint64_t Fetch::bytesReceived() const {
     if (request_->sink) return request_->sink->size();
     return request_->result.savedBytes ? request_->result.savedBytes
                                        : request_->result.bytes.size();
+}
+
+std::string Fetch::validator() const {
+    if (!request_) return {};
+    return request_->transfer ? request_->transfer->validator() : request_->result.validator;
 }
 
 void Fetch::cancel() {

@@ -34,6 +34,21 @@ namespace engine {
 struct FetchOptions : HttpOptions {
     // The most a fetch into memory may hold; a fetch into a file ignores it.
     std::uint64_t maxBytes = kInMemoryBound;
+
+    // An http(s) fetch into a file only. Continues a file whose first `resumeFrom` bytes are
+    // the head of this body: the request asks for the rest (a range) on the condition that
+    // the body is still the one `ifRange` names (its ETag or Last-Modified from before; no
+    // range is asked without one). A server that answers with the whole body instead (it
+    // ignores ranges, or the body changed) has the file started over, and the result's
+    // `resumed` is false.
+    std::uint64_t resumeFrom = 0;
+    std::string ifRange;
+    // A fetch into a file only: when it fails or is cancelled, the file keeps what arrived,
+    // so that a later fetch can continue it.
+    bool keepPartial = false;
+    // A fetch into a file only: the result's `sha256` is the digest of the whole file (a
+    // continued file's head included), computed as the bytes arrive.
+    bool sha256 = false;
 };
 
 struct FetchResult {
@@ -46,6 +61,13 @@ struct FetchResult {
     IoErrorKind errorKind = IoErrorKind::None;
     // The final HTTP status; 0 for local sources.
     long httpStatus = 0;
+    // What names this version of an http(s) body for a later range request: its ETag, else
+    // its Last-Modified; empty when the server gave neither. Set also when the fetch failed.
+    std::string validator;
+    // A fetch that continued a file: whether the server sent only the rest.
+    bool resumed = false;
+    // Lower-case hex, when the options asked for it and the fetch succeeded.
+    std::string sha256;
 
     bool ok() const { return error.empty(); }
     // The body decoded as text (a byte-order mark selects UTF-8 or UTF-16; else UTF-8).
@@ -68,8 +90,11 @@ class Fetch {
     ~Fetch();
 
     bool done() const;
-    // Bytes of the body received so far.
+    // Bytes of the body received so far; for a fetch into a file, the file's length so far
+    // (a continued file's head included).
     std::uint64_t bytesReceived() const;
+    // The body's validator (see FetchResult) once the response's headers are in, else empty.
+    std::string validator() const;
     // Cancels a request that is not done: no result, and a task awaiting it is not resumed.
     void cancel();
 
@@ -100,8 +125,9 @@ Fetch fetch(const std::string& url);
 // Starts a request whose body goes into the file `path` as it arrives; the result's
 // `savedBytes` says how many. The folder must exist, and `path` must not be the source. The
 // file is made (or emptied) once a local source has been opened, or when an http(s) request
-// starts; when the fetch fails after that, or is cancelled, the file is removed, so a file that
-// is there when the fetch succeeded holds the whole body. A failure of the file (not a regular
+// starts; when the fetch fails after that, or is cancelled, the file is removed (unless the
+// options keep partial files), so a file that is there when the fetch succeeded holds the
+// whole body. A failure of the file (not a regular
 // file, a full disk) has kind Write, whatever the source.
 Fetch fetchToFile(const std::string& url, const std::string& path, const FetchOptions& options);
 Fetch fetchToFile(const std::string& url, const std::string& path);

@@ -8,6 +8,7 @@
 #include "engine/core/frame_phases.h"
 #include "engine/core/task.h"
 #include "engine/io/curl_transfer.h"
+#include "engine/io/digest.h"
 #include "engine/io/fetch.h"
 #include "engine/io/file_sink.h"
 
@@ -24,9 +25,16 @@ struct FetchRequest {
     // Why the body was refused while it arrived (over the bound, a failed write); it stands
     // above the transfer's own error, which only says the transfer was aborted.
     std::optional<IoError> bodyError;
+    // A continued file: the offset asked for, and whether the first piece settled it.
+    std::uint64_t resumeFrom = 0;
+    bool rangeSettled = false;
+    bool keepPartial = false;
+    std::optional<Sha256> hash;
 
     // Takes a piece of an http(s) body; false refuses it and aborts the transfer.
     bool take(const char* p, std::size_t n);
+    // A continued file's first piece: keep the head when the answer is the rest asked for.
+    bool settleRange();
     // Marks it done with `error` (or the body's own), settles the file, and wakes the task.
     void finish(std::optional<IoError> error = std::nullopt);
     // Schedules the waiting task of a request that is done.

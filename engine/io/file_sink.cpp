@@ -14,7 +14,13 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 
 }  // namespace
 
-FileSink::FileSink(std::string path) : path_(std::move(path)), native_(pathFromUtf8(path_)) {
+FileSink::FileSink(std::string path) : FileSink(std::move(path), std::nullopt) {}
+
+FileSink::FileSink(std::string path, std::uint64_t keep)
+    : FileSink(std::move(path), std::optional<std::uint64_t>(keep)) {}
+
+FileSink::FileSink(std::string path, std::optional<std::uint64_t> keep)
+    : path_(std::move(path)), native_(pathFromUtf8(path_)) {
     // Non-blocking: opening a FIFO for writing would wait for a reader. It changes nothing for
     // a regular file.
     files::Status st{};
@@ -23,8 +29,9 @@ FileSink::FileSink(std::string path) : path_(std::move(path)), native_(pathFromU
     if (files::isDeviceName(native_))
         throw IoError(IoErrorKind::Write, "is not a regular file, cannot write to it: " + path_);
 #endif
-    fd_ = files::openPath(native_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                          0644);
+    fd_ = files::openPath(
+        native_, O_WRONLY | O_CREAT | (keep ? 0 : O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+        0644);
     if (fd_ < 0) {
         const int e = errno;
         if (e == ENXIO || (files::statPath(native_, st) == 0 && !S_ISREG(st.st_mode)))
@@ -40,7 +47,32 @@ FileSink::FileSink(std::string path) : path_(std::move(path)), native_(pathFromU
         finished_ = true;
         throw IoError(IoErrorKind::Write, "is not a regular file, cannot write to it: " + path_);
     }
+    if (keep) {
+        if (std::uint64_t(st.st_size) < *keep) {
+            ::close(fd_);
+            fd_ = -1;
+            finished_ = true;
+            throw IoError(IoErrorKind::Write,
+                          "holds " + std::to_string(st.st_size) + " bytes, fewer than the " +
+                              std::to_string(*keep) + " to continue after: " + path_);
+        }
+        if (files::resizeDescriptor(fd_, std::int64_t(*keep)) != 0) {
+            const int e = errno;
+            ::close(fd_);
+            fd_ = -1;
+            finished_ = true;
+            throw IoError(IoErrorKind::Write, "cannot continue " + path_ + ": " + std::strerror(e));
+        }
+        size_ = *keep;
+    }
     buffer_.resize(kBufferSize);
+}
+
+void FileSink::restart() {
+    if (error_ || finished_ || fd_ < 0) return;
+    used_ = 0;
+    size_ = 0;
+    if (files::resizeDescriptor(fd_, 0) != 0) fail(errno, "cannot empty");
 }
 
 FileSink::~FileSink() {
@@ -103,9 +135,11 @@ void FileSink::finish() {
 }
 
 void FileSink::discard() {
+    if (keep_ && !error_ && fd_ >= 0) flush();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    files::removePath(native_);
+    // A failed write leaves a piece of unknown length: that is not worth continuing.
+    if (!keep_ || error_) files::removePath(native_);
     finished_ = true;
 }
 

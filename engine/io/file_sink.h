@@ -19,6 +19,10 @@ class FileSink {
     // target side has that kind, so a caller tells it from a failure of the source. `path`
     // is UTF-8.
     explicit FileSink(std::string path);
+    // Continues a file: the first `keep` bytes of an existing file stay (it is made when
+    // missing and cut when longer) and writes go after them. Throws as the other constructor,
+    // and IoError(Write) when the file holds fewer than `keep` bytes.
+    FileSink(std::string path, std::uint64_t keep);
     ~FileSink();
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
@@ -29,11 +33,19 @@ class FileSink {
     // IoError(Write) (the file is removed then).
     void finish();
 
+    // Drops everything, what was kept included: the file is empty again.
+    void restart();
+    // A sink let go unfinished keeps what reached it (flushed to the file) instead of removing
+    // it, so a transfer cut off can be continued later.
+    void keepOnRelease() { keep_ = true; }
+
+    // The file's length as written so far, kept bytes included.
     std::uint64_t size() const { return size_; }
     const std::optional<IoError>& error() const { return error_; }
     const std::string& path() const { return path_; }
 
   private:
+    FileSink(std::string path, std::optional<std::uint64_t> keep);
     bool flush();
     void fail(int err, const char* what);
     void discard();
@@ -46,6 +58,7 @@ class FileSink {
     std::uint64_t size_ = 0;
     std::optional<IoError> error_;
     bool finished_ = false;
+    bool keep_ = false;
 };
 
 }  // namespace engine

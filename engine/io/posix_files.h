@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -65,6 +66,11 @@ inline int openPath(const std::filesystem::path& path, int flags, int mode = 0) 
 inline int removePath(const std::filesystem::path& path) {
     return ::_wunlink(path.c_str());
 }
+// Cuts or extends the file to `size` and puts the write position at its end; 0 or -1.
+inline int resizeDescriptor(int fd, std::int64_t size) {
+    if (::_chsize_s(fd, size) != 0) return -1;
+    return ::_lseeki64(fd, size, SEEK_SET) < 0 ? -1 : 0;
+}
 // `mode` is ASCII ("wb", "rb").
 inline std::FILE* openStdio(const std::filesystem::path& path, const char* mode) {
     const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
@@ -84,6 +90,10 @@ inline int openPath(const std::filesystem::path& path, int flags, int mode = 0) 
 }
 inline int removePath(const std::filesystem::path& path) {
     return ::unlink(path.c_str());
+}
+inline int resizeDescriptor(int fd, std::int64_t size) {
+    if (::ftruncate(fd, off_t(size)) != 0) return -1;
+    return ::lseek(fd, off_t(size), SEEK_SET) < 0 ? -1 : 0;
 }
 inline std::FILE* openStdio(const std::filesystem::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);

@@ -9,6 +9,10 @@
 
 namespace Ambrel {
 
+// The component that runs download tasks: `cached` while its object lives, else the boot
+// driver of the scene object "Driver" (kept in `cached`). Throws when there is none.
+engine::Component& findTaskRunner(engine::Ref<engine::Component>& cached);
+
 class FileLoaderManager {
   public:
     using ScriptFunction = engine::lua::ScriptFunction;
@@ -23,6 +27,8 @@ class FileLoaderManager {
     void SetUnCompressPath(std::string path) { _unCompressPath = std::move(path); }
 
     // `progressCallBack` is accepted and never called: these downloads report no progress.
+    // `file` is taken by the archive rules (relative, no "..", no backslash or drive) and an
+    // error reaches the caller for any other name, before anything starts.
     void DownloadFile(const std::string& url, const std::string& file,
                       ScriptFunction successCallBack = {}, Value target = {},
                       ScriptFunction failCallBack = {}, ScriptFunction progressCallBack = {},

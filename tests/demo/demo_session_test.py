@@ -3,9 +3,10 @@
 
 The first run must extract the package, take the hot update, restart on it and go through
 every screen; the second must find the files in place and the resources up to date. Each
-interaction is checked from the game's own log lines and from the screenshots' pixels. A third
-run, on a fresh data directory, is offered an update whose archive was altered on the way: the
-game must refuse it before unpacking anything and play on with the resources it has.
+interaction is checked from the game's own log lines and from the screenshots' pixels. Two more
+runs, each on a fresh data directory, are offered an update spoiled on the way (a file altered,
+the manifest's signature stripped): the game must refuse it before using any of it and play on
+with the resources it has.
 
 usage: demo_session_test.py SOURCE_DIR BUILD_DIR
 """
@@ -135,9 +136,10 @@ def first_run(src, build, tmp):
         return
     shot = {n: Shot(out / f"{n}.png") for n in SHOTS}
     check(all((s.w, s.h) == SIZE for s in shot.values()), "the shots have the screen's size")
-    # The bar fills from the left in its gold.
-    bar = shot["01-update"].at(0.2, 0.924)
+    # The bar fills from the left in its gold, and is full when the shot is taken.
+    bar, end = shot["01-update"].at(0.2, 0.924), shot["01-update"].at(0.835, 0.924)
     check(bar[0] > 150 and bar[2] < 120, f"the progress bar is drawn ({bar})")
+    check(end[0] > 150 and end[2] < 120, f"the progress bar is full in the shot ({end})")
     # Grey until the link is up, gold after it.
     grey, gold = shot["02-login"].at(0.617, 0.86), shot["03-linked"].at(0.617, 0.86)
     check(saturation(grey) < 20 and saturation(gold) > 60,
@@ -160,20 +162,33 @@ def second_run(src, build, tmp):
     check("登录成功" in log and "对话框关闭" in log, "the second run goes through every screen too")
 
 
-def altered_update_run(src, build, tmp):
-    update = tmp / "altered-update"
+def refused_update_run(src, build, tmp, name, spoil, says):
+    """A fresh data directory offered an update spoiled on the way: refused before anything of
+    it is used, and the game plays on with the resources it has."""
+    update = tmp / f"{name}-update"
     subprocess.run([sys.executable, str(src / "tools/pack_game.py"), "--update", str(src / "game"),
-                    str(update)], check=True)
-    archive = update / "scripts-1.0.1.zip"
-    data = bytearray(archive.read_bytes())
-    data[len(data) // 2] ^= 0xFF  # same size, other bytes
-    archive.write_bytes(bytes(data))
-    _, log = run_demo(src, build, tmp / "third", tmp / "fresh-data", "--update", str(update))
-    check("scripts-1.0.1.zip 校验失败" in log, "the altered archive is refused")
+                    str(update)], check=True, capture_output=True)
+    spoil(update)
+    data = tmp / f"{name}-data"
+    _, log = run_demo(src, build, tmp / name, data, "--update", str(update))
+    check(says in log, f"{name}: the update is refused ({says})")
     check("重新启动游戏" not in log and "登录界面 资源版本 1.0.0" in log,
-          "the game plays on with the resources it has")
-    check(not (tmp / "fresh-data/1_0_0/art/icons").exists(),
-          "nothing of the update was unpacked, not even its good archive")
+          f"{name}: the game plays on with the resources it has")
+    check(not (data / "1_0_0/hot/versions").exists() and not (data / "1_0_0/art/icons").exists(),
+          f"{name}: nothing of the update is in place")
+
+
+def alter_file(update):
+    """One file of the release with the same size and other bytes."""
+    script = update / "lua/game/res_version.lua"
+    data = bytearray(script.read_bytes())
+    data[data.index(b"1.0.1")] = ord("9")
+    script.write_bytes(bytes(data))
+
+
+def strip_signature(update):
+    """The manifest served as it is, without its signature."""
+    (update / "release.json").write_text((update / "manifest.json").read_text())
 
 
 def main():
@@ -182,7 +197,9 @@ def main():
         tmp = pathlib.Path(t)
         first_run(src, build, tmp)
         second_run(src, build, tmp)
-        altered_update_run(src, build, tmp)
+        refused_update_run(src, build, tmp, "altered", alter_file, "wrong file from the server")
+        refused_update_run(src, build, tmp, "unsigned", strip_signature,
+                           "更新被拒绝（the manifest is not signed）")
     if failures:
         sys.exit(f"{len(failures)} check(s) failed")
 

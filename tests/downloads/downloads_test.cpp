@@ -264,3 +264,20 @@ TEST_F(DownloadsTest, ManagerFindsItsRunnerAgainAndFailsClearlyWithoutOne) {
     EXPECT_FALSE(global("okNone").asBool());
     EXPECT_THAT(global("errNone").asString(), HasSubstr("Driver"));
 }
+
+TEST_F(DownloadsTest, NamesOutsideTheDownloadFolderAreRefusedBeforeAnythingStarts) {
+    lua("m = FileLoaderManager.New(" + luaPath(dl / "root") + ")");
+    for (const char* name : {"../../../x", "../x", "a/../../x", "/abs/x", "a\\b", "C:x", ""}) {
+        SCOPED_TRACE(name);
+        lua("okBad, errBad = pcall(m.DownloadFile, m, '" + url("file.bin") + "', " +
+            luaString(name) + ", record, 'bad', record)");
+        EXPECT_FALSE(global("okBad").asBool());
+        EXPECT_THAT(global("errBad").asString(), HasSubstr("outside the download folder"));
+    }
+    // A name that only looks like climbing stays inside.
+    lua("m:DownloadFile('" + url("file.bin") + "', 'a/..b/c..', record, 'ok', record)");
+    EXPECT_THAT(waitFor(1), ::testing::ElementsAre("1|ok|1|3000"));
+    EXPECT_TRUE(fs::exists(dl / "root/a/..b/c.."));
+    EXPECT_FALSE(fs::exists(root / "x"));
+    EXPECT_FALSE(fs::exists(dl / "x"));
+}

@@ -302,6 +302,9 @@ const std::set<std::string>& knownExtras() {
         // The argument-less event behind UIScrollContent.onSizeChange, which the table names
         // by its member only.
         "Korvane.ui.UIEvent",
+        // The hot update's module, beside the classes of the table: signed manifests,
+        // resumable downloads, an atomic switch and the rollback of a failed first start.
+        "Ambrel.Update",
     };
     return extras;
 }

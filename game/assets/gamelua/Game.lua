@@ -1,5 +1,8 @@
 -- The sample game's entry. The shell runs this file, then calls Start with the boot driver's
 -- scene object; from then on every frame event arrives in cshapeCallLua.
+-- The hot update's release first: the game's other scripts come from it when it has them.
+local Update = require "game.update"
+Update.boot()
 local GameScene = require "GameScene"
 local cjson = require "cjson.safe"
 
@@ -7,6 +10,8 @@ function Start(driver)
     Ambrel.Util.Log(string.format("%s %s 启动于 %s（数据目录 %s）", Ambrel.AppConst.AppName,
         Ambrel.AppConst.Version, driver.name, Ambrel.Util.DataPath))
     GameScene.enter(driver)
+    -- Reached only when the start went well: the release stays (else the next start goes back).
+    Update.confirm()
 end
 
 function cshapeCallLua(code, arg)

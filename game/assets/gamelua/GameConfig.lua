@@ -7,4 +7,9 @@ return {
     heartbeat = 5,
     -- Seconds between the game-time lines in the log.
     beat = 5,
+    -- The keys a hot update's manifest may be signed with, by id (release.py pubkey). This is
+    -- the demo's key; a game lists its own, and may list the next one before it moves to it.
+    updateKeys = {
+        ["demo-2027"] = "cLiDaFEZDZFpkgTvtQIRMqIaEVyfztDQhmDznCnvx/c=",
+    },
 }

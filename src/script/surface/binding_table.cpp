@@ -8,6 +8,7 @@
 #include "src/provision/wrap_downloads.h"
 #include "src/script/wrap_lua_manager.h"
 #include "src/ui/wrap_ui.h"
+#include "src/update/wrap_update.h"
 
 namespace Ambrel {
 
@@ -19,6 +20,7 @@ void installBindingTable(lua_State* L) {
     engine::lua::bindEngineModule(L);
     bindUtil(L);
     bindAppConst(L);
+    bindUpdate(L);
     bindLuaManager(L);
     bindSDKManager(L);
     Korvane::bindNetwork(L);

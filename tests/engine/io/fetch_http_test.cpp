@@ -100,6 +100,42 @@ TEST_F(FetchHttp, AStalledServerTimesOutOnTheEngineClock) {
     EXPECT_EQ(heldConnectionsSettled(0), 0);  // timed-out requests close their connections
 }
 
+TEST_F(FetchHttp, ATricklingServerFailsTheLowSpeedLimitOrTheDeadline) {
+    // One byte every 50 ms of real time keeps the stall limit quiet; game time runs at 0.5 s a
+    // frame, so the limits below pass within a few frames.
+    struct Case {
+        const char* what;
+        std::uint64_t lowSpeedBytes;
+        double deadline;
+        const char* says;
+        double within;
+    } cases[] = {
+        {"low speed", 100, 0, "fewer than 100 bytes in 2 s", 2},
+        {"deadline", 0, 3, "not done within 3 s", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::FetchOptions o;
+        o.stallTimeout = 100;
+        o.lowSpeedBytes = c.lowSpeedBytes;
+        o.lowSpeedWindow = 2;
+        o.deadline = c.deadline;
+        const double start = engine.time().time;
+        auto r = fetchNow(server.url("/trickle/100000?every=0.05"), o, 0.5, 100);
+        EXPECT_EQ(r.errorKind, IoErrorKind::TimedOut) << r.error;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        const double waited = engine.time().time - start;
+        EXPECT_GE(waited, c.within);
+        EXPECT_LT(waited, c.within + 4);  // the connection and the wake-up take frames too
+    }
+    // A transfer that keeps the pace is left alone.
+    engine::FetchOptions o;
+    o.lowSpeedBytes = 1000;
+    o.lowSpeedWindow = 1;
+    auto r = fetchNow(server.url("/bytes/300000"), o, 0.01);
+    EXPECT_TRUE(r.ok()) << r.error;
+}
+
 TEST_F(FetchHttp, AConnectionThatNeverCompletesTimesOut) {
     HttpServer deaf({"--full-backlog"});
     engine::FetchOptions o;

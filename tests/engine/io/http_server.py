@@ -14,6 +14,7 @@ Files under --root are served as they are. A few paths act out what a real serve
   /endless                a body without a Content-Length that never ends (until the client
                           leaves)
   /bytes/<n>              n bytes of a repeating pattern with their Content-Length
+  /trickle/<n>?every=<s>  n bytes with their Content-Length, one byte every s seconds
 With --full-backlog it serves nothing: it listens with a full accept queue that it never
 drains, so a connection attempt hangs as it does behind a dead host.
 """
@@ -98,6 +99,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             try:
                 while True:
                     self.wfile.write(CHUNK)
+            except OSError:
+                pass
+        elif url.path.startswith("/trickle/"):
+            left = int(url.path.split("/")[2])
+            every = float(urllib.parse.parse_qs(url.query).get("every", ["0.05"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(left))
+            self.end_headers()
+            self.close_connection = True
+            try:
+                while left > 0:
+                    self.wfile.write(b"t")
+                    self.wfile.flush()
+                    left -= 1
+                    time.sleep(every)
             except OSError:
                 pass
         elif url.path.startswith("/bytes/"):

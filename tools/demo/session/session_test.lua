@@ -7,8 +7,13 @@
 -- the restarted game); a later one finds it up to date, and an update that fails its check is
 -- refused: the game plays on to its login screen.
 test("the hot update", function(t)
-    local line = t.waitLog({ "热更新: 发现新版本", "热更新: 已是最新" }, 40)
-    if line:find("发现新版本", 1, true) then t.expectRestart() end
+    local line = t.waitLog({ "热更新: 发现新版本", "热更新: 已是最新", "使用本地资源" }, 40)
+    if line:find("发现新版本", 1, true) then
+        t.expectRestart()
+        -- The shot comes when the bar is full: the download's last byte is in (or the update
+        -- was refused and the game plays on).
+        t.waitLog({ "热更新: 进度 100%", "使用本地资源" }, 40)
+    end
     t.wait(0.5)
     t.shot("update")
     t.waitLog("登录界面", 40)

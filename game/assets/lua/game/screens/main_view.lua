@@ -6,6 +6,7 @@ local Link = require "game.link"
 local Protocol = require "game.protocol"
 local World = require "game.world"
 local ItemDialog = require "game.screens.item_dialog"
+local Update = require "game.update"
 
 local MainView = {}
 
@@ -14,7 +15,7 @@ local CHANNEL_COLOUR = { ["系统"] = "#ffd27a", ["世界"] = "#9fd8ff", ["队�
 local MAX_LINES = 6
 
 local function iconPath(name)
-    return Ambrel.Util.DataPath .. "art/icons/" .. name .. ".png"
+    return Update.path("art/icons/" .. name .. ".png")
 end
 
 -- The link targets of a text in order, as the link text numbers them (from 1).

@@ -8,6 +8,8 @@ function UpdateView.new(installed)
     UI.setText(root, "version", "资源版本 " .. installed)
     local bar = UI.get(root, "bottom/barBg/bar", "UIProgressBar")
     bar.color = UI.colour("#f0b838")
+    -- Progress comes in bytes every frame of the download: a short motion keeps the bar with it.
+    bar:SetMotionSpeed(6)
     local view = { root = root }
     function view.status(s) UI.setText(root, "bottom/status", s) end
     -- The bar moves over frames and runs on past a full bar when a step begins a new total.
