@@ -23,6 +23,7 @@
 #include "src/devtools/test_runner.h"
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
+#include "src/diag/terminal_sink.h"
 #include "src/fx/fx_components.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
@@ -41,6 +42,8 @@ void registerComponents(engine::ComponentRegistry& reg) {
 }
 
 int run(player::Options o) {
+    // Escaped and with repeats counted: the log file keeps what was written.
+    auto terminal = Ambrel::TerminalSink::install();
     const bool testRun = !o.dev.testDir.empty();
     if (testRun) {
         // The game's tests run the same on every machine: no window, time stepped by hand.
@@ -104,7 +107,10 @@ int run(player::Options o) {
     std::unique_ptr<Ambrel::devtools::ScriptWatcher> watcher;
     if (o.dev.watch) {
         watcher = std::make_unique<Ambrel::devtools::ScriptWatcher>(
-            e, Ambrel::devtools::WatchOptions{.package = package, .forcePoll = o.dev.watchPoll});
+            e, Ambrel::devtools::WatchOptions{
+                   .package = package, .forcePoll = o.dev.watchPoll, .onReload = [&overlay] {
+                       if (overlay) overlay->clearForReload();
+                   }});
         engine::messageLog::plain(std::string("ambrel: watching the scripts (") +
                                   watcher->method() + ")");
     }
