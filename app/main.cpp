@@ -17,6 +17,7 @@
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
+#include "src/boot/paths/data_folder.h"
 #include "src/boot/paths/util.h"
 #include "src/devtools/error_overlay.h"
 #include "src/devtools/script_watcher.h"
@@ -53,6 +54,8 @@ int run(player::Options o) {
         engine::messageLog::setStderrSink(false);
     }
     fs::path package = fs::absolute(o.package).lexically_normal();
+    // "game/" and "." name the folder itself: no separator at the end to double in its paths.
+    if (!package.has_filename() && package.has_parent_path()) package = package.parent_path();
     if (!fs::is_directory(package))
         throw std::invalid_argument("package '" + o.package + "' is not a folder");
     if (!fs::exists(package / "scenes" / "InitScene.json"))
@@ -68,8 +71,17 @@ int run(player::Options o) {
         appData = fs::absolute(o.apk).lexically_normal().string();
     }
     auto& p = engine::platform();
-    p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
+    p = engine::Platform::make(o.platform, appData,
+                               fs::absolute(dataDir).lexically_normal().string());
     p.appVersion = o.appVersion;
+    p.writableDirChosen = !o.dataDir.empty();
+    // Before anything is written: a second player on this folder stops here.
+    Ambrel::DataFolderLock dataFolder(p.writableDataDir);
+    engine::messageLog::plain(Ambrel::writablePlacesLine(p.appVersion));
+    if (!dataFolder.takenOverFrom().empty())
+        engine::messageLog::plain("ambrel: took the data folder over from " +
+                                  dataFolder.takenOverFrom() +
+                                  ", which ended without letting it go");
     Ambrel::LuaManager::setBindingTable(&Ambrel::installBindingTable);
     engine::canvas::installCanvasBindings();  // the graphics layer's classes, then the canvas's
     // The debug console's toggles are keys of the game window.
