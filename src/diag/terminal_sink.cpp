@@ -40,20 +40,8 @@ bool echoes(std::string_view text, std::string_view previous) {
 }  // namespace
 
 std::string terminalText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto cp = engine::consoleText::decodeUtf8(text, pos);
-        bool crlf = cp.value == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n';
-        if (!crlf && engine::consoleText::isShownControl(cp.value)) {
-            out += '^';
-            out += char(cp.value < 0x20 ? cp.value + '@' : '?');
-        } else {
-            out.append(text.substr(pos, cp.length));
-        }
-        pos += cp.length;
-    }
-    return out;
+    return engine::consoleText::caretForm(
+        text, engine::consoleText::CarriageReturns::OnlyBeforeLineBreak);
 }
 
 TerminalSink::TerminalSink(Output out, Clock clock, std::chrono::seconds tellEvery)
