@@ -17,12 +17,14 @@
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
 #include "src/boot/driver.h"
+#include "src/boot/paths/data_folder.h"
 #include "src/boot/paths/util.h"
 #include "src/devtools/error_overlay.h"
 #include "src/devtools/script_watcher.h"
 #include "src/devtools/test_runner.h"
 #include "src/diag/console_keys.h"
 #include "src/diag/log_files.h"
+#include "src/diag/terminal_sink.h"
 #include "src/fx/fx_components.h"
 #include "src/script/lua_manager.h"
 #include "src/script/surface/binding_table.h"
@@ -54,6 +56,8 @@ void applyTestRunDefaults(player::Options& o) {
 // The package folder, checked: throws std::invalid_argument naming what is missing.
 fs::path checkedPackage(const player::Options& o) {
     fs::path package = fs::absolute(o.package).lexically_normal();
+    // "game/" and "." name the folder itself: no separator at the end to double in its paths.
+    if (!package.has_filename() && package.has_parent_path()) package = package.parent_path();
     if (!fs::is_directory(package))
         throw std::invalid_argument("package '" + o.package + "' is not a folder");
     if (!fs::exists(package / "scenes" / "InitScene.json"))
@@ -72,8 +76,10 @@ engine::Platform& setUpPlatform(const player::Options& o, const fs::path& packag
         appData = fs::absolute(o.apk).lexically_normal().string();
     }
     auto& p = engine::platform();
-    p = engine::Platform::make(o.platform, appData, fs::absolute(dataDir).string());
+    p = engine::Platform::make(o.platform, appData,
+                               fs::absolute(dataDir).lexically_normal().string());
     p.appVersion = o.appVersion;
+    p.writableDirChosen = !o.dataDir.empty();
     return p;
 }
 
@@ -108,9 +114,13 @@ RunAids startRunAids(const player::Options& o, engine::Engine& e, const fs::path
                                              .shotDir = o.shotDir});
     if (player::developmentRun(o.dev, p.identity))
         aids.overlay = std::make_unique<Ambrel::devtools::ErrorOverlay>(e);
+    auto* overlay = aids.overlay.get();
     if (o.dev.watch) {
         aids.watcher = std::make_unique<Ambrel::devtools::ScriptWatcher>(
-            e, Ambrel::devtools::WatchOptions{.package = package, .forcePoll = o.dev.watchPoll});
+            e, Ambrel::devtools::WatchOptions{
+                   .package = package, .forcePoll = o.dev.watchPoll, .onReload = [overlay] {
+                       if (overlay) overlay->clearForReload();
+                   }});
         engine::messageLog::plain(std::string("ambrel: watching the scripts (") +
                                   aids.watcher->method() + ")");
     }
@@ -139,9 +149,18 @@ int finishRun(const RunAids& aids, engine::Engine& e, const engine::Platform& p)
 }
 
 int run(player::Options o) {
+    // Escaped and with repeats counted: the log file keeps what was written.
+    auto terminal = Ambrel::TerminalSink::install();
     applyTestRunDefaults(o);
     fs::path package = checkedPackage(o);
     auto& p = setUpPlatform(o, package);
+    // Before anything is written: a second player on this folder stops here.
+    Ambrel::DataFolderLock dataFolder(p.writableDataDir);
+    engine::messageLog::plain(Ambrel::writablePlacesLine(p.appVersion));
+    if (!dataFolder.takenOverFrom().empty())
+        engine::messageLog::plain("ambrel: took the data folder over from " +
+                                  dataFolder.takenOverFrom() +
+                                  ", which ended without letting it go");
     installShellBindings();
 
     // Made before the engine and gone after it: components release their textures first.

@@ -32,7 +32,7 @@ std::string usage() {
            "  PACKAGE               the application package folder (scenes/, templates/, assets/)\n"
            "  --platform NAME       linux, windows, windows-editor, osx, osx-editor,\n"
            "                        linux-editor, android or ios (default: linux)\n"
-           "  --data-dir DIR        the writable data directory\n"
+           "  --data-dir DIR        the data folder: every file the run writes goes under it\n"
            "  --apk FILE            the application package of an android run: a zip holding\n"
            "                        assets/..., read through jar: URLs as on a phone\n"
            "  --app-version V       the application version (default 1.0.0)\n"

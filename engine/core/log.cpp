@@ -26,6 +26,7 @@ struct State {
     std::atomic<bool> stderrSink{true};
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::mutex stderrMutex;
+    messageLog::StderrWriter writer;  // guarded by stderrMutex
 };
 
 State& state() {
@@ -59,10 +60,18 @@ void log(LogKind kind, std::string_view text, std::string_view stackTrace) {
     auto& s = state();
     if (s.stderrSink.load(std::memory_order_relaxed)) {
         std::lock_guard lock(s.stderrMutex);
-        std::fprintf(stderr, "[%.*s] %.*s\n", int(logKindName(kind).size()),
-                     logKindName(kind).data(), int(text.size()), text.data());
-        if (!stackTrace.empty())
-            std::fprintf(stderr, "  at %.*s\n", int(stackTrace.size()), stackTrace.data());
+        if (s.writer) {
+            try {
+                s.writer(LogMessage{kind, text, stackTrace});
+            } catch (...) {
+                // A failing writer loses its line, not the logging thread.
+            }
+        } else {
+            std::fprintf(stderr, "[%.*s] %.*s\n", int(logKindName(kind).size()),
+                         logKindName(kind).data(), int(text.size()), text.data());
+            if (!stackTrace.empty())
+                std::fprintf(stderr, "  at %.*s\n", int(stackTrace.size()), stackTrace.data());
+        }
     }
     // A listener that logs is heard by the others, but not by a third level of nesting:
     // that stops a listener that reports its own failures from recursing forever.
@@ -106,6 +115,11 @@ void removeListener(ListenerId id) {
 
 void setStderrSink(bool on) {
     state().stderrSink = on;
+}
+void setStderrWriter(StderrWriter writer) {
+    auto& s = state();
+    std::lock_guard lock(s.stderrMutex);
+    s.writer = std::move(writer);
 }
 void setMainThread() {
     state().mainThread = std::this_thread::get_id();

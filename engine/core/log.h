@@ -46,6 +46,11 @@ void removeListener(ListenerId id);
 
 // The default sink writes every message to stderr; tests that capture the log turn it off.
 void setStderrSink(bool on);
+// How the stderr sink writes a message; an empty writer restores the plain
+// "[Kind] text" lines. Called under the sink's lock, one message at a time, on the thread
+// that logged it.
+using StderrWriter = std::function<void(const LogMessage&)>;
+void setStderrWriter(StderrWriter writer);
 
 // The thread that counts as the main thread (the one that runs the frame loop).
 void setMainThread();

@@ -11,6 +11,8 @@
 #endif
 
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -91,19 +93,21 @@ void* findSymbol(void* library, const char* name) {
 }
 #endif
 
-// Libraries stay loaded for the life of the process: a closed state's code may still be on the
-// way out, and reopening is cheap.
-lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModule& m,
-                             std::string& where) {
+std::string libraryName(const NativeModule& m) {
     std::string rel = m.name;
     for (auto& c : rel)
         if (c == '.') c = '/';
-    auto path = dir / (rel + kLibrarySuffix);
+    return rel + kLibrarySuffix;
+}
+
+// Libraries stay loaded for the life of the process: a closed state's code may still be on the
+// way out, and reopening is cheap. `where` stays empty when the folder simply has no library
+// of that name.
+lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModule& m,
+                             std::string& where) {
+    auto path = dir / libraryName(m);
     std::error_code ec;
-    if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) {
-        where = dir.empty() ? "no native-module folder" : "no " + utf8FromPath(path);
-        return nullptr;
-    }
+    if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
     static std::map<std::string, void*> handles;
     void*& h = handles[utf8FromPath(path)];
     std::string error;
@@ -119,6 +123,35 @@ lua_CFunction loadFromFolder(const std::filesystem::path& dir, const NativeModul
     }
     where = utf8FromPath(path);
     return fn;
+}
+
+// One line for every module that is neither linked nor in the folder, said once per process:
+// a game restarts its state many times, and the answer does not change.
+void reportAbsent(const std::vector<const NativeModule*>& absent,
+                  const std::filesystem::path& dir) {
+    if (absent.empty()) return;
+    std::string names, files;
+    for (std::size_t i = 0; i < absent.size(); ++i) {
+        const char* joint = i == 0 ? "" : i + 1 == absent.size() ? " and " : ", ";
+        names += joint + ("'" + std::string(absent[i]->name) + "' (" + absent[i]->opener + ")");
+        files += (i == 0 ? "" : ", ") + libraryName(*absent[i]);
+    }
+    const bool one = absent.size() == 1;
+    const std::string them = one ? "it" : "them";
+    std::string text = std::string("native Lua module") + (one ? " " : "s ") + names +
+                       (one ? " is" : " are") + " not available: not linked into this build";
+    if (dir.empty())
+        text += ", and no native-module folder to load " + them + " from";
+    else
+        text += ", and not in " + utf8FromPath(dir) + " (as " + files + ")";
+    text += "; scripts that require " + them + " will fail";
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        std::lock_guard g(lock);
+        if (!said.insert(text).second) return;
+    }
+    messageLog::warning(text);
 }
 
 bool isLoaded(lua_State* L, const char* name) {
@@ -158,6 +191,7 @@ std::span<const NativeModule> standardModules() {
 std::vector<ModuleReport> openNativeModules(lua_State* L, const std::filesystem::path& nativeDir,
                                             std::span<const NativeModule> modules) {
     std::vector<ModuleReport> reports;
+    std::vector<const NativeModule*> absent;
     const int top = lua_gettop(L);
     for (auto& m : modules) {
         ModuleReport r{m.name, false, {}};
@@ -166,10 +200,13 @@ std::vector<ModuleReport> openNativeModules(lua_State* L, const std::filesystem:
             r.from = "linked";
         else
             opener = loadFromFolder(nativeDir, m, r.from);
-        if (!opener) {
+        if (!opener && r.from.empty()) {
+            absent.push_back(&m);
+            r.from = "absent";
+        } else if (!opener) {
             messageLog::warning(std::string("native Lua module '") + m.name + "' (" + m.opener +
-                                ") is not available: it is not linked into this build and " +
-                                r.from + "; scripts that require it will fail");
+                                ") is not available: " + r.from +
+                                "; scripts that require it will fail");
         } else if (std::string error; !open(L, m.name, opener, error)) {
             r.from = error;
             messageLog::error(std::string("native Lua module '") + m.name +
@@ -179,6 +216,7 @@ std::vector<ModuleReport> openNativeModules(lua_State* L, const std::filesystem:
         }
         reports.push_back(std::move(r));
     }
+    reportAbsent(absent, nativeDir);
 
     // cjson and cjson.safe register nothing themselves: the host stores them by name.
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");

@@ -2,8 +2,9 @@
 // The native Lua modules opened into every new state, in a fixed order, by their standard entry
 // points. A module may be linked into the build, or, when it is not, loaded from the native-
 // module folder (a shared library per module, laid out as Lua's C loader expects: "pb.so",
-// "sproto/core.so", "protobuf/c.so"). A module that is neither is reported once per state in the
-// message log, and the state works without it.
+// "sproto/core.so", "protobuf/c.so"). The modules that are neither are named in one warning of
+// the message log, once per process for the same modules and folder, and the state works
+// without them.
 #include <filesystem>
 #include <span>
 #include <string>

@@ -41,9 +41,12 @@ int printToLog(lua_State* L) {
     });
 }
 
+// Only a folder on disk: on Android the application data path is the package file, and a
+// path inside it is no place a library could be loaded from.
 std::filesystem::path defaultNativeDir() {
     const auto& app = platform().applicationDataPath;
-    if (app.empty()) return {};
+    std::error_code ec;
+    if (app.empty() || !std::filesystem::is_directory(pathFromUtf8(app), ec)) return {};
     return pathFromUtf8(app) / "Plugins" / "lua";
 }
 

@@ -68,6 +68,24 @@ bool isShownControl(char32_t c) {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
+std::string caretForm(std::string_view text, CarriageReturns carriageReturns) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto cp = decodeUtf8(text, pos);
+        bool keptReturn = cp.value == '\r' && (carriageReturns == CarriageReturns::Keep ||
+                                               (pos + 1 < text.size() && text[pos + 1] == '\n'));
+        if (!keptReturn && isShownControl(cp.value)) {
+            out += '^';
+            out += char(cp.value < 0x20 ? cp.value + '@' : '?');
+        } else {
+            out.append(text.substr(pos, cp.length));
+        }
+        pos += cp.length;
+    }
+    return out;
+}
+
 int ansiForeground(int paletteIndex) {
     // Windows orders the bits blue, green, red; ANSI orders them red, green, blue.
     const int i = paletteIndex & 0x0F;

@@ -35,18 +35,7 @@ std::string narrow(std::wstring_view w, UINT codePage) {
 // Line breaks and tabs work; every other control is shown in caret form, so that text from
 // outside cannot steer a console that understands escape sequences.
 std::string shownText(std::string_view text) {
-    std::string out;
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto cp = consoleText::decodeUtf8(text, pos);
-        if (cp.value != '\r' && consoleText::isShownControl(cp.value)) {
-            out += '^';
-            out += char(cp.value < 0x20 ? cp.value + '@' : '?');
-        } else {
-            out.append(text.substr(pos, cp.length));
-        }
-        pos += cp.length;
-    }
-    return out;
+    return consoleText::caretForm(text, consoleText::CarriageReturns::Keep);
 }
 
 class WindowsConsole final : public ConsoleBackend {

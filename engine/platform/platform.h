@@ -37,6 +37,10 @@ struct Platform {
     std::string applicationDataPath;
     // Where the application may write (one per installation).
     std::string writableDataDir;
+    // The person starting the run named that folder: then every writable place of every
+    // platform lies under it, the ones that by default lie elsewhere (the desktop's data in
+    // the package, the Windows logs beside it) included.
+    bool writableDirChosen = false;
     // The packaged asset directory: a path, or on Android a jar:file://...!/assets URL.
     std::string assetDir;
     std::string workingDirectory;

@@ -79,6 +79,9 @@ ErrorOverlay::~ErrorOverlay() {
 
 void ErrorOverlay::heard(const engine::LogMessage& m) {
     if (m.kind != engine::LogKind::Error && m.kind != engine::LogKind::Exception) return;
+    if (engine::messageLog::onMainThread() && oldHost_ &&
+        oldHost_.get() == LuaManager::instance.get())
+        return;
     ErrorReport r =
         readError(m.kind == engine::LogKind::Error ? "error" : "exception", m.text, m.stackTrace);
     // On the main thread the script host that raised the error still runs: its search list
@@ -100,12 +103,21 @@ void ErrorOverlay::dismiss() {
     if (auto* o = root_.get()) o->setActive(false);
 }
 
+void ErrorOverlay::clearForReload() {
+    errors_ = ErrorList();
+    if (auto* o = root_.get()) o->setActive(false);
+    oldHost_ = LuaManager::instance.get();
+    std::lock_guard g(lock_);
+    pending_.clear();
+}
+
 void ErrorOverlay::frame() {
     std::deque<ErrorReport> heard;
     {
         std::lock_guard g(lock_);
         heard.swap(pending_);
     }
+
     if (visible()) {
         const auto& in = engine::input();
         bool key = in.keyDown(engine::keys::Escape) || in.keyDown(engine::keys::Return) ||

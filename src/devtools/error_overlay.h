@@ -3,7 +3,7 @@
 // is shown over the game, drawn by the canvas, with its message, the script traceback, the
 // source line it points at and a count when it repeats. A key (Escape, Return or Space) or a
 // click puts it away; the game runs on underneath either way, and the overlay survives
-// restarts of the game.
+// restarts of the game, but not a reload of the scripts.
 #include <deque>
 #include <mutex>
 #include <string>
@@ -33,6 +33,10 @@ class ErrorOverlay {
     bool visible() const;
     const ErrorList& errors() const { return errors_; }
     void dismiss();
+    // A reload of the scripts: every report goes and the overlay hides. Reports that come
+    // while the old script host still runs (its last frame) are its own and go as well; the
+    // new scripts' reports show, the same errors again included.
+    void clearForReload();
 
     // The finder used when none is given: a chunk through the running script host's search
     // list, or a rooted chunk name as it is.
@@ -54,6 +58,9 @@ class ErrorOverlay {
     std::mutex lock_;
     std::deque<ErrorReport> pending_;
     bool changed_ = false;
+
+    // The script host being reloaded away (main thread only); reads as absent once it is gone.
+    engine::Ref<engine::Component> oldHost_;
 
     engine::Ref<engine::SceneObject> root_;
     engine::Ref<engine::canvas::Text> title_, message_, source_, traceback_, hint_;

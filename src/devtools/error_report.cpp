@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/platform/utf8_path.h"
+#include "src/diag/record_line.h"
 
 namespace Ambrel::devtools {
 namespace {
@@ -43,6 +44,9 @@ ErrorReport readError(std::string_view kind, std::string_view text, std::string_
     ErrorReport r;
     r.kind = std::string(kind);
     r.where = trimEnd(where);
+    // The shell's logger hands its record lines on whole; the level, the time and the caller's
+    // name are the log file's business, and the time would make every repeat a new error.
+    if (auto record = readRecordLine(text)) text = record->text;
     auto mark = text.find(kTracebackMark);
     if (mark == std::string_view::npos) {
         r.message = trimEnd(text);

@@ -28,7 +28,8 @@ struct ErrorReport {
     bool dismissed = false;  // put away by the person at the screen; repeats stay away
 };
 
-// Splits a logged text into message and traceback and finds the first "chunk.lua:LINE:" in
+// Splits a logged text (a record line of the shell's logger is read without its prefix) into
+// message and traceback and finds the first "chunk.lua:LINE:" in
 // the message, else in the traceback (skipping the runtime's own "[C]" and "[string ...]").
 ErrorReport readError(std::string_view kind, std::string_view text, std::string_view where);
 

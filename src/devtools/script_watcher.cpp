@@ -294,6 +294,7 @@ void ScriptWatcher::reload() {
     changedFiles_.clear();
     copies_.clear();
     lastChange_ = -1;
+    if (options_.onReload) options_.onReload();
     // The restart road itself: a Restart component in the loaded scene, gone with it.
     engine_.createObject("Script reload").addComponent<Restart>();
 }

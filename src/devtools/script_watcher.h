@@ -16,6 +16,7 @@
 // scanning), so an editor that saves several files reloads once.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,9 +29,10 @@
 namespace Ambrel::devtools {
 
 struct WatchOptions {
-    std::filesystem::path package;  // the package folder (scenes/, templates/, assets/)
-    double settle = 0.25;           // seconds of game time without a change before the reload
-    bool forcePoll = false;         // scan even where inotify works
+    std::filesystem::path package;   // the package folder (scenes/, templates/, assets/)
+    double settle = 0.25;            // seconds of game time without a change before the reload
+    bool forcePoll = false;          // scan even where inotify works
+    std::function<void()> onReload;  // told as each reload sets out (the errors overlay)
 };
 
 class ScriptWatcher {

@@ -35,7 +35,7 @@ bool parseFileNo(std::string_view piece, int& out) {
 
 std::string logDirectoryFor(const engine::Platform& p) {
     using engine::RuntimePlatform;
-    if (p.identity == RuntimePlatform::WindowsDesktop) {
+    if (p.identity == RuntimePlatform::WindowsDesktop && !p.writableDirChosen) {
         // Only the asset folder itself is taken off the end; its name may well occur higher up
         // the path too (a "Data" folder inside "Data Games"), and those occurrences stay.
         return std::string(parentWithSeparator(p.assetDir)) + "/RunResource/Log/";

@@ -10,7 +10,8 @@ namespace Ambrel {
 
 // The log folder of the platform `p` runs as, ending in "/":
 // - Windows desktop: "RunResource/Log/" in the folder that holds the packaged asset folder
-//   (written after that folder's path and a "/", so two slashes stand before RunResource);
+//   (written after that folder's path and a "/", so two slashes stand before RunResource),
+//   unless the run was given its data folder: then "<writable data dir>/Log/";
 // - editor: "<writable data dir>/<project folder name>/RunResource/Log/", the project folder
 //   being the one that holds the packaged asset folder;
 // - everywhere else (the phones): "<writable data dir>/Log/".

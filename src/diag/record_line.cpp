@@ -76,4 +76,21 @@ void appendRecordLine(std::string& out, std::string_view name, std::string_view 
     appendUtf8(out, text);
 }
 
+std::optional<RecordLine> readRecordLine(std::string_view line) {
+    // Levels and times hold no "]"; a caller's name holds no "] " either, so the first of each
+    // ends its field, and a text that happens to hold brackets is left alone.
+    if (!line.starts_with('[')) return std::nullopt;
+    std::size_t levelEnd = line.find("][", 1);
+    if (levelEnd == std::string_view::npos) return std::nullopt;
+    std::size_t timeAt = levelEnd + 2;
+    if (line.size() < timeAt + kLogTimeLength + 2 ||
+        line.substr(timeAt + kLogTimeLength, 2) != "][")
+        return std::nullopt;
+    std::size_t nameAt = timeAt + kLogTimeLength + 2;
+    std::size_t nameEnd = line.find("] ", nameAt);
+    if (nameEnd == std::string_view::npos) return std::nullopt;
+    return RecordLine{line.substr(1, levelEnd - 1), line.substr(timeAt, kLogTimeLength),
+                      line.substr(nameAt, nameEnd - nameAt), line.substr(nameEnd + 2)};
+}
+
 }  // namespace Ambrel

@@ -1,6 +1,7 @@
 #pragma once
 // One log record as it stands in the file and on the console:
 // "[" level "][" yyyy-MM-dd HH:mm:ss:fff "][" name "] " text
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,14 @@ void appendRecordLine(std::string& out, std::string_view name, std::string_view 
 
 // Appends `text` to `out` as valid UTF-8.
 void appendUtf8(std::string& out, std::string_view text);
+
+// The parts of a record line, viewing into it; nullopt for a text that is not one.
+struct RecordLine {
+    std::string_view level;
+    std::string_view time;
+    std::string_view name;
+    std::string_view text;
+};
+std::optional<RecordLine> readRecordLine(std::string_view line);
 
 }  // namespace Ambrel

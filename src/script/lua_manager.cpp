@@ -53,6 +53,15 @@ void LuaManager::InitLuaPath() {
     s.addSearchPath(engine::platform().applicationDataPath + "/lua/");
     s.addSearchPath(Util::DataPath() + "lua/");
     s.addSearchPath(Util::DataPath() + "gamelua/");
+    // A desktop run given a data folder of its own extracts only what the manifest lists, as a
+    // phone does; the package's folders stand behind those copies (and behind what hot updates
+    // put there) for the scripts a desktop run would read from the package.
+    const auto& p = engine::platform();
+    if (p.writableDirChosen && !engine::isMobile(p.identity) &&
+        Util::AppContentPath() != Util::DataPath()) {
+        s.addSearchPath(Util::AppContentPath() + "lua/");
+        s.addSearchPath(Util::AppContentPath() + "gamelua/");
+    }
 }
 
 void LuaManager::InitLuaBundle() {

@@ -5,6 +5,7 @@
 
 #include "src/boot/paths/app_const.h"
 #include "src/boot/paths/util.h"
+#include "src/diag/log_files.h"
 
 using Ambrel::AppConst;
 using Ambrel::Util;
@@ -80,6 +81,36 @@ TEST_F(PathsTest, RulesPerPlatform) {
         EXPECT_EQ(Util::DataPath(), c.dataPath);
         EXPECT_EQ(Util::AppContentPath(), c.contentPath);
         EXPECT_EQ(Util::GetRelativePath(), c.relativePath);
+    }
+}
+
+TEST_F(PathsTest, AChosenDataFolderHoldsEveryWritablePlace) {
+    // Where the defaults write into the package or beside it, a chosen folder takes over; the
+    // packaged files are still read where they lie.
+    struct Case {
+        RuntimePlatform platform;
+        const char* appData;
+        const char* dataPath;
+        const char* logs;
+    } cases[] = {
+        {RuntimePlatform::LinuxDesktop, "/opt/game", "/d/1_0/", "/d/Log/"},
+        {RuntimePlatform::WindowsDesktop, "C:/G/Game_Data", "/d/1_0/", "/d/Log/"},
+        {RuntimePlatform::OSXEditor, "/Users/dev/proj/Assets", "/d/1_0/",
+         "/d/Assets/RunResource/Log/"},
+        {RuntimePlatform::Android, "/a.apk", "/d/1_0/", "/d/Log/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(engine::platformName(c.platform));
+        engine::platform() = engine::Platform::make(c.platform, c.appData, "/d");
+        engine::platform().writableDirChosen = true;
+        AppConst::Version = "1.0";
+        Util::resetForTests();
+        EXPECT_EQ(Util::DataPath(), c.dataPath);
+        EXPECT_EQ(Ambrel::dataPathFor("1.0"), c.dataPath);
+        EXPECT_EQ(Ambrel::logDirectoryFor(engine::platform()), c.logs);
+        if (c.platform != RuntimePlatform::Android) {
+            EXPECT_EQ(Util::AppContentPath(), std::string(c.appData) + "/assets/");
+        }
     }
 }
 

@@ -115,7 +115,8 @@ def first_run(src, build, tmp):
     check(has(r"服务器连接成功") and has(r"登录成功: 无名侠客 @ 晨曦之城"), "linked and logged in")
     check(has(r"背包 12 件物品"), "the bag lists the server's twelve items")
     check(has(r"聊天链接 第3行 第2个: item_2003"), "the chat link click reports link 2 of line 3")
-    check(has(r"奖励已领取（链接 1）"), "the reward line's link reports number 1")
+    check(len(re.findall(r"奖励已领取（链接 1）", log)) == 1,
+          "the reward line's link reports number 1, and only the first touch takes the reward")
     scrolled = [int(y) for y in re.findall(r"物品列表滚动 (\d+)", log)]
     check(scrolled and max(scrolled) > 150, f"the item list scrolled ({scrolled})")
     repeats = has(r"长按连击 (\d+) 次")

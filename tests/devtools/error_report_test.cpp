@@ -33,6 +33,9 @@ TEST(ErrorReport, ReadsMessageTracebackAndTheLineItPointsAt) {
         {"/abs/tests/x_test.lua:3: no", "/abs/tests/x_test.lua:3: no", "/abs/tests/x_test.lua", 3,
          false},
         {"name.lua: without a line", "name.lua: without a line", "", 0, false},
+        // The logger's record line: its level, time and caller are not the message.
+        {"[ERROR][2027-01-04 08:06:59:608][Ambrel.Util-LogError(): ] Bag.lua:9: the gate",
+         "Bag.lua:9: the gate", "Bag.lua", 9, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -77,6 +80,11 @@ TEST(ErrorList, TheSameErrorAgainCountsAndADismissedOneStaysAway) {
     EXPECT_EQ(list.showing(), nullptr);
     list.add(err("c.lua:3: z"));
     EXPECT_EQ(list.showing()->message, "c.lua:3: z");
+
+    // Records of the same error at other times are the same error.
+    list.add(err("[ERROR][2027-01-04 08:06:59:608][Ambrel.Util-LogError(): ] shut"));
+    EXPECT_EQ(
+        list.add(err("[ERROR][2027-01-04 08:07:00:001][Ambrel.Util-LogError(): ] shut")).count, 2u);
 
     // The oldest goes when the list is full.
     list.add(err("d.lua:4: w"));

@@ -133,4 +133,24 @@ TEST_F(TmuxTest, TheGameWindowsTabReopensAndAnInterruptStillHandsTheTerminalBack
     expectUsableTerminal();
 }
 
+TEST_F(TmuxTest, LoggedControlCharactersNeitherRetitleNorClearTheTerminal) {
+    // A game that logs what a hostile server could put in a chat line, on the default road.
+    const fs::path game = dir / "hostile";
+    fs::copy(AMBREL_SOURCE_DIR "/tests/devtools/fixtures/broken", game,
+             fs::copy_options::recursive);
+    std::ofstream(game / "assets/gamelua/Game.lua")
+        << "function Start() Ambrel.Util.Log('chat: \\27]0;retitled\\7 x \\27[2J cleared') end\n"
+           "function cshapeCallLua() end\n";
+    const std::string before = title();
+    keys("-l '" AMBREL_PLAYER
+         " --renderer null --fixed-dt 0.05 --frames 40 "
+         "--data-dir " +
+         (dir / "data").string() + " " + game.string() + "; echo ended-$((6*7))'");
+    keys("Enter");
+    ASSERT_TRUE(waitForText("ended-42"));
+    std::string s = pane();
+    EXPECT_NE(s.find("chat: ^[]0;retitled^G x ^[[2J cleared"), std::string::npos) << s;
+    EXPECT_EQ(title(), before);
+}
+
 }  // namespace

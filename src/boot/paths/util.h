@@ -15,6 +15,9 @@ namespace Ambrel {
 // What a script can hand to the value conversions: nil, a boolean, a number or a text.
 using UtilValue = std::variant<std::monostate, bool, double, std::string>;
 
+// The data directory that `DataPath` gives for an application version, without its cache.
+std::string dataPathFor(const std::string& version);
+
 class Util {
   public:
     // The data directory (extracted and downloaded files), ending with "/".

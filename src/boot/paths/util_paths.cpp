@@ -30,19 +30,23 @@ bool hasFileDirectlyIn(const fs::path& dir) {
 
 }  // namespace
 
-const std::string& Util::DataPath() {
-    if (!_dataPath.empty()) return _dataPath;
-    std::string v = AppConst::Version;
+std::string dataPathFor(const std::string& version) {
+    std::string v = version;
     std::replace(v.begin(), v.end(), '.', '_');
     const auto& p = engine::platform();
-    if (engine::isMobile(p.identity)) {
-        _dataPath = p.writableDataDir + "/" + v + "/";
-    } else if (p.identity == RuntimePlatform::OSXEditor) {
+    // A chosen data folder takes the phones' layout on every platform: the package itself is
+    // never written, and each application version gets its own folder.
+    if (engine::isMobile(p.identity) || p.writableDirChosen)
+        return p.writableDataDir + "/" + v + "/";
+    if (p.identity == RuntimePlatform::OSXEditor) {
         const auto& a = p.applicationDataPath;
-        _dataPath = a.substr(0, a.rfind('/') + 1) + v + "/";
-    } else {
-        _dataPath = assetFolderPath();
+        return a.substr(0, a.rfind('/') + 1) + v + "/";
     }
+    return assetFolderPath();
+}
+
+const std::string& Util::DataPath() {
+    if (_dataPath.empty()) _dataPath = dataPathFor(AppConst::Version);
     return _dataPath;
 }
 

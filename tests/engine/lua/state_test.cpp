@@ -1,6 +1,12 @@
 // The Lua state: native modules, script handles, the search list and the loader.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/platform/platform.h"
+#include "engine/platform/utf8_path.h"
+
 #include "tests/support/lua_fixture.h"
 
 using namespace lua_test;
@@ -38,17 +44,41 @@ TEST_F(StateTest, NativeModulesWorkInsideTheState) {
     EXPECT_THAT(error("require('cjson').decode('{')"), HasSubstr("Expected"));
 }
 
-TEST(NativeModules, MissingOnesAreNamedAndTheStateWorksWithoutThem) {
+TEST(NativeModules, MissingOnesAreNamedOnceInOneLineAndTheStateWorksWithoutThem) {
     testing_support::LogCapture log;
-    engine::lua::State state;
-    for (const char* name : {"'pb' (luaopen_pb)", "'sproto.core' (luaopen_sproto_core)",
-                             "'protobuf.c' (luaopen_protobuf_c)"})
-        EXPECT_TRUE(log.contains(std::string("native Lua module ") + name + " is not available"))
-            << name;
-    EXPECT_EQ(log.count(engine::LogKind::Warning), 3u);
-    auto r = state.doString("return pcall(require, 'pb'), package.loaded.lpeg ~= nil");
+    const engine::lua::NativeModule modules[] = {
+        {"gone1.core", "luaopen_gone1_core", nullptr},
+        {"gone2", "luaopen_gone2", nullptr},
+        {"gone3.c", "luaopen_gone3_c", nullptr},
+    };
+    std::filesystem::path dir = AMBREL_LUA_TEST_NATIVE_DIR;
+    engine::lua::State state({dir, modules});
+    engine::lua::State again({dir, modules});  // a restart of the game
+    EXPECT_TRUE(log.contains(
+        "native Lua modules 'gone1.core' (luaopen_gone1_core), 'gone2' (luaopen_gone2) and "
+        "'gone3.c' (luaopen_gone3_c) are not available: not linked into this build, and not in " +
+        engine::utf8FromPath(dir) + " (as gone1/core."));
+    EXPECT_EQ(log.count(engine::LogKind::Warning), 1u);
+    auto r = state.doString("return pcall(require, 'gone2'), package.loaded.cjson ~= nil");
     EXPECT_FALSE(r[0].asBool());
     EXPECT_TRUE(r[1].asBool());
+}
+
+TEST(NativeModules, NoFolderInsideAPackageFile) {
+    // On Android the application data path is the package, a zip file.
+    testing_support::LogCapture log;
+    auto apk = std::filesystem::temp_directory_path() / "ambrel-native-modules.apk";
+    std::ofstream(apk) << "PK";
+    engine::platform().applicationDataPath = engine::utf8FromPath(apk);
+    const engine::lua::NativeModule modules[] = {{"inapk", "luaopen_inapk", nullptr}};
+    engine::lua::State state({{}, modules});
+    engine::resetPlatform();
+    std::filesystem::remove(apk);
+    EXPECT_TRUE(
+        log.contains("native Lua module 'inapk' (luaopen_inapk) is not available: not "
+                     "linked into this build, and no native-module folder to load it "
+                     "from"));
+    EXPECT_FALSE(log.contains(".apk"));
 }
 
 TEST_F(StateTest, CallFunctionTellsNoResultsFromOneNil) {
@@ -57,6 +87,7 @@ TEST_F(StateTest, CallFunctionTellsNoResultsFromOneNil) {
         function onenil() return nil end
         function echo(...) return ... end
         notAFunction = 3)");
+    const auto before = log.count(engine::LogKind::Warning);
     EXPECT_FALSE(state.callFunction("nothing"));
     auto one = state.callFunction("onenil");
     ASSERT_TRUE(one);
@@ -64,9 +95,9 @@ TEST_F(StateTest, CallFunctionTellsNoResultsFromOneNil) {
     EXPECT_TRUE((*one)[0].isNil());
     EXPECT_FALSE(state.callFunction("missing"));
     EXPECT_FALSE(state.callFunction("notAFunction"));
-    EXPECT_EQ(log.count(engine::LogKind::Warning), 3u + 2u);  // 3 modules + 2 names, once each
+    EXPECT_EQ(log.count(engine::LogKind::Warning), before + 2u);  // the 2 names, once each
     state.callFunction("missing");
-    EXPECT_EQ(log.count(engine::LogKind::Warning), 5u);
+    EXPECT_EQ(log.count(engine::LogKind::Warning), before + 2u);
 
     std::vector<Value> args{7, 2.5, true, "text", std::vector<std::uint8_t>{1, 2}, Value()};
     auto all = state.callFunction("echo", args);

@@ -40,6 +40,9 @@ test("every screen", function(t)
     t.click(0.349, 0.729)
     t.waitLog("奖励已领取", 40)
     t.wait(0.3)
+    -- Taken: the line offers nothing more, a second touch there takes nothing.
+    t.click(0.349, 0.729)
+    t.wait(0.3)
     t.drag(0.781, 0.72, 0.781, 0.36, 0.6)
     t.waitLog("物品列表滚动", 40)
     -- The list glides on after the finger lifts; a touch while it moves would only stop it.

@@ -73,12 +73,17 @@ function MainView.new(role)
         if s then image.sprite = s else image.color = UI.colour("#ffd27a") end
         return go
     end
-    reward.text = "今日奖励 <quad name=gold size=26 width=1/> 金币×120  <quad name=gem size=26 width=1/> 赤焰石×2  <a href=mail u=1>领取</a>"
-    -- Its one link is number 1; a touch elsewhere on the line reports -1.
+    local rewardLine = "今日奖励 <quad name=gold size=26 width=1/> 金币×120  <quad name=gem size=26 width=1/> 赤焰石×2  "
+    reward.text = rewardLine .. "<a href=mail u=1>领取</a>"
+    -- Its one link is number 1; a touch elsewhere on the line reports -1. Once taken, the line
+    -- says so and offers nothing more (the icons keep their places: the text before is the same).
+    local rewardTaken = false
     reward.onLinkClick:AddListener(function(k)
-        if k == 1 then
+        if k == 1 and not rewardTaken then
+            rewardTaken = true
             Ambrel.Util.Log("奖励已领取（链接 1）")
             status("奖励已放入背包")
+            reward.text = rewardLine .. "<color=#8a93a3>已领取</color>"
         end
     end)
     local function placeIcons()
