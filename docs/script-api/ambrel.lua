@@ -667,23 +667,23 @@ engine.Text = {}
 engine.Mask = {}
 
 ---@class engine.LayoutElement : engine.Component
----@field ignoreLayout boolean
----@field minWidth number
----@field minHeight number
----@field preferredWidth number
----@field preferredHeight number
----@field flexibleWidth number
----@field flexibleHeight number
----@field layoutPriority integer
+---@field ignoreLayout boolean @ Left out when its parent group lays out.
+---@field minWidth number @ Width it never goes below (negative: not stated).
+---@field minHeight number @ Height it never goes below (negative: not stated).
+---@field preferredWidth number @ Width it asks for when there is room (negative: not stated).
+---@field preferredHeight number @ Height it asks for when there is room (negative: not stated).
+---@field flexibleWidth number @ Its share of the extra width (negative: not stated).
+---@field flexibleHeight number @ Its share of the extra height (negative: not stated).
+---@field layoutPriority integer @ Among the object's layout sources, the highest priority that states a value wins.
 engine.LayoutElement = {}
 
 ---@class engine.HorizontalLayoutGroup : engine.Component
----@field spacing number
----@field childForceExpandWidth boolean
----@field childForceExpandHeight boolean
----@field childControlWidth boolean
----@field childControlHeight boolean
----@field childAlignment integer
+---@field spacing number @ Room between two neighbouring children.
+---@field childForceExpandWidth boolean @ Children share the extra width even when they are not flexible.
+---@field childForceExpandHeight boolean @ Children share the extra height even when they are not flexible.
+---@field childControlWidth boolean @ The group sets its children's widths.
+---@field childControlHeight boolean @ The group sets its children's heights.
+---@field childAlignment integer @ Where the children gather when they do not fill the group (an engine.Alignment).
 engine.HorizontalLayoutGroup = {}
 
 ---@param a1 integer
@@ -693,12 +693,12 @@ engine.HorizontalLayoutGroup = {}
 function engine.HorizontalLayoutGroup:SetPadding(a1, a2, a3, a4) end
 
 ---@class engine.VerticalLayoutGroup : engine.Component
----@field spacing number
----@field childForceExpandWidth boolean
----@field childForceExpandHeight boolean
----@field childControlWidth boolean
----@field childControlHeight boolean
----@field childAlignment integer
+---@field spacing number @ Room between two neighbouring children.
+---@field childForceExpandWidth boolean @ Children share the extra width even when they are not flexible.
+---@field childForceExpandHeight boolean @ Children share the extra height even when they are not flexible.
+---@field childControlWidth boolean @ The group sets its children's widths.
+---@field childControlHeight boolean @ The group sets its children's heights.
+---@field childAlignment integer @ Where the children gather when they do not fill the group (an engine.Alignment).
 engine.VerticalLayoutGroup = {}
 
 ---@param a1 integer
@@ -708,13 +708,13 @@ engine.VerticalLayoutGroup = {}
 function engine.VerticalLayoutGroup:SetPadding(a1, a2, a3, a4) end
 
 ---@class engine.GridLayoutGroup : engine.Component
----@field cellSize engine.Vector2
----@field spacing engine.Vector2
----@field startCorner integer
----@field startAxis integer
----@field constraint integer
----@field constraintCount integer
----@field childAlignment integer
+---@field cellSize engine.Vector2 @ The size of every cell.
+---@field spacing engine.Vector2 @ Room between cells, across and down.
+---@field startCorner integer @ The corner the first cell sits in (an engine.GridCorner).
+---@field startAxis integer @ The direction cells are filled in first (an engine.GridAxis).
+---@field constraint integer @ Whether the columns or rows are counted (an engine.GridConstraint).
+---@field constraintCount integer @ The number of columns or rows the constraint fixes.
+---@field childAlignment integer @ Where the children gather when they do not fill the group (an engine.Alignment).
 engine.GridLayoutGroup = {}
 
 ---@param a1 integer
@@ -724,8 +724,8 @@ engine.GridLayoutGroup = {}
 function engine.GridLayoutGroup:SetPadding(a1, a2, a3, a4) end
 
 ---@class engine.ContentSizeFitter : engine.Component
----@field horizontalFit integer
----@field verticalFit integer
+---@field horizontalFit integer @ How the width follows the content (an engine.FitMode).
+---@field verticalFit integer @ How the height follows the content (an engine.FitMode).
 engine.ContentSizeFitter = {}
 
 ---@class engine.PointerEvent

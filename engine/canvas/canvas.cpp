@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/canvas/canvas_system.h"
-#include "engine/canvas/json_enums.h"
+#include "engine/canvas/padding_json.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"

@@ -5,27 +5,14 @@
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/event_system.h"
 #include "engine/canvas/image.h"
-#include "engine/canvas/json_enums.h"
 #include "engine/canvas/layout.h"
+#include "engine/canvas/layout_properties.h"
 #include "engine/canvas/mask.h"
+#include "engine/canvas/padding_json.h"
 #include "engine/canvas/scroll_view.h"
 #include "engine/canvas/text.h"
 
 namespace engine::canvas {
-
-namespace {
-template <class T>
-void linearGroup(ComponentRegistry& registry, const std::string& name) {
-    registry.add<T>(name)
-        .template field<Padding>("padding", &T::padding)
-        .template field<text::Alignment>("childAlignment", &T::childAlignment)
-        .template field<float>("spacing", &T::spacing)
-        .template field<bool>("childForceExpandWidth", &T::childForceExpandWidth)
-        .template field<bool>("childForceExpandHeight", &T::childForceExpandHeight)
-        .template field<bool>("childControlWidth", &T::childControlWidth)
-        .template field<bool>("childControlHeight", &T::childControlHeight);
-}
-}  // namespace
 
 void registerCanvasComponents(ComponentRegistry& registry) {
     registerRectTransform(registry);
@@ -74,29 +61,13 @@ void registerCanvasComponents(ComponentRegistry& registry) {
 }
 
 void registerLayout(ComponentRegistry& registry) {
-    registry.add<LayoutElement>("LayoutElement")
-        .field("ignoreLayout", &LayoutElement::ignoreLayout)
-        .field("minWidth", &LayoutElement::minWidth)
-        .field("minHeight", &LayoutElement::minHeight)
-        .field("preferredWidth", &LayoutElement::preferredWidth)
-        .field("preferredHeight", &LayoutElement::preferredHeight)
-        .field("flexibleWidth", &LayoutElement::flexibleWidth)
-        .field("flexibleHeight", &LayoutElement::flexibleHeight)
-        .field("layoutPriority", &LayoutElement::priority);
-    linearGroup<HorizontalLayoutGroup>(registry, "HorizontalLayoutGroup");
-    linearGroup<VerticalLayoutGroup>(registry, "VerticalLayoutGroup");
-    registry.add<GridLayoutGroup>("GridLayoutGroup")
-        .field<Padding>("padding", &GridLayoutGroup::padding)
-        .field<text::Alignment>("childAlignment", &GridLayoutGroup::childAlignment)
-        .field("cellSize", &GridLayoutGroup::cellSize)
-        .field("spacing", &GridLayoutGroup::spacing)
-        .field("startCorner", &GridLayoutGroup::startCorner)
-        .field("startAxis", &GridLayoutGroup::startAxis)
-        .field("constraint", &GridLayoutGroup::constraint)
-        .field("constraintCount", &GridLayoutGroup::constraintCount);
-    registry.add<ContentSizeFitter>("ContentSizeFitter")
-        .field("horizontalFit", &ContentSizeFitter::horizontalFit)
-        .field("verticalFit", &ContentSizeFitter::verticalFit);
+    registry.add<LayoutElement>("LayoutElement").fields(layoutElementProperties());
+    registry.add<HorizontalLayoutGroup>("HorizontalLayoutGroup")
+        .fields(linearGroupProperties<HorizontalLayoutGroup>());
+    registry.add<VerticalLayoutGroup>("VerticalLayoutGroup")
+        .fields(linearGroupProperties<VerticalLayoutGroup>());
+    registry.add<GridLayoutGroup>("GridLayoutGroup").fields(gridLayoutGroupProperties());
+    registry.add<ContentSizeFitter>("ContentSizeFitter").fields(contentSizeFitterProperties());
 }
 
 }  // namespace engine::canvas

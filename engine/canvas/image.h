@@ -9,11 +9,15 @@
 
 #include "engine/canvas/graphic.h"
 #include "engine/canvas/layout.h"
+#include "engine/core/enum_names.h"
 #include "engine/gfx/texture.h"
 
 namespace engine::canvas {
 
 enum class ImageType { Simple, Sliced };
+constexpr EnumNames<ImageType, 2> enumNames(ImageType) {
+    return {"ImageType", {{{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}}}};
+}
 
 class Image : public Graphic, public LayoutSource {
   public:

@@ -13,11 +13,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_json.h"
+#include "engine/core/declare.h"
 
 namespace engine {
 
@@ -52,6 +55,21 @@ class ComponentRegistry {
             fields_[name] = [member](Component& c, const nlohmann::json& v) {
                 v.get_to(static_cast<T&>(c).*member);
             };
+            return *this;
+        }
+        // Every declared property that files set (declare.h), under its file name.
+        template <class B, class... P>
+        Entry& fields(const Properties<B, P...>& declared) {
+            static_assert(std::is_base_of_v<B, T>, "declarations of another class");
+            declared.forEach([this](const auto& p) {
+                if constexpr (std::remove_cvref_t<decltype(p)>::kFile) {
+                    fields_[std::string(p.fileName())] = [road = p.file](Component& c,
+                                                                         const nlohmann::json& v) {
+                        // Into the field itself, as above.
+                        v.get_to(std::invoke(road, static_cast<T&>(c)));
+                    };
+                }
+            });
             return *this;
         }
 

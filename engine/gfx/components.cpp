@@ -9,19 +9,6 @@
 
 namespace engine {
 
-void from_json(const nlohmann::json& j, CameraClear& c) {
-    const std::string s = j.get<std::string>();
-    if (s == "solidColor")
-        c = CameraClear::SolidColor;
-    else if (s == "depthOnly")
-        c = CameraClear::DepthOnly;
-    else if (s == "nothing")
-        c = CameraClear::Nothing;
-    else
-        throw std::invalid_argument(
-            "clearFlags is \"solidColor\", \"depthOnly\" or \"nothing\", not \"" + s + "\"");
-}
-
 void registerGraphicsComponents(ComponentRegistry& registry) {
     registry.add<Camera>("Camera")
         .field("clearFlags", &Camera::clearFlags)

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "engine/core/declare.h"
 #include "engine/lua/bind/fast.h"
 #include "engine/lua/bind/function.h"
 #include "engine/lua/bind/module.h"
@@ -22,7 +23,7 @@ class ClassBuilder {
     // Adds an overload under name and binds the name (again) where scripts find it.
     OverloadSet& addOverload(const std::string& name, FunctionKind kind,
                              std::unique_ptr<Overload> o);
-    void addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter);
+    Accessor& addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter);
     // Sets the value on top of the stack as a field of the class table (and pops it).
     void setClassField(const std::string& name);
     // The same for a constant: read through the class table, assigning it raises the
@@ -126,6 +127,20 @@ class Class : private ClassBuilder {
         setterOf(name, setter);
         return *this;
     }
+    // The declared properties of T or of a base of it (core/declare.h), each read and written
+    // the way its declaration says, with its line of help.
+    template <class B, class... P>
+    Class& properties(const Properties<B, P...>& declared) {
+        static_assert(std::is_base_of_v<B, T>, "declarations of another class");
+        declared.forEach([this](const auto& p) {
+            using D = std::remove_cvref_t<decltype(p)>;
+            const std::string name(p.name);
+            if constexpr (D::kGet) getterOf(name, p.get).help = p.help;
+            if constexpr (D::kSet) setterOf(name, p.set).help = p.help;
+        });
+        return *this;
+    }
+
     // Assigning works; reading gives nil.
     template <class S>
     Class& writeOnly(const std::string& name, S setter) {
@@ -210,14 +225,14 @@ class Class : private ClassBuilder {
         }
     }
     template <class G>
-    void getterOf(const std::string& name, G g) {
-        addAccessor(std::make_unique<InstanceGetter<T, G>>(name, qualified(name), g, info_), true,
-                    true);
+    Accessor& getterOf(const std::string& name, G g) {
+        return addAccessor(std::make_unique<InstanceGetter<T, G>>(name, qualified(name), g, info_),
+                           true, true);
     }
     template <class S>
-    void setterOf(const std::string& name, S s) {
-        addAccessor(std::make_unique<InstanceSetter<T, S>>(name, qualified(name), s, info_), true,
-                    false);
+    Accessor& setterOf(const std::string& name, S s) {
+        return addAccessor(std::make_unique<InstanceSetter<T, S>>(name, qualified(name), s, info_),
+                           true, false);
     }
     template <class F>
     OverloadSet& indexFunction(const std::string& name, F f) {

@@ -310,8 +310,10 @@ class Accessor {
 
     std::string name;
     std::string fullName;
-    // What a reference tool reads: the value's type, and where and what the accessor is.
+    // What a reference tool reads: the value's type, a line of help, and where and what the
+    // accessor is.
     TypeDesc type;
+    std::string help;
     bool instance = true;
     bool getter = true;
     // The accessor's own lua_CFunction (upvalue 1: the accessor), which calls get or set without

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/enum_names.h"
 #include "engine/lua/bind/function.h"
 
 namespace engine::lua {
@@ -47,6 +48,17 @@ class Module {
         pushResult<const V&>(L_, v);
         lua_setfield(L_, -2, name.c_str());
         lua_pop(L_, 1);
+        return *this;
+    }
+
+    // The names of an enumeration (core/enum_names.h) as the constants of the table of its
+    // name inside this module: engine.FitMode.MinSize.
+    template <NamedEnum E>
+    Module& enumeration() {
+        constexpr auto table = namesOf<E>();
+        Module inner(L_, qualified(std::string(table.type)));
+        for (const auto& n : table.names)
+            inner.constant(std::string(n.name), static_cast<long long>(n.value));
         return *this;
     }
 

@@ -15,11 +15,11 @@
 namespace Ambrel {
 
 using engine::lua::ClassInfo;
-using engine::lua::StateData;
 using engine::lua::FunctionKind;
 using engine::lua::Lifetime;
 using engine::lua::Overload;
 using engine::lua::OverloadSet;
+using engine::lua::StateData;
 using engine::lua::TypeDesc;
 
 std::unique_ptr<engine::lua::State> scriptHostState() {
@@ -41,6 +41,7 @@ struct Property {
     bool get = false;
     bool set = false;
     TypeDesc type;
+    std::string help;
 };
 
 struct Constant {
@@ -95,9 +96,10 @@ std::vector<ClassDoc> gather(lua_State* L) {
                 return p.name == a->name && p.isStatic == !a->instance;
             });
             if (it == d.properties.end()) {
-                d.properties.push_back({a->name, !a->instance, false, false, a->type});
+                d.properties.push_back({a->name, !a->instance, false, false, a->type, {}});
                 it = d.properties.end() - 1;
             }
+            if (it->help.empty()) it->help = a->help;
             (a->getter ? it->get : it->set) = true;
             if (a->getter) it->type = a->type;  // the getter's type is what a script reads
         }
@@ -208,12 +210,17 @@ void writeClass(std::ostringstream& md, const StateData& core, const ClassDoc& d
         md << "\n";
     }
     if (!d.properties.empty()) {
-        md << "| Property | Type | Access |\n|---|---|---|\n";
+        bool described = std::any_of(d.properties.begin(), d.properties.end(),
+                                     [](const Property& p) { return !p.help.empty(); });
+        md << "| Property | Type | Access |"
+           << (described ? " Description |\n|---|---|---|---|\n" : "\n|---|---|---|\n");
         for (const auto& p : d.properties) {
             const char* access = p.get && p.set ? "read-write" : p.get ? "read-only" : "write-only";
             md << "| `" << (p.isStatic ? c.fullName + "." : "obj.") << p.name << "` | "
                << escapeCell(typeName(core, p.type)) << " | " << (p.isStatic ? "static, " : "")
-               << access << " |\n";
+               << access << " |";
+            if (described) md << " " << escapeCell(p.help) << " |";
+            md << "\n";
         }
         md << "\n";
     }
@@ -277,7 +284,10 @@ void writeAnnotations(std::ostringstream& lua, const StateData& core,
             if (!isIdentifier(p.name)) continue;
             lua << "---@field " << p.name << " " << luaTypeName(core, p.type);
             const char* access = p.get && p.set ? "" : p.get ? " read-only" : " write-only";
-            if (p.isStatic || *access) lua << " @" << (p.isStatic ? " static" : "") << access;
+            if (p.isStatic || *access || !p.help.empty()) {
+                lua << " @" << (p.isStatic ? " static" : "") << access;
+                if (!p.help.empty()) lua << (p.isStatic || *access ? ": " : " ") << p.help;
+            }
             lua << "\n";
         }
         for (const auto& k : d.constants)
