@@ -218,10 +218,10 @@ engine.Component = {}
 function engine.Component:Destroy() end
 
 ---@class engine.Transform : engine.Component
----@field parent engine.Transform|nil
----@field childCount integer @ read-only
----@field localPosition engine.Vector3
----@field localScale engine.Vector3
+---@field parent engine.Transform|nil @ The parent's transform; nil at the root of the scene.
+---@field childCount integer @ read-only: The number of children.
+---@field localPosition engine.Vector3 @ Position relative to the parent.
+---@field localScale engine.Vector3 @ Scale relative to the parent.
 engine.Transform = {}
 
 ---@param a1 string
@@ -458,19 +458,19 @@ engine.Screen = {}
 
 ---@class engine.Camera : engine.Component
 ---@field main engine.Camera|nil @ static read-only
----@field clearFlags integer
----@field backgroundColor engine.Color
----@field depth number
----@field orthographic boolean
----@field orthographicSize number
----@field fieldOfView number
----@field nearClipPlane number
----@field farClipPlane number
----@field rect engine.Rect
----@field targetTexture engine.RenderTarget|nil
----@field pixelWidth integer @ read-only
----@field pixelHeight integer @ read-only
----@field aspect number @ read-only
+---@field clearFlags integer @ What it clears before drawing (an engine.CameraClearFlags).
+---@field backgroundColor engine.Color @ The colour a solid clear fills with.
+---@field depth number @ Cameras draw in ascending depth.
+---@field orthographic boolean @ Parallel projection instead of perspective.
+---@field orthographicSize number @ Half the orthographic view's height, in units.
+---@field fieldOfView number @ The perspective view's height, in degrees.
+---@field nearClipPlane number @ The nearest distance drawn.
+---@field farClipPlane number @ The farthest distance drawn.
+---@field rect engine.Rect @ The part of the target it draws into, as fractions of the target.
+---@field targetTexture engine.RenderTarget|nil @ The render target it draws into; nil: the screen.
+---@field pixelWidth integer @ read-only: The width of its view in pixels.
+---@field pixelHeight integer @ read-only: The height of its view in pixels.
+---@field aspect number @ read-only: Its view's width over its height.
 engine.Camera = {}
 
 function engine.Camera:Render() end
@@ -484,12 +484,12 @@ function engine.Camera:ScreenToWorldPoint(a1) end
 function engine.Camera:WorldToScreenPoint(a1) end
 
 ---@class engine.SpriteRenderer : engine.Component
----@field sprite engine.Sprite|nil
----@field color engine.Color
----@field flipX boolean
----@field flipY boolean
----@field sortingOrder integer
----@field material engine.Material|nil
+---@field sprite engine.Sprite|nil @ The picture it draws.
+---@field color engine.Color @ The tint it draws with.
+---@field flipX boolean @ Mirrored left to right.
+---@field flipY boolean @ Mirrored top to bottom.
+---@field sortingOrder integer @ Renderers draw in ascending order.
+---@field material engine.Material|nil @ Its material; nil: the default sprite material.
 engine.SpriteRenderer = {}
 
 ---@class engine.Touch
@@ -563,14 +563,14 @@ engine.Font = {}
 function engine.Font.Load(a1) end
 
 ---@class engine.RectTransform : engine.Transform
----@field anchorMin engine.Vector2
----@field anchorMax engine.Vector2
----@field pivot engine.Vector2
----@field sizeDelta engine.Vector2
----@field anchoredPosition engine.Vector2
----@field anchoredPosition3D engine.Vector3
----@field localPosition engine.Vector3
----@field rect engine.Rect @ read-only
+---@field localPosition engine.Vector3 @ Position relative to the parent's pivot.
+---@field anchorMin engine.Vector2 @ Lower-left anchor, as a fraction of the parent's rectangle.
+---@field anchorMax engine.Vector2 @ Upper-right anchor, as a fraction of the parent's rectangle.
+---@field pivot engine.Vector2 @ The point it turns and scales about, as a fraction of its size.
+---@field sizeDelta engine.Vector2 @ Its size less the distance between its anchors.
+---@field anchoredPosition engine.Vector2 @ Position of its pivot relative to its anchors.
+---@field anchoredPosition3D engine.Vector3 @ The anchored position with its depth.
+---@field rect engine.Rect @ read-only: Its rectangle in its own space, read-only.
 engine.RectTransform = {}
 
 ---@param a1 integer
@@ -592,30 +592,30 @@ function engine.RectTransform.ScreenPointToLocalPointInRectangle(a1, a2) end
 function engine.RectTransform:SetSizeWithCurrentAnchors(a1, a2) end
 
 ---@class engine.Canvas : engine.Component
----@field renderMode integer
----@field planeDistance number
----@field pixelPerfect boolean
----@field referencePixelsPerUnit number
----@field sortingOrder integer
----@field scaleFactor number
----@field worldCamera engine.Component|nil
+---@field renderMode integer @ Drawn over the screen or in a camera's view (an engine.RenderMode).
+---@field worldCamera engine.Component|nil @ The camera whose view it is drawn in (files name the camera's object).
+---@field planeDistance number @ Distance from the camera at which it is drawn.
+---@field pixelPerfect boolean @ Text and pixel-adjusted points land on whole screen pixels.
+---@field referencePixelsPerUnit number @ Sprite pixels per canvas unit at a scale factor of one.
+---@field sortingOrder integer @ Canvases draw in ascending order and the pointer tries the highest first.
+---@field scaleFactor number @ Screen pixels per canvas unit.
 engine.Canvas = {}
 
 ---@class engine.CanvasScaler : engine.Component
----@field uiScaleMode integer
----@field scaleFactor number
----@field referenceResolution engine.Vector2
----@field matchWidthOrHeight number
----@field referencePixelsPerUnit number
+---@field uiScaleMode integer @ How the canvas's scale follows the screen (an engine.ScaleMode).
+---@field scaleFactor number @ The scale at a constant pixel size.
+---@field referenceResolution engine.Vector2 @ The screen size the layout was made for.
+---@field matchWidthOrHeight number @ 0 follows the width, 1 the height, between them a mix.
+---@field referencePixelsPerUnit number @ Sprite pixels per canvas unit at a scale of one.
 engine.CanvasScaler = {}
 
 ---@class engine.Graphic : engine.Component
----@field color engine.Color
----@field raycastTarget boolean
----@field rectTransform engine.RectTransform|nil @ read-only
----@field canvas engine.Canvas|nil @ read-only
----@field material engine.Material|nil
----@field materialShaderName string @ read-only
+---@field color engine.Color @ The tint its vertices carry.
+---@field raycastTarget boolean @ The pointer can hit it.
+---@field rectTransform engine.RectTransform|nil @ read-only: Its object's rectangle.
+---@field canvas engine.Canvas|nil @ read-only: The canvas it is drawn on, or nil.
+---@field material engine.Material|nil @ Its own material, else the default UI material; nil gives the default back.
+---@field materialShaderName string @ read-only: The name of its material's shader.
 engine.Graphic = {}
 
 function engine.Graphic:Rebuild() end
@@ -629,12 +629,12 @@ function engine.Graphic:SetMaterialDirty() end
 function engine.Graphic:SetVerticesDirty() end
 
 ---@class engine.Image : engine.Graphic
----@field sprite engine.Sprite|nil
----@field type integer
----@field fillCenter boolean
----@field preserveAspect boolean
----@field preferredWidth number @ read-only
----@field preferredHeight number @ read-only
+---@field sprite engine.Sprite|nil @ The picture it shows; nil: a plain rectangle of its colour.
+---@field type integer @ Stretched whole or in nine slices (an engine.ImageType).
+---@field fillCenter boolean @ A sliced image draws its middle.
+---@field preserveAspect boolean @ The picture keeps its proportions inside the rectangle.
+---@field preferredWidth number @ read-only: The sprite's width in canvas units.
+---@field preferredHeight number @ read-only: The sprite's height in canvas units.
 engine.Image = {}
 
 ---@param a1 number
@@ -646,21 +646,21 @@ function engine.Image:SetBorder(a1, a2, a3, a4) end
 function engine.Image:SetNativeSize() end
 
 ---@class engine.Text : engine.Graphic
----@field text string
----@field font any
----@field fontSize integer
----@field fontStyle integer
----@field lineSpacing number
----@field richText boolean
----@field alignment integer
----@field horizontalOverflow integer
----@field verticalOverflow integer
----@field bestFit boolean
----@field bestFitMinSize integer
----@field bestFitMaxSize integer
----@field pixelsPerUnit number @ read-only
----@field preferredWidth number @ read-only
----@field preferredHeight number @ read-only
+---@field text string @ The string shown.
+---@field font any @ The font (files name it); the default one has Chinese glyphs.
+---@field fontSize integer @ Size in pixels.
+---@field fontStyle integer @ Bold and italic (an engine.FontStyle).
+---@field lineSpacing number @ Line pitch as a multiple of the font's.
+---@field richText boolean @ Colour, size and quad tags are read as markup.
+---@field alignment integer @ Where the lines sit in the rectangle (an engine.Alignment).
+---@field horizontalOverflow integer @ Lines wrap at the width or run on (an engine.HorizontalOverflow).
+---@field verticalOverflow integer @ Lines below the rectangle are cut or shown (an engine.VerticalOverflow).
+---@field bestFit boolean @ The size shrinks or grows to fill the rectangle.
+---@field bestFitMinSize integer @ The smallest size best fit takes.
+---@field bestFitMaxSize integer @ The largest size best fit takes.
+---@field pixelsPerUnit number @ read-only: Layout pixels per canvas unit: the canvas's scale factor.
+---@field preferredWidth number @ read-only: Its widest line unwrapped, in canvas units.
+---@field preferredHeight number @ read-only: Its height wrapped at the rectangle's width, in canvas units.
 engine.Text = {}
 
 ---@class engine.Mask : engine.Component
@@ -774,8 +774,8 @@ function engine.ExecuteEvents.GetEventHandler(a1, a2) end
 
 ---@class engine.EventSystem : engine.Component
 ---@field current engine.EventSystem|nil @ static read-only
----@field pixelDragThreshold integer
----@field multiClickTime number
+---@field pixelDragThreshold integer @ Pixels the pointer moves from its press before a drag begins.
+---@field multiClickTime number @ Seconds within which a second click counts as the same series.
 engine.EventSystem = {}
 
 ---@return boolean
@@ -787,19 +787,19 @@ function engine.EventSystem:IsPointerOverObject() end
 function engine.EventSystem.RaycastObject(a1) end
 
 ---@class engine.ScrollView : engine.Component
----@field content engine.RectTransform|nil
----@field viewport engine.RectTransform|nil
----@field horizontal boolean
----@field vertical boolean
----@field movementType integer
----@field elasticity number
----@field inertia boolean
----@field decelerationRate number
----@field scrollSensitivity number
----@field velocity engine.Vector2
----@field normalizedPosition engine.Vector2
----@field horizontalNormalizedPosition number
----@field verticalNormalizedPosition number
+---@field content engine.RectTransform|nil @ The rectangle that moves (files give its path below the scroll view).
+---@field viewport engine.RectTransform|nil @ The rectangle it is seen through; nil: the scroll view's own (files give its path).
+---@field horizontal boolean @ The content moves sideways.
+---@field vertical boolean @ The content moves up and down.
+---@field movementType integer @ What happens at the content's edges (an engine.MovementType).
+---@field elasticity number @ Seconds an elastic content takes to spring back.
+---@field inertia boolean @ Released content glides on.
+---@field decelerationRate number @ The share of its speed gliding content keeps each second.
+---@field scrollSensitivity number @ Content units per step of the scroll wheel.
+---@field velocity engine.Vector2 @ The content's speed, in units a second.
+---@field normalizedPosition engine.Vector2 @ The scroll position from (0, 0) lower left to (1, 1) upper right.
+---@field horizontalNormalizedPosition number @ The horizontal scroll position, 0 left to 1 right.
+---@field verticalNormalizedPosition number @ The vertical scroll position, 0 bottom to 1 top.
 engine.ScrollView = {}
 
 ---@param a1 function|nil

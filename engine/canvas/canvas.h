@@ -81,7 +81,7 @@ class Canvas : public Component {
     void awake() override;
 
   private:
-    friend void registerCanvas(ComponentRegistry&);
+    friend struct CanvasProperties;
     float scaleFactor_ = 1;
     // A file's camera, by the name or path of its object (found by the layout step).
     std::string cameraName_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/canvas_properties.h"
 #include "engine/canvas/event_system.h"
 #include "engine/canvas/image.h"
 #include "engine/canvas/layout.h"
@@ -20,44 +21,12 @@ void registerCanvasComponents(ComponentRegistry& registry) {
     registerLayout(registry);
     registry.add<Mask>("Mask");
 
-    registry.add<EventSystem>("EventSystem")
-        .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .field("multiClickTime", &EventSystem::multiClickTime);
-    // Content and viewport are named by their paths below the scroll view's object.
-    registry.add<ScrollView>("ScrollView")
-        .field("content", &ScrollView::contentPath_)
-        .field("viewport", &ScrollView::viewportPath_)
-        .field("horizontal", &ScrollView::horizontal)
-        .field("vertical", &ScrollView::vertical)
-        .field("movementType", &ScrollView::movementType)
-        .field("elasticity", &ScrollView::elasticity)
-        .field("inertia", &ScrollView::inertia)
-        .field("decelerationRate", &ScrollView::decelerationRate)
-        .field("scrollSensitivity", &ScrollView::scrollSensitivity);
-
-    auto image = registry.add<Image>("Image");
-    image.field<Color>("color", &Image::color_)
-        .field<bool>("raycastTarget", &Image::raycastTarget_)
-        .field("type", &Image::type_)
-        .field("border", &Image::border_)
-        .field("fillCenter", &Image::fillCenter_)
-        .field("preserveAspect", &Image::preserveAspect_);
-
-    auto text = registry.add<Text>("Text");
-    text.field<Color>("color", &Text::color_)
-        .field<bool>("raycastTarget", &Text::raycastTarget_)
-        .field("text", &Text::text_)
-        .field("font", &Text::fontName_)
-        .field("fontSize", &Text::fontSize_)
-        .field("fontStyle", &Text::fontStyle_)
-        .field("lineSpacing", &Text::lineSpacing_)
-        .field("richText", &Text::richText_)
-        .field("alignment", &Text::alignment_)
-        .field("horizontalOverflow", &Text::horizontal_)
-        .field("verticalOverflow", &Text::vertical_)
-        .field("bestFit", &Text::bestFit_)
-        .field("bestFitMinSize", &Text::minSize_)
-        .field("bestFitMaxSize", &Text::maxSize_);
+    registry.add<EventSystem>("EventSystem").fields(CanvasProperties::eventSystem());
+    registry.add<ScrollView>("ScrollView").fields(CanvasProperties::scrollView());
+    registry.add<Image>("Image")
+        .fields(CanvasProperties::graphic())
+        .fields(CanvasProperties::image());
+    registry.add<Text>("Text").fields(CanvasProperties::graphic()).fields(CanvasProperties::text());
 }
 
 void registerLayout(ComponentRegistry& registry) {

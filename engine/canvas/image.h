@@ -59,7 +59,7 @@ class Image : public Graphic, public LayoutSource {
     void onPopulateMesh(MeshBuilder& out) override;
 
   private:
-    friend void registerCanvasComponents(ComponentRegistry&);
+    friend struct CanvasProperties;
     void simple(MeshBuilder& out, Rect r) const;
     void sliced(MeshBuilder& out, Rect r) const;
     // Texture coordinates of the sprite's region: (u0, v0, u1, v1).

@@ -82,7 +82,7 @@ class RectTransform : public Transform {
     void awake() override;
 
   private:
-    friend void registerRectTransform(ComponentRegistry&);
+    friend struct CanvasProperties;
     Vector2 anchorReference() const;
     void changed(bool deep);
 

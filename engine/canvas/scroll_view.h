@@ -78,7 +78,7 @@ class ScrollView : public Component,
     void onDisable() override;
 
   private:
-    friend void registerCanvasComponents(ComponentRegistry&);
+    friend struct CanvasProperties;
     struct Bounds {
         Vector2 min, max;
         Vector2 size() const { return max - min; }

@@ -92,7 +92,7 @@ class Text : public Graphic, public LayoutSource {
     bool disableFontTextureRebuiltCallback_ = false;
 
   private:
-    friend void registerCanvasComponents(ComponentRegistry&);
+    friend struct CanvasProperties;
     void setChanged();
     void subscribe();
 

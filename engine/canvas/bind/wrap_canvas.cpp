@@ -6,6 +6,7 @@
 
 #include "engine/canvas/bind/wrap_canvas_internal.h"
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/canvas_properties.h"
 #include "engine/canvas/fonts.h"
 #include "engine/canvas/graphic.h"
 #include "engine/canvas/image.h"
@@ -49,13 +50,6 @@ std::shared_ptr<Sprite> loadSprite(const std::string& path, float pixelsPerUnit)
                                     Vector2{0.5f, 0.5f}, pixelsPerUnit);
 }
 
-template <class E>
-void constants(lua_State* L, const std::string& path,
-               std::initializer_list<std::pair<const char*, E>> values) {
-    Module m(L, path);
-    for (auto& [name, v] : values) m.constant(name, int(v));
-}
-
 void bindValues(lua_State* L) {
     // The graphics layer makes both classes; the canvas adds what a screen script asks of them.
     Class<Rect>(L, "engine.Rect")
@@ -79,52 +73,20 @@ void bindValues(lua_State* L) {
         .staticProperty("default", [] { return defaultFont(); })
         .property("familyName", &text::Font::familyName);
 
-    constants<RenderMode>(L, "engine.RenderMode",
-                          {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
-                           {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera}});
-    constants<ScaleMode>(L, "engine.ScaleMode",
-                         {{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
-                          {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
-    constants<ImageType>(L, "engine.ImageType",
-                         {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}});
-    constants<FontStyle>(L, "engine.FontStyle",
-                         {{"Normal", FontStyle::Normal},
-                          {"Bold", FontStyle::Bold},
-                          {"Italic", FontStyle::Italic},
-                          {"BoldItalic", FontStyle::BoldItalic}});
-    constants<Alignment>(L, "engine.Alignment",
-                         {{"TopLeft", Alignment::TopLeft},
-                          {"TopCenter", Alignment::TopCenter},
-                          {"TopRight", Alignment::TopRight},
-                          {"MiddleLeft", Alignment::MiddleLeft},
-                          {"MiddleCenter", Alignment::MiddleCenter},
-                          {"MiddleRight", Alignment::MiddleRight},
-                          {"BottomLeft", Alignment::BottomLeft},
-                          {"BottomCenter", Alignment::BottomCenter},
-                          {"BottomRight", Alignment::BottomRight}});
-    constants<HorizontalOverflow>(
-        L, "engine.HorizontalOverflow",
-        {{"Wrap", HorizontalOverflow::Wrap}, {"Overflow", HorizontalOverflow::Overflow}});
-    constants<VerticalOverflow>(
-        L, "engine.VerticalOverflow",
-        {{"Truncate", VerticalOverflow::Truncate}, {"Overflow", VerticalOverflow::Overflow}});
+    lua::Module(L, "engine")
+        .enumeration<RenderMode>()
+        .enumeration<ScaleMode>()
+        .enumeration<ImageType>()
+        .enumeration<FontStyle>()
+        .enumeration<Alignment>()
+        .enumeration<HorizontalOverflow>()
+        .enumeration<VerticalOverflow>();
 }
 
 void bindRects(lua_State* L) {
     Class<RectTransform>(L, "engine.RectTransform")
         .base<Transform>()
-        .property("anchorMin", &RectTransform::anchorMin, &RectTransform::setAnchorMin)
-        .property("anchorMax", &RectTransform::anchorMax, &RectTransform::setAnchorMax)
-        .property("pivot", &RectTransform::pivot, &RectTransform::setPivot)
-        .property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::setSizeDelta)
-        .property("anchoredPosition", &RectTransform::anchoredPosition,
-                  &RectTransform::setAnchoredPosition)
-        .property("anchoredPosition3D", &RectTransform::anchoredPosition3D,
-                  &RectTransform::setAnchoredPosition3D)
-        .property(
-            "localPosition", [](const RectTransform& r) { return r.localPosition; },
-            &RectTransform::setLocalPosition)
-        .property("rect", &RectTransform::rect)
+        .properties(CanvasProperties::rectTransform())
         .method("SetSizeWithCurrentAnchors", &RectTransform::setSizeWithCurrentAnchors)
         // Corner 0 lower left, 1 upper left, 2 upper right, 3 lower right.
         .method("GetWorldCorner",
@@ -148,50 +110,16 @@ void bindRects(lua_State* L) {
             return rectangleContainsScreenPoint(*r, screen, c ? c->camera() : nullptr);
         });
 
-    Class<Canvas>(L, "engine.Canvas")
-        .base<Component>()
-        .property(
-            "renderMode", [](const Canvas& c) { return c.renderMode; },
-            [](Canvas& c, RenderMode m) { c.renderMode = m; })
-        .property("planeDistance", &Canvas::planeDistance)
-        .property("pixelPerfect", &Canvas::pixelPerfect)
-        .property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit)
-        .property("sortingOrder", &Canvas::sortingOrder)
-        .property("scaleFactor", &Canvas::scaleFactor, &Canvas::setScaleFactor)
-        .property(
-            "worldCamera", [](const Canvas& c) -> Component* { return c.worldCamera.get(); },
-            [](Canvas& c, Component* cam) {
-                auto* camera = dynamic_cast<Camera*>(cam);
-                if (cam && !camera) throw std::invalid_argument("not a camera");
-                c.worldCamera = camera;
-            });
-
+    Class<Canvas>(L, "engine.Canvas").base<Component>().properties(CanvasProperties::canvas());
     Class<CanvasScaler>(L, "engine.CanvasScaler")
         .base<Component>()
-        .property(
-            "uiScaleMode", [](const CanvasScaler& s) { return s.uiScaleMode; },
-            [](CanvasScaler& s, ScaleMode m) { s.uiScaleMode = m; })
-        .property("scaleFactor", &CanvasScaler::scaleFactor)
-        .property("referenceResolution", &CanvasScaler::referenceResolution)
-        .property("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
-        .property("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
+        .properties(CanvasProperties::canvasScaler());
 }
 
 void bindGraphics(lua_State* L) {
     Class<Graphic>(L, "engine.Graphic")
         .base<Component>()
-        .property("color", &Graphic::color, &Graphic::setColor)
-        .property("raycastTarget", &Graphic::raycastTarget, &Graphic::setRaycastTarget)
-        .property("rectTransform", [](const Graphic& g) { return &g.rectTransform(); })
-        .property("canvas", &Graphic::canvas)
-        // The graphic's own material, else the default UI material; nil gives the default back.
-        .property("material", &Graphic::material,
-                  [](Graphic& g, std::shared_ptr<Material> m) { g.setMaterial(std::move(m)); })
-        .property("materialShaderName",
-                  [](const Graphic& g) {
-                      auto m = g.material();
-                      return m && m->shader() ? m->shader()->name() : std::string();
-                  })
+        .properties(CanvasProperties::graphic())
         .method("SetAllDirty", &Graphic::setAllDirty)
         .method("SetLayoutDirty", &Graphic::setLayoutDirty)
         .method("SetVerticesDirty", &Graphic::setVerticesDirty)
@@ -200,40 +128,15 @@ void bindGraphics(lua_State* L) {
 
     Class<Image>(L, "engine.Image")
         .base<Graphic>()
-        .property(
-            "sprite", [](const Image& i) { return std::const_pointer_cast<Sprite>(i.sprite()); },
-            [](Image& i, std::shared_ptr<Sprite> s) { i.setSprite(std::move(s)); })
-        .property("type", &Image::type, &Image::setType)
-        .property("fillCenter", &Image::fillCenter, &Image::setFillCenter)
-        .property("preserveAspect", &Image::preserveAspect, &Image::setPreserveAspect)
+        .properties(CanvasProperties::image())
         // Left, bottom, right, top, in the sprite's pixels.
         .method("SetBorder",
                 [](Image& i, float l, float b, float r, float t) {
                     i.setBorder({l, b, r, t});
                 })
-        .method("SetNativeSize", &Image::setNativeSize)
-        .property("preferredWidth", &Image::preferredWidth)
-        .property("preferredHeight", &Image::preferredHeight);
+        .method("SetNativeSize", &Image::setNativeSize);
 
-    Class<Text>(L, "engine.Text")
-        .base<Graphic>()
-        .property(
-            "text", [](const Text& t) { return t.text(); },
-            [](Text& t, std::string s) { t.setText(std::move(s)); })
-        .property("font", &Text::font, &Text::setFont)
-        .property("fontSize", &Text::fontSize, &Text::setFontSize)
-        .property("fontStyle", &Text::fontStyle, &Text::setFontStyle)
-        .property("lineSpacing", &Text::lineSpacing, &Text::setLineSpacing)
-        .property("richText", &Text::richText, &Text::setRichText)
-        .property("alignment", &Text::alignment, &Text::setAlignment)
-        .property("horizontalOverflow", &Text::horizontalOverflow, &Text::setHorizontalOverflow)
-        .property("verticalOverflow", &Text::verticalOverflow, &Text::setVerticalOverflow)
-        .property("bestFit", &Text::bestFit, &Text::setBestFit)
-        .property("bestFitMinSize", &Text::bestFitMinSize, &Text::setBestFitMinSize)
-        .property("bestFitMaxSize", &Text::bestFitMaxSize, &Text::setBestFitMaxSize)
-        .property("pixelsPerUnit", &Text::pixelsPerUnit)
-        .property("preferredWidth", [](Text& t) { return t.preferredWidth(); })
-        .property("preferredHeight", [](Text& t) { return t.preferredHeight(); });
+    Class<Text>(L, "engine.Text").base<Graphic>().properties(CanvasProperties::text());
 
     Class<Mask>(L, "engine.Mask").base<Component>();
 }

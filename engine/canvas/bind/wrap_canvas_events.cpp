@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "engine/canvas/bind/wrap_canvas_internal.h"
+#include "engine/canvas/canvas_properties.h"
 #include "engine/canvas/event_system.h"
 #include "engine/canvas/scroll_view.h"
 #include "engine/gfx/camera.h"
@@ -45,12 +46,7 @@ void bindEventClasses(lua_State* L) {
         .property("delta", &PointerEvent::delta)
         .property("pressPosition", &PointerEvent::pressPosition)
         .property("scrollDelta", &PointerEvent::scrollDelta)
-        .property(
-            "button", [](const PointerEvent& e) { return int(e.button); },
-            [](PointerEvent& e, int b) {
-                if (b < 0 || b > 2) throw std::invalid_argument("a button is 0 to 2");
-                e.button = InputButton(b);
-            })
+        .property("button", &PointerEvent::button)
         .property("clickCount", &PointerEvent::clickCount)
         .property("clickTime", &PointerEvent::clickTime)
         .property("dragging", &PointerEvent::dragging)
@@ -96,8 +92,7 @@ void bindEventClasses(lua_State* L) {
     Class<EventSystem>(L, "engine.EventSystem")
         .base<Component>()
         .staticProperty("current", [] { return EventSystem::current(); })
-        .property("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .property("multiClickTime", &EventSystem::multiClickTime)
+        .properties(CanvasProperties::eventSystem())
         .method("IsPointerOverObject",
                 [](const EventSystem& s) { return s.isPointerOverObject(-1); })
         .method("IsPointerOverObject", &EventSystem::isPointerOverObject)
@@ -106,31 +101,7 @@ void bindEventClasses(lua_State* L) {
 
     Class<ScrollView>(L, "engine.ScrollView")
         .base<Component>()
-        .property(
-            "content", [](const ScrollView& s) { return s.content.get(); },
-            [](ScrollView& s, RectTransform* r) { s.content = r; })
-        .property(
-            "viewport", [](const ScrollView& s) { return s.viewport.get(); },
-            [](ScrollView& s, RectTransform* r) { s.viewport = r; })
-        .property("horizontal", &ScrollView::horizontal)
-        .property("vertical", &ScrollView::vertical)
-        .property(
-            "movementType", [](const ScrollView& s) { return int(s.movementType); },
-            [](ScrollView& s, int m) {
-                if (m < 0 || m > 2) throw std::invalid_argument("a movement type is 0 to 2");
-                s.movementType = MovementType(m);
-            })
-        .property("elasticity", &ScrollView::elasticity)
-        .property("inertia", &ScrollView::inertia)
-        .property("decelerationRate", &ScrollView::decelerationRate)
-        .property("scrollSensitivity", &ScrollView::scrollSensitivity)
-        .property("velocity", &ScrollView::velocity)
-        .property("normalizedPosition", &ScrollView::normalizedPosition,
-                  &ScrollView::setNormalizedPosition)
-        .property("horizontalNormalizedPosition", &ScrollView::horizontalNormalizedPosition,
-                  &ScrollView::setHorizontalNormalizedPosition)
-        .property("verticalNormalizedPosition", &ScrollView::verticalNormalizedPosition,
-                  &ScrollView::setVerticalNormalizedPosition)
+        .properties(CanvasProperties::scrollView())
         .method("StopMovement", &ScrollView::stopMovement)
         .method("AddValueChanged",
                 [](ScrollView& s, std::function<void(Vector2)> f) {
@@ -138,8 +109,7 @@ void bindEventClasses(lua_State* L) {
                 })
         .method("RemoveAllValueChanged", [](ScrollView& s) { s.onValueChanged.clear(); });
 
-    lua::Module movement(L, "engine.MovementType");
-    movement.constant("Unrestricted", 0).constant("Elastic", 1).constant("Clamped", 2);
+    lua::Module(L, "engine").enumeration<MovementType>().enumeration<InputButton>();
 }
 
 }  // namespace engine::canvas::detail

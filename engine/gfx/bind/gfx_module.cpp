@@ -5,6 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/gfx/bind/texture_loader.h"
 #include "engine/gfx/camera.h"
+#include "engine/gfx/gfx_properties.h"
 #include "engine/gfx/null/null_device.h"
 #include "engine/gfx/renderer.h"
 #include "engine/lua/bind.h"
@@ -49,12 +50,7 @@ void bindValueTypes(lua_State* L) {
 }
 
 void bindResources(lua_State* L) {
-    Module(L, "engine.FilterMode")
-        .constant("Point", int(TextureFilter::Point))
-        .constant("Bilinear", int(TextureFilter::Bilinear));
-    Module(L, "engine.WrapMode")
-        .constant("Clamp", int(TextureWrap::Clamp))
-        .constant("Repeat", int(TextureWrap::Repeat));
+    Module(L, "engine").enumeration<TextureFilter>().enumeration<TextureWrap>();
 
     Class<Texture>(L, "engine.Texture")
         .staticMethod("Load", &loadTexture)
@@ -171,10 +167,7 @@ void bindResources(lua_State* L) {
 }
 
 void bindScene(lua_State* L) {
-    Module(L, "engine.CameraClearFlags")
-        .constant("SolidColor", int(CameraClear::SolidColor))
-        .constant("DepthOnly", int(CameraClear::DepthOnly))
-        .constant("Nothing", int(CameraClear::Nothing));
+    Module(L, "engine").enumeration<CameraClear>();
 
     Class<Camera>(L, "engine.Camera")
         .base<Component>()
@@ -183,50 +176,18 @@ void bindScene(lua_State* L) {
                             auto all = Camera::active();
                             return all.empty() ? nullptr : all.back();
                         })
-        .property(
-            "clearFlags", [](const Camera& c) { return int(c.clearFlags); },
-            [](Camera& c, int f) {
-                if (f < 0 || f > 2)
-                    throw std::invalid_argument("clearFlags is SolidColor, DepthOnly or Nothing");
-                c.clearFlags = CameraClear(f);
-            })
-        .property("backgroundColor", &Camera::backgroundColor)
-        .property("depth", &Camera::depth)
-        .property("orthographic", &Camera::orthographic)
-        .property("orthographicSize", &Camera::orthographicSize)
-        .property("fieldOfView", &Camera::fieldOfView)
-        .property("nearClipPlane", &Camera::nearClip)
-        .property("farClipPlane", &Camera::farClip)
-        .property("rect", &Camera::viewport)
-        .property("targetTexture", &Camera::targetTexture)
-        .property("pixelWidth", &Camera::pixelWidth)
-        .property("pixelHeight", &Camera::pixelHeight)
-        .property("aspect", &Camera::aspect)
+        .properties(cameraProperties())
         .method("Render", &Camera::render)
         .method("WorldToScreenPoint", &Camera::worldToScreenPoint)
         .method("ScreenToWorldPoint", &Camera::screenToWorldPoint);
 
     Class<SpriteRenderer>(L, "engine.SpriteRenderer")
         .base<Component>()
-        .property("sprite", &SpriteRenderer::sprite)
-        .property("color", &SpriteRenderer::color)
-        .property("flipX", &SpriteRenderer::flipX)
-        .property("flipY", &SpriteRenderer::flipY)
-        .property(
-            "sortingOrder", [](const SpriteRenderer& r) { return r.sortingOrder; },
-            [](SpriteRenderer& r, int o) { r.sortingOrder = o; })
-        .property(
-            "material", [](const SpriteRenderer& r) { return r.material; },
-            [](SpriteRenderer& r, std::shared_ptr<Material> m) { r.material = std::move(m); });
+        .properties(spriteRendererProperties());
 }
 
 void bindInput(lua_State* L) {
-    Module(L, "engine.TouchPhase")
-        .constant("Began", int(TouchPhase::Began))
-        .constant("Moved", int(TouchPhase::Moved))
-        .constant("Stationary", int(TouchPhase::Stationary))
-        .constant("Ended", int(TouchPhase::Ended))
-        .constant("Canceled", int(TouchPhase::Canceled));
+    Module(L, "engine").enumeration<TouchPhase>();
     Class<Touch>(L, "engine.Touch")
         .property("fingerId", [](const Touch& t) { return double(t.id); })
         .property("position",

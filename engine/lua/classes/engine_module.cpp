@@ -97,13 +97,10 @@ void bindScene(lua_State* L) {
 
     Class<Transform>(L, "engine.Transform")
         .base<Component>()
-        .property("parent", &Transform::parent, &Transform::setParent)
+        .properties(transformProperties())
         .method("SetParent", &Transform::setParent)
-        .property("childCount", &Transform::childCount)
         .method("GetChild", &Transform::child)
-        .method("Find", &Transform::find)
-        .property("localPosition", &Transform::localPosition)
-        .property("localScale", &Transform::localScale);
+        .method("Find", &Transform::find);
 }
 
 void bindApplication(lua_State* L) {
