@@ -116,25 +116,25 @@ function ScreenShot.New() end
 function ScreenShot.setup(a1, a2, a3) end
 
 ---@class SceneLightMgr : engine.Component
----@field _Ambient engine.Color
----@field _AmbientIntensity number
----@field _CharDiffuse engine.Color
----@field _CharDiffuseIntensity number
----@field _CharSpecular engine.Color
----@field _CharSpecularIntensity number
----@field _ObjDiffuse engine.Color
----@field _ObjDiffuseIntensity number
----@field _ObjSpecular engine.Color
----@field _ObjSpecularIntensity number
----@field _HarmoneyColor engine.Color
----@field _FogEnable boolean
----@field _FogStart number
----@field _FogEnd number
----@field _FogIntensity number
----@field _FogColor1 engine.Color
----@field _FogColor2 engine.Color
----@field _FogVaryCenter number
----@field _FogVaryRange number
+---@field _Ambient engine.Color @ Ambient light colour.
+---@field _AmbientIntensity number @ Ambient light strength.
+---@field _CharDiffuse engine.Color @ Diffuse light colour on characters.
+---@field _CharDiffuseIntensity number @ Diffuse light strength on characters.
+---@field _CharSpecular engine.Color @ Specular light colour on characters.
+---@field _CharSpecularIntensity number @ Specular light strength on characters.
+---@field _ObjDiffuse engine.Color @ Diffuse light colour on scene objects.
+---@field _ObjDiffuseIntensity number @ Diffuse light strength on scene objects.
+---@field _ObjSpecular engine.Color @ Specular light colour on scene objects.
+---@field _ObjSpecularIntensity number @ Specular light strength on scene objects.
+---@field _HarmoneyColor engine.Color @ The tint every shader applies.
+---@field _FogEnable boolean @ Fog is drawn.
+---@field _FogStart number @ Distance where the fog begins.
+---@field _FogEnd number @ Distance where the fog is full.
+---@field _FogIntensity number @ Strength of the fog.
+---@field _FogColor1 engine.Color @ Fog colour at the vary centre.
+---@field _FogColor2 engine.Color @ Fog colour a vary range away from the centre.
+---@field _FogVaryCenter number @ Distance where the fog has its first colour.
+---@field _FogVaryRange number @ Distance over which the fog turns to its second colour.
 SceneLightMgr = {}
 
 ---@class engine.Vector2
@@ -1097,20 +1097,20 @@ function Korvane.encrypt.Encrypt.New() end
 function Korvane.encrypt.Encrypt:SetEncryptResKey(a1) end
 
 ---@class Korvane.ui.UIData : engine.Component
----@field type string
----@field param string
+---@field type string @ A kind the scripts give the object.
+---@field param string @ A value the scripts give the object.
 Korvane.ui.UIData = {}
 
 ---@class Korvane.ui.UIButton : Korvane.ui.UIImage
----@field onPointerClick function|nil
----@field onPointerDown function|nil
----@field onPointerUp function|nil
----@field Enabled boolean
----@field ClickScale boolean
+---@field onPointerClick function|nil @ Called with the pointer event on a click (and on each repeat).
+---@field onPointerDown function|nil @ Called with the pointer event when pressed.
+---@field onPointerUp function|nil @ Called with the pointer event when released.
+---@field Enabled boolean @ A disabled button is grey and ignores the pointer.
+---@field ClickScale boolean @ The button shrinks a little while pressed.
+---@field EnableContinuousClick boolean @ write-only: Holding the button down repeats its click.
+---@field StartTriggerTime number @ write-only: Seconds held before the first repeated click.
+---@field TriggerInterval number @ write-only: Seconds between repeated clicks.
 ---@field playAudioFunc function|nil @ static
----@field EnableContinuousClick boolean @ write-only
----@field StartTriggerTime number @ write-only
----@field TriggerInterval number @ write-only
 Korvane.ui.UIButton = {}
 
 ---@param a1 engine.PointerEvent|nil
@@ -1125,10 +1125,10 @@ function Korvane.ui.UIButton:OnPointerUp(a1) end
 function Korvane.ui.UIButton:UpdateOriginalPosition() end
 
 ---@class Korvane.ui.UIText : engine.Text
----@field onLinkClick any
----@field IsLinkText boolean
----@field preferredHeight number @ read-only
----@field preferredWidth number @ read-only
+---@field onLinkClick any @ The event told the 1-based number of a clicked link.
+---@field IsLinkText boolean @ The text's link markup is read and its links are clickable.
+---@field preferredHeight number @ read-only: Its height wrapped at the rectangle's width, in canvas units.
+---@field preferredWidth number @ read-only: Its widest line unwrapped, in canvas units.
 Korvane.ui.UIText = {}
 
 ---@return string
@@ -1146,8 +1146,8 @@ Korvane.ui.UIImage = {}
 function Korvane.ui.UIImage:SetGrey(a1) end
 
 ---@class Korvane.ui.UIScrollContent : engine.Component
----@field onSizeChange Korvane.ui.UIEvent|nil
----@field onPositionChange function|nil
+---@field onSizeChange Korvane.ui.UIEvent|nil @ The event told when the content's size changes.
+---@field onPositionChange function|nil @ Called with no arguments when the content moves.
 Korvane.ui.UIScrollContent = {}
 
 ---@class Korvane.ui.UIScrollView : engine.Component
@@ -1189,9 +1189,9 @@ function Korvane.ui.UIProgressBar:SetValue(a1, a2, a3, a4) end
 function Korvane.ui.UIProgressBar:dispose() end
 
 ---@class Korvane.ui.UIHotArea : engine.Graphic
----@field onPointerClick function|nil
----@field onPointerDown function|nil
----@field onPointerUp function|nil
+---@field onPointerClick function|nil @ Called with the pointer event on a click.
+---@field onPointerDown function|nil @ Called with the pointer event when pressed.
+---@field onPointerUp function|nil @ Called with the pointer event when released.
 Korvane.ui.UIHotArea = {}
 
 ---@param a1 engine.PointerEvent|nil
@@ -1212,12 +1212,12 @@ function Korvane.ui.UIHotArea:SetMaterialDirty() end
 function Korvane.ui.UIHotArea:SetVerticesDirty() end
 
 ---@class Korvane.ui.UIHotArea2 : engine.Graphic
----@field onPointerClick function|nil
----@field onPointerDown function|nil
----@field onPointerUp function|nil
----@field onBeginDrag function|nil
----@field onDrag function|nil
----@field onEndDrag function|nil
+---@field onPointerClick function|nil @ Called with the pointer event on a click.
+---@field onPointerDown function|nil @ Called with the pointer event when pressed.
+---@field onPointerUp function|nil @ Called with the pointer event when released.
+---@field onBeginDrag function|nil @ Called with the pointer event when a drag begins.
+---@field onDrag function|nil @ Called with the pointer event as the drag moves.
+---@field onEndDrag function|nil @ Called with the pointer event when the drag ends.
 Korvane.ui.UIHotArea2 = {}
 
 ---@param a1 engine.PointerEvent|nil
@@ -1247,12 +1247,12 @@ function Korvane.ui.UIHotArea2:SetMaterialDirty() end
 function Korvane.ui.UIHotArea2:SetVerticesDirty() end
 
 ---@class Korvane.ui.LinkImageText : engine.Text
----@field m_positionList any[]
----@field funLoadSprite function|nil
----@field textHeight integer
----@field onLinkClick any
----@field preferredHeight number @ read-only
----@field preferredWidth number @ read-only
+---@field m_positionList any[] @ Where each drawn picture goes, in text order (engine.Vector2, local coordinates).
+---@field funLoadSprite function|nil @ A slot for the scripts' picture loader; the widget never calls it.
+---@field textHeight integer @ A slot the scripts set and read; the widget never uses it.
+---@field onLinkClick any @ The event told the 1-based number of a clicked link, or -1 for none.
+---@field preferredHeight number @ read-only: Its height wrapped at the rectangle's width, in canvas units.
+---@field preferredWidth number @ read-only: Its widest line unwrapped, in canvas units.
 Korvane.ui.LinkImageText = {}
 
 ---@param a1 engine.PointerEvent|nil
@@ -1294,19 +1294,19 @@ function Korvane.ui.UIEvent:RemoveAllListeners() end
 function Korvane.ui.UIEvent:RemoveListener(a1) end
 
 ---@class Game.Scene.SceneData : engine.Component
----@field objType integer
----@field objId number
+---@field objType integer @ The object's kind, 0 to 255.
+---@field objId number @ The object's identifier.
 Game.Scene.SceneData = {}
 
 ---@class Game.Scene.ScreenSoft : engine.Component
----@field _BloomIntensity number
----@field _Threshold number
----@field _Range number
----@field _Minus number
----@field _Center engine.Vector2
----@field _Smoothness number
----@field _Color engine.Color
----@field _VignetteIntensity number
+---@field _BloomIntensity number @ Strength of the glow.
+---@field _Threshold number @ Brightness above which a pixel glows.
+---@field _Range number @ Reach of the glow's blur, in texture coordinates.
+---@field _Minus number @ Taken off the glow before it is added.
+---@field _Center engine.Vector2 @ The vignette's centre, in screen fractions.
+---@field _Smoothness number @ How gradually the vignette darkens.
+---@field _Color engine.Color @ The colour the vignette shades toward.
+---@field _VignetteIntensity number @ Strength of the vignette.
 Game.Scene.ScreenSoft = {}
 
 ---@param a1 engine.Shader|nil

@@ -1,6 +1,7 @@
 #include "engine/lua/bind.h"
 #include "src/ui/ui_button.h"
 #include "src/ui/ui_progress_bar.h"
+#include "src/ui/ui_properties.h"
 #include "src/ui/wrap_ui_classes.h"
 #include "src/ui/wrap_ui_support.h"
 
@@ -31,32 +32,16 @@ void bindUIProgressBar(lua_State* L) {
 }
 
 void bindUIButton(lua_State* L) {
-    using engine::canvas::PointerEvent;
-    auto callback = [](PointerCallback UIButton::*field) {
-        return std::pair{
-            [field](const UIButton& b) { return scriptOf(b.*field); },
-            [field](UIButton& b, ScriptFunction fn) { b.*field = pointerCallback(std::move(fn)); }};
-    };
-    auto [clickGet, clickSet] = callback(&UIButton::pointerClick);
-    auto [downGet, downSet] = callback(&UIButton::pointerDown);
-    auto [upGet, upSet] = callback(&UIButton::pointerUp);
     Class<UIButton>(L, "Korvane.ui.UIButton")
         .base<UIImage>()
         .method("OnPointerClick", &UIButton::OnPointerClick)
         .method("OnPointerDown", &UIButton::OnPointerDown)
         .method("OnPointerUp", &UIButton::OnPointerUp)
         .method("UpdateOriginalPosition", &UIButton::UpdateOriginalPosition)
-        .property("onPointerClick", clickGet, clickSet)
-        .property("onPointerDown", downGet, downSet)
-        .property("onPointerUp", upGet, upSet)
-        .property("Enabled", &UIButton::Enabled, &UIButton::SetEnabled)
-        .property("ClickScale", &UIButton::ClickScale, &UIButton::SetClickScale)
+        .properties(uiButtonProperties())
         .staticProperty(
             "playAudioFunc", [] { return scriptOf(UIButton::playAudioFunc); },
             [](ScriptFunction fn) { UIButton::playAudioFunc = plainCallback(std::move(fn)); })
-        .writeOnly("EnableContinuousClick", &UIButton::SetEnableContinuousClick)
-        .writeOnly("StartTriggerTime", &UIButton::SetStartTriggerTime)
-        .writeOnly("TriggerInterval", &UIButton::SetTriggerInterval)
         .tostring([](const UIButton& b) { return "UIButton (" + b.sceneObject().name() + ")"; });
 }
 
