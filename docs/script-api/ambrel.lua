@@ -18,82 +18,94 @@ Game.Scene = Game.Scene or {}
 ---@class FileLoader
 FileLoader = {}
 
----@param a1 engine.Component|nil
----@param a2 string
----@param a3 string
----@param a4 function|nil
----@param a5 any
----@param a6? function|nil @ default nil
----@param a7? integer @ default 0
-function FileLoader:DownloadFileAsync(a1, a2, a3, a4, a5, a6, a7) end
+---Fetches url into file in a frame task of mono and unpacks a .zip: stage 1 when saved, 2 when unpacked.
+---@param mono engine.Component|nil
+---@param url string
+---@param file string
+---@param successCallBack fun(one: integer, target: any, stage: integer, bytes: integer|nil)|nil
+---@param target any
+---@param failCallBack? fun(one: integer, target: any, error: string)|nil @ default nil
+---@param loadType? integer @ default 0
+function FileLoader:DownloadFileAsync(mono, url, file, successCallBack, target, failCallBack, loadType) end
 
----@param a1 string
----@param a2 string
----@param a3? function|nil @ default nil
----@param a4? any @ default nil
----@param a5? function|nil @ default nil
----@param a6? function|nil @ default nil
----@param a7? integer @ default 0
-function FileLoader:DownloadFileWithProgress(a1, a2, a3, a4, a5, a6, a7) end
+---Downloads URL into filename over HTTP with progress, returning when it is over; a .zip is unpacked.
+---@param URL string
+---@param filename string
+---@param successCallBack? fun(one: integer, target: any, stage: integer, bytes: integer|nil)|nil @ default nil
+---@param target? any @ default nil
+---@param failCallBack? fun(one: integer, target: any, error: string)|nil @ default nil
+---@param progressCallBack? fun(one: integer, target: any, percent: integer)|nil @ default nil
+---@param loadType? integer @ default 0
+function FileLoader:DownloadFileWithProgress(URL, filename, successCallBack, target, failCallBack, progressCallBack, loadType) end
 
----@param a1 engine.Component|nil
----@param a2 string
----@param a3 string
----@param a4? function|nil @ default nil
----@param a5? any @ default nil
-function FileLoader:LoadWWWText(a1, a2, a3, a4, a5) end
+---Fetches url as text in a frame task of mono, saving it as file unless file is empty; stage 1 of the callback.
+---@param mono engine.Component|nil
+---@param url string
+---@param file string
+---@param completeCallBack? fun(one: integer, target: any, text: string|nil)|nil @ default nil
+---@param target? any @ default nil
+function FileLoader:LoadWWWText(mono, url, file, completeCallBack, target) end
 
----@param a1? string @ default ""
+---A loader whose archives unpack into unCompressPath (empty: beside the archive).
+---@param unCompressPath? string @ default ""
 ---@return FileLoader
-function FileLoader.New(a1) end
+function FileLoader.New(unCompressPath) end
 
----@param a1 string
----@param a2? string @ default ""
-function FileLoader:UnZip(a1, a2) end
+---Unpacks an archive into unZipDir (empty: the loader's folder) and reports stage 2 to the last success callback.
+---@param zipFilePath string
+---@param unZipDir? string @ default ""
+function FileLoader:UnZip(zipFilePath, unZipDir) end
 
----@param a1 string
----@param a2 string
----@param a3? string @ default ""
----@param a4? function|nil @ default nil
----@param a5? any @ default nil
----@param a6? boolean @ default true
-function FileLoader:UnZipResource(a1, a2, a3, a4, a5, a6) end
+---Copies an archive into unZipPath, unpacks it there and reports result 1, or 2 with a message.
+---@param zipFileName string
+---@param zipFilePath string
+---@param unZipPath? string @ default ""
+---@param callback? fun(target: any, result: integer, message: string|nil)|nil @ default nil
+---@param target? any @ default nil
+---@param needDelete? boolean @ default true
+function FileLoader:UnZipResource(zipFileName, zipFilePath, unZipPath, callback, target, needDelete) end
 
 ---@class FileLoaderManager
 ---@field mono engine.Component|nil
 FileLoaderManager = {}
 
----@param a1 string
----@param a2 string
----@param a3? function|nil @ default nil
----@param a4? any @ default nil
----@param a5? function|nil @ default nil
----@param a6? function|nil @ default nil
----@param a7? integer @ default 0
-function FileLoaderManager:DownloadFile(a1, a2, a3, a4, a5, a6, a7) end
+---Downloads url as file below the local folder with a new loader; the progress callback is never called.
+---@param url string
+---@param file string
+---@param successCallBack? fun(one: integer, target: any, stage: integer, bytes: integer|nil)|nil @ default nil
+---@param target? any @ default nil
+---@param failCallBack? fun(one: integer, target: any, error: string)|nil @ default nil
+---@param progressCallBack? fun(one: integer, target: any, percent: integer)|nil @ default nil
+---@param loadType? integer @ default 0
+function FileLoaderManager:DownloadFile(url, file, successCallBack, target, failCallBack, progressCallBack, loadType) end
 
----@param a1 string
----@param a2? function|nil @ default nil
----@param a3? any @ default nil
-function FileLoaderManager:LoadWWWText(a1, a2, a3) end
+---Fetches url as text with a new loader.
+---@param url string
+---@param completeCallBack? fun(one: integer, target: any, text: string|nil)|nil @ default nil
+---@param target? any @ default nil
+function FileLoaderManager:LoadWWWText(url, completeCallBack, target) end
 
----@param a1 string
+---A manager that downloads into the folder path.
+---@param path string
 ---@return FileLoaderManager
-function FileLoaderManager.New(a1) end
+function FileLoaderManager.New(path) end
 
----@param a1 string
-function FileLoaderManager:SetLocalPath(a1) end
+---Sets the folder downloads go into.
+---@param path string
+function FileLoaderManager:SetLocalPath(path) end
 
----@param a1 string
-function FileLoaderManager:SetUnCompressPath(a1) end
+---Sets the folder archives unpack into.
+---@param path string
+function FileLoaderManager:SetUnCompressPath(path) end
 
----@param a1 string
----@param a2 string
----@param a3? string @ default ""
----@param a4? function|nil @ default nil
----@param a5? any @ default nil
----@param a6? boolean @ default true
-function FileLoaderManager:UnZipResource(a1, a2, a3, a4, a5, a6) end
+---Unpacks an archive with a new loader, as FileLoader.UnZipResource.
+---@param fileName string
+---@param zipFilePath string
+---@param unZipPath? string @ default ""
+---@param callback? fun(target: any, result: integer, message: string|nil)|nil @ default nil
+---@param target? any @ default nil
+---@param needDelete? boolean @ default true
+function FileLoaderManager:UnZipResource(fileName, zipFilePath, unZipPath, callback, target, needDelete) end
 
 ---@class ScreenShot
 ---@field bc engine.Shader|nil @ static
@@ -101,19 +113,22 @@ function FileLoaderManager:UnZipResource(a1, a2, a3, a4, a5, a6) end
 ---@field sp engine.Shader|nil @ static
 ScreenShot = {}
 
----@param a1 engine.Camera|nil
----@param a2 engine.Color
----@param a3? number @ default 3.0
+---Renders camera into a new blurred target tinted by blendColor, which the caller owns; nil when the effect cannot run.
+---@param camera engine.Camera|nil
+---@param blendColor engine.Color
+---@param spreadRange? number @ default 3.0
 ---@return engine.RenderTarget|nil
-function ScreenShot.GenerateBlurBlendColorScreenShot(a1, a2, a3) end
+function ScreenShot.GenerateBlurBlendColorScreenShot(camera, blendColor, spreadRange) end
 
+---An instance of a class of static members.
 ---@return ScreenShot
 function ScreenShot.New() end
 
----@param a1 engine.Shader|nil
----@param a2 engine.Shader|nil
----@param a3 engine.Shader|nil
-function ScreenShot.setup(a1, a2, a3) end
+---Sets the three shaders bc, gb and sp.
+---@param shader1 engine.Shader|nil
+---@param shader2 engine.Shader|nil
+---@param shader3 engine.Shader|nil
+function ScreenShot.setup(shader1, shader2, shader3) end
 
 ---@class SceneLightMgr : engine.Component
 ---@field _Ambient engine.Color @ Ambient light colour.
@@ -829,88 +844,110 @@ function engine.Templates.Instantiate(a1, a2) end
 ---@field IsWifi boolean @ static read-only
 Ambrel.Util = {}
 
----@param a1 string
-function Ambrel.Util.AddResSearchPath(a1) end
+---Appends a directory to the resource search list.
+---@param path string
+function Ambrel.Util.AddResSearchPath(path) end
 
+---The packaged asset directory as a path or URL prefix, ending with "/".
 ---@return string
 function Ambrel.Util.AppContentPath() end
 
+---Always true.
 ---@return boolean
 function Ambrel.Util.CheckEnvironment() end
 
+---The editor's check of the packaged folder: 0, -1 or -2.
 ---@return integer
 function Ambrel.Util.CheckRuntimeFile() end
 
----@param a1 engine.SceneObject|nil
----@param a2 string
+---The descendant of go at the slash path subnode, or nil.
+---@param go engine.SceneObject|nil
+---@param subnode string
 ---@return engine.SceneObject|nil
----@overload fun(a1: engine.Transform|nil, a2: string): engine.SceneObject|nil
-function Ambrel.Util.Child(a1, a2) end
+---@overload fun(go: engine.Transform|nil, subnode: string): engine.SceneObject|nil
+function Ambrel.Util.Child(go, subnode) end
 
----@param a1 engine.Transform|nil
----@overload fun(a1: engine.SceneObject|nil)
-function Ambrel.Util.ClearChild(a1) end
+---Destroys go's direct children, last first.
+---@param go engine.Transform|nil
+---@overload fun(go: engine.SceneObject|nil)
+function Ambrel.Util.ClearChild(go) end
 
----@param a1 any
+---o as a float rounded to 2 decimals.
+---@param o any
 ---@return number
-function Ambrel.Util.Float(a1) end
+function Ambrel.Util.Float(o) end
 
----@param a1 string
+---A file's whole content as text.
+---@param path string
 ---@return string
-function Ambrel.Util.GetFileText(a1) end
+function Ambrel.Util.GetFileText(path) end
 
+---A URL prefix for the packaged or data files, ending with "/".
 ---@return string
 function Ambrel.Util.GetRelativePath() end
 
----@param a1 string
+---The first existing file among the search directories, else a packaged path.
+---@param path string
 ---@return string
-function Ambrel.Util.GetResSearchPath(a1) end
+function Ambrel.Util.GetResSearchPath(path) end
 
+---Milliseconds since 1970-01-01 00:00:00 UTC.
 ---@return integer
 function Ambrel.Util.GetTime() end
 
----@param a1 any
+---o as a 32-bit integer: nil is 0, a number rounds half to even, a numeric text is parsed.
+---@param o any
 ---@return integer
-function Ambrel.Util.Int(a1) end
+function Ambrel.Util.Int(o) end
 
----@param a1 string
-function Ambrel.Util.Log(a1) end
+---Logs str at the info level.
+---@param str string
+function Ambrel.Util.Log(str) end
 
----@param a1 string
-function Ambrel.Util.LogError(a1) end
+---Logs str as an error.
+---@param str string
+function Ambrel.Util.LogError(str) end
 
----@param a1 string
-function Ambrel.Util.LogWarning(a1) end
+---Logs str as a warning.
+---@param str string
+function Ambrel.Util.LogWarning(str) end
 
----@param a1 any
+---o as a 64-bit integer, as Int.
+---@param o any
 ---@return integer
-function Ambrel.Util.Long(a1) end
+function Ambrel.Util.Long(o) end
 
+---An instance of a class of static members.
 ---@return Ambrel.Util
 function Ambrel.Util.New() end
 
----@param a1 engine.SceneObject|nil
----@param a2 string
+---The object at the slash path subnode from go's parent, or nil.
+---@param go engine.SceneObject|nil
+---@param subnode string
 ---@return engine.SceneObject|nil
----@overload fun(a1: engine.Transform|nil, a2: string): engine.SceneObject|nil
-function Ambrel.Util.Peer(a1, a2) end
+---@overload fun(go: engine.Transform|nil, subnode: string): engine.SceneObject|nil
+function Ambrel.Util.Peer(go, subnode) end
 
----@param a1 number
----@param a2 number
+---A pseudo-random number with min <= r <= max.
+---@param min number
+---@param max number
 ---@return number
-function Ambrel.Util.Random(a1, a2) end
+function Ambrel.Util.Random(min, max) end
 
----@param a1 string
+---The part of uid after its last "_" (uid itself without one).
+---@param uid string
 ---@return string
-function Ambrel.Util.Uid(a1) end
+function Ambrel.Util.Uid(uid) end
 
----@param a1 string
+---MD5 of the text's bytes, in lower-case hexadecimal.
+---@param source string
 ---@return string
-function Ambrel.Util.md5(a1) end
+function Ambrel.Util.md5(source) end
 
----@param a1 string
+---MD5 of a file's content, in lower-case hexadecimal.
+---@param file string
 ---@return string
-function Ambrel.Util.md5file(a1) end
+function Ambrel.Util.md5file(file) end
 
 ---@class Ambrel.AppConst
 ---@field AppName string @ static read-only
@@ -929,6 +966,7 @@ function Ambrel.Util.md5file(a1) end
 ---@field PlayerMode number @ constant 3
 Ambrel.AppConst = {}
 
+---An instance of a class of constants.
 ---@return Ambrel.AppConst
 function Ambrel.AppConst.New() end
 
@@ -936,36 +974,45 @@ function Ambrel.AppConst.New() end
 ---@field instance Ambrel.LuaManager|nil @ static
 Ambrel.LuaManager = {}
 
----@param a1 string
----@param a2 any[]
+---Calls a global function with the elements of args; its results, or nil when it is missing or returns nothing.
+---@param funcName string
+---@param args any[]
 ---@return any[]|nil
-function Ambrel.LuaManager:CallFunction(a1, a2) end
+function Ambrel.LuaManager:CallFunction(funcName, args) end
 
+---Stops the frame pump and closes the state.
 function Ambrel.LuaManager:Close() end
 
----@param a1 string
-function Ambrel.LuaManager:DoFile(a1) end
+---Runs a script file found through the search list.
+---@param filename string
+function Ambrel.LuaManager:DoFile(filename) end
 
+---Sets the search list, runs Game.lua and its Start, and starts the frame pump.
 function Ambrel.LuaManager:InitStart() end
 
----@param a1 string
-function Ambrel.LuaManager:LuaDoString(a1) end
+---Runs a text as a chunk.
+---@param luStr string
+function Ambrel.LuaManager:LuaDoString(luStr) end
 
+---Runs a full garbage collection.
 function Ambrel.LuaManager:LuaGC() end
 
 ---@class Ambrel.SDKManager : engine.Component
 Ambrel.SDKManager = {}
 
----@param a1 string
-function Ambrel.SDKManager:callToLumo(a1) end
+---Hands a callback text to the script function callToLumo.
+---@param data string
+function Ambrel.SDKManager:callToLumo(data) end
 
----@param a1 boolean
-function Ambrel.SDKManager:showLogEnable(a1) end
+---Turns the bridge's own log lines on or off.
+---@param enable boolean
+function Ambrel.SDKManager:showLogEnable(enable) end
 
----@param a1 integer
----@param a2? string @ default ""
+---Calls the native SDK layer with a code and a text; its answer.
+---@param code integer
+---@param data? string @ default ""
 ---@return string|nil
-function Ambrel.SDKManager:ucall(a1, a2) end
+function Ambrel.SDKManager:ucall(code, data) end
 
 ---@class Korvane.socket.SocketNative
 ---@field receivePackTime integer
@@ -979,122 +1026,160 @@ function Ambrel.SDKManager:ucall(a1, a2) end
 ---@field isConnect boolean @ read-only
 Korvane.socket.SocketNative = {}
 
+---A connection, not yet connected.
 ---@return Korvane.socket.SocketNative
 function Korvane.socket.SocketNative.New() end
 
+---Forgets both listeners.
 function Korvane.socket.SocketNative:clearListeners() end
 
+---Closes the connection and tells the status listener.
 function Korvane.socket.SocketNative:close() end
 
----@param a1 string
----@param a2 integer
-function Korvane.socket.SocketNative:connect(a1, a2) end
+---Starts connecting to ip and port; returns at once (success is told by the packet pump).
+---@param ip string
+---@param port integer
+function Korvane.socket.SocketNative:connect(ip, port) end
 
+---The packet pump: tells connection success and the silence time-out, and hands at most maxBachNum packets to the packet listener.
 function Korvane.socket.SocketNative:handlerRecivePack() end
 
----@param a1 bytes|nil
-function Korvane.socket.SocketNative:send(a1) end
+---Puts the 2-byte length in front of data and sends it; returns at once.
+---@param data bytes|nil
+function Korvane.socket.SocketNative:send(data) end
 
----@param a1 function|nil
-function Korvane.socket.SocketNative:setRecivePackListener(a1) end
+---Replaces the packet listener, called with each packet's body.
+---@param listener fun(body: engine.Bytes)|nil
+function Korvane.socket.SocketNative:setRecivePackListener(listener) end
 
----@param a1 function|nil
-function Korvane.socket.SocketNative:setStatusListener(a1) end
+---Replaces the status listener (1 success, 2 failed, 3 linking, 4 closed).
+---@param listener fun(status: integer)|nil
+function Korvane.socket.SocketNative:setStatusListener(listener) end
 
+---Starts the receive thread of a connected socket.
 function Korvane.socket.SocketNative:startReceive() end
 
+---Stops the receive thread.
 function Korvane.socket.SocketNative:stopReceive() end
 
 ---@class Korvane.socket.ByteArray
 Korvane.socket.ByteArray = {}
 
+---An empty array.
 ---@return Korvane.socket.ByteArray
 function Korvane.socket.ByteArray.New() end
 
+---The number of bytes held.
 ---@return integer
 function Korvane.socket.ByteArray:getLength() end
 
+---The cursor.
 ---@return integer
 function Korvane.socket.ByteArray:getPosition() end
 
+---A copy of the bytes held, for send.
 ---@return bytes
 function Korvane.socket.ByteArray:getSendBytes() end
 
+---Empties the array.
 function Korvane.socket.ByteArray:init() end
 
----@param a1 bytes|nil
----@param a2? integer @ default 0
-function Korvane.socket.ByteArray:loadBytes(a1, a2) end
+---Writes data from startPosition on at the cursor, then moves the cursor to 0.
+---@param data bytes|nil
+---@param startPosition? integer @ default 0
+function Korvane.socket.ByteArray:loadBytes(data, startPosition) end
 
+---Moves the cursor to 0, keeping the bytes.
 function Korvane.socket.ByteArray:reSet() end
 
+---Reads a byte as a boolean.
 ---@return boolean
 function Korvane.socket.ByteArray:readBoolean() end
 
+---Reads a signed byte.
 ---@return integer
 function Korvane.socket.ByteArray:readByte() end
 
+---Reads a signed 32-bit little-endian integer.
 ---@return integer
 function Korvane.socket.ByteArray:readInt() end
 
+---Reads a text after its 32-bit length.
 ---@return string
 function Korvane.socket.ByteArray:readIntString() end
 
+---Reads a signed 64-bit little-endian integer as a number.
 ---@return number
 function Korvane.socket.ByteArray:readNumber() end
 
+---Reads a signed 16-bit little-endian integer.
 ---@return integer
 function Korvane.socket.ByteArray:readShort() end
 
+---Reads a text after its 16-bit length.
 ---@return string
 function Korvane.socket.ByteArray:readString() end
 
+---Reads an unsigned byte.
 ---@return integer
 function Korvane.socket.ByteArray:readUByte() end
 
+---Reads an unsigned 32-bit little-endian integer.
 ---@return integer
 function Korvane.socket.ByteArray:readUInt() end
 
+---Reads an unsigned 16-bit little-endian integer.
 ---@return integer
 function Korvane.socket.ByteArray:readUShort() end
 
----@param a1 integer
-function Korvane.socket.ByteArray:setPosition(a1) end
+---Moves the cursor; past the end is allowed, negative is an error.
+---@param v integer
+function Korvane.socket.ByteArray:setPosition(v) end
 
----@param a1 boolean
-function Korvane.socket.ByteArray:writeBoolean(a1) end
+---Writes 1 or 0.
+---@param value boolean
+function Korvane.socket.ByteArray:writeBoolean(value) end
 
----@param a1 integer
-function Korvane.socket.ByteArray:writeByte(a1) end
+---Writes a byte (-128 to 255).
+---@param value integer
+function Korvane.socket.ByteArray:writeByte(value) end
 
----@param a1 integer
-function Korvane.socket.ByteArray:writeInt(a1) end
+---Writes a 32-bit little-endian integer (signed or unsigned range).
+---@param value integer
+function Korvane.socket.ByteArray:writeInt(value) end
 
----@param a1 number
-function Korvane.socket.ByteArray:writeNumber(a1) end
+---Writes a number truncated to a 64-bit little-endian integer.
+---@param value number
+function Korvane.socket.ByteArray:writeNumber(value) end
 
----@param a1 integer
-function Korvane.socket.ByteArray:writeShort(a1) end
+---Writes a 16-bit little-endian integer (-32768 to 65535).
+---@param value integer
+function Korvane.socket.ByteArray:writeShort(value) end
 
----@param a1 string|nil
-function Korvane.socket.ByteArray:writeString(a1) end
+---Writes a text after its 16-bit length; nil writes nothing.
+---@param value string|nil
+function Korvane.socket.ByteArray:writeString(value) end
 
 ---@class Korvane.encrypt.Encrypt
 Korvane.encrypt.Encrypt = {}
 
----@param a1 bytes|nil
+---Whether data carries the marker.
+---@param data bytes|nil
 ---@return boolean
-function Korvane.encrypt.Encrypt:CheckNeedEncryptRes(a1) end
+function Korvane.encrypt.Encrypt:CheckNeedEncryptRes(data) end
 
----@param a1 bytes|nil
+---The restored payload of data that carries the marker, else data itself.
+---@param data bytes|nil
 ---@return nil|bytes|bytes
-function Korvane.encrypt.Encrypt:EncryptRes(a1) end
+function Korvane.encrypt.Encrypt:EncryptRes(data) end
 
+---A scrambler with no marker.
 ---@return Korvane.encrypt.Encrypt
 function Korvane.encrypt.Encrypt.New() end
 
----@param a1 string|nil
-function Korvane.encrypt.Encrypt:SetEncryptResKey(a1) end
+---Sets the marker from a name, replacing any earlier one.
+---@param name string|nil
+function Korvane.encrypt.Encrypt:SetEncryptResKey(name) end
 
 ---@class Korvane.ui.UIData : engine.Component
 ---@field type string @ A kind the scripts give the object.
@@ -1113,15 +1198,19 @@ Korvane.ui.UIData = {}
 ---@field playAudioFunc function|nil @ static
 Korvane.ui.UIButton = {}
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIButton:OnPointerClick(a1) end
+---Handles a click as the pointer would.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIButton:OnPointerClick(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIButton:OnPointerDown(a1) end
+---Handles a press as the pointer would.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIButton:OnPointerDown(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIButton:OnPointerUp(a1) end
+---Handles a release as the pointer would.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIButton:OnPointerUp(eventData) end
 
+---Takes the present local position as the one the button rests at.
 function Korvane.ui.UIButton:UpdateOriginalPosition() end
 
 ---@class Korvane.ui.UIText : engine.Text
@@ -1131,19 +1220,22 @@ function Korvane.ui.UIButton:UpdateOriginalPosition() end
 ---@field preferredWidth number @ read-only: Its widest line unwrapped, in canvas units.
 Korvane.ui.UIText = {}
 
+---The text as drawn, its link markup replaced.
 ---@return string
 function Korvane.ui.UIText:GetOutputText() end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIText:OnPointerClick(a1) end
+---Handles a click as the pointer would: a link hit tells onLinkClick.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIText:OnPointerClick(eventData) end
 
 ---@class Korvane.ui.UIImage : engine.Image
 ---@field GreyShader engine.Shader|nil @ static
 ---@field GreyETCShader engine.Shader|nil @ static
 Korvane.ui.UIImage = {}
 
----@param a1 boolean
-function Korvane.ui.UIImage:SetGrey(a1) end
+---Draws the image grey (through the grey shader) or in colour.
+---@param value boolean
+function Korvane.ui.UIImage:SetGrey(value) end
 
 ---@class Korvane.ui.UIScrollContent : engine.Component
 ---@field onSizeChange Korvane.ui.UIEvent|nil @ The event told when the content's size changes.
@@ -1162,6 +1254,7 @@ function Korvane.ui.LinkClickEvent:AddListener(a1) end
 ---@param a1 integer
 function Korvane.ui.LinkClickEvent:Invoke(a1) end
 
+---An event with no listeners.
 ---@return Korvane.ui.LinkClickEvent
 function Korvane.ui.LinkClickEvent.New() end
 
@@ -1173,19 +1266,23 @@ function Korvane.ui.LinkClickEvent:RemoveListener(a1) end
 ---@class Korvane.ui.UIProgressBar : Korvane.ui.UIImage
 Korvane.ui.UIProgressBar = {}
 
----@param a1 integer
-function Korvane.ui.UIProgressBar:SetMotionSpeed(a1) end
+---Sets the number of frames an animated change takes.
+---@param frame integer
+function Korvane.ui.UIProgressBar:SetMotionSpeed(frame) end
 
----@param a1 number
----@param a2 number
-function Korvane.ui.UIProgressBar:SetSize(a1, a2) end
+---Sets the full bar's size.
+---@param x number
+---@param y number
+function Korvane.ui.UIProgressBar:SetSize(x, y) end
 
----@param a1 number
----@param a2 number
----@param a3? boolean @ default false
----@param a4? boolean @ default true
-function Korvane.ui.UIProgressBar:SetValue(a1, a2, a3, a4) end
+---Shows current of total, at once or moving there (upward through the full bar in add mode).
+---@param current number
+---@param total number
+---@param needMotion? boolean @ default false
+---@param isMotionAdd? boolean @ default true
+function Korvane.ui.UIProgressBar:SetValue(current, total, needMotion, isMotionAdd) end
 
+---Stops the animation.
 function Korvane.ui.UIProgressBar:dispose() end
 
 ---@class Korvane.ui.UIHotArea : engine.Graphic
@@ -1194,21 +1291,28 @@ function Korvane.ui.UIProgressBar:dispose() end
 ---@field onPointerUp function|nil @ Called with the pointer event when released.
 Korvane.ui.UIHotArea = {}
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea:OnPointerClick(a1) end
+---Calls onPointerClick with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea:OnPointerClick(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea:OnPointerDown(a1) end
+---Calls onPointerDown with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea:OnPointerDown(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea:OnPointerUp(a1) end
+---Calls onPointerUp with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea:OnPointerUp(eventData) end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea:SetAllDirty() end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea:SetLayoutDirty() end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea:SetMaterialDirty() end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea:SetVerticesDirty() end
 
 ---@class Korvane.ui.UIHotArea2 : engine.Graphic
@@ -1220,30 +1324,40 @@ function Korvane.ui.UIHotArea:SetVerticesDirty() end
 ---@field onEndDrag function|nil @ Called with the pointer event when the drag ends.
 Korvane.ui.UIHotArea2 = {}
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea2:OnBeginDrag(a1) end
+---Calls onBeginDrag with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea2:OnBeginDrag(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea2:OnDrag(a1) end
+---Calls onDrag with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea2:OnDrag(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea2:OnEndDrag(a1) end
+---Calls onEndDrag with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea2:OnEndDrag(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea2:OnPointerClick(a1) end
+---Calls onPointerClick with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea2:OnPointerClick(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea2:OnPointerDown(a1) end
+---Calls onPointerDown with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea2:OnPointerDown(eventData) end
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.UIHotArea2:OnPointerUp(a1) end
+---Calls onPointerUp with the event.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.UIHotArea2:OnPointerUp(eventData) end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea2:SetAllDirty() end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea2:SetLayoutDirty() end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea2:SetMaterialDirty() end
 
+---Does nothing: it draws nothing.
 function Korvane.ui.UIHotArea2:SetVerticesDirty() end
 
 ---@class Korvane.ui.LinkImageText : engine.Text
@@ -1255,9 +1369,11 @@ function Korvane.ui.UIHotArea2:SetVerticesDirty() end
 ---@field preferredWidth number @ read-only: Its widest line unwrapped, in canvas units.
 Korvane.ui.LinkImageText = {}
 
----@param a1 engine.PointerEvent|nil
-function Korvane.ui.LinkImageText:OnPointerClick(a1) end
+---Handles a click as the pointer would: onLinkClick is told the link hit, or -1.
+---@param eventData engine.PointerEvent|nil
+function Korvane.ui.LinkImageText:OnPointerClick(eventData) end
 
+---Rebuilds the mesh, the output text, the links and the pictures' places.
 function Korvane.ui.LinkImageText:SetVerticesDirty() end
 
 ---@class Korvane.ui.HrefClickEvent
@@ -1269,6 +1385,7 @@ function Korvane.ui.HrefClickEvent:AddListener(a1) end
 ---@param a1 integer
 function Korvane.ui.HrefClickEvent:Invoke(a1) end
 
+---An event with no listeners.
 ---@return Korvane.ui.HrefClickEvent
 function Korvane.ui.HrefClickEvent.New() end
 
@@ -1285,6 +1402,7 @@ function Korvane.ui.UIEvent:AddListener(a1) end
 
 function Korvane.ui.UIEvent:Invoke() end
 
+---An event with no listeners.
 ---@return Korvane.ui.UIEvent
 function Korvane.ui.UIEvent.New() end
 
@@ -1309,9 +1427,10 @@ Game.Scene.SceneData = {}
 ---@field _VignetteIntensity number @ Strength of the vignette.
 Game.Scene.ScreenSoft = {}
 
----@param a1 engine.Shader|nil
----@param a2 engine.Shader|nil
----@param a3 engine.Shader|nil
----@param a4 engine.Shader|nil
-function Game.Scene.ScreenSoft:Init(a1, a2, a3, a4) end
+---Makes the four passes' materials and turns the effect on when the device and shaders allow.
+---@param downsampleSD engine.Shader|nil
+---@param blurSD engine.Shader|nil
+---@param brightSD engine.Shader|nil
+---@param combineSD engine.Shader|nil
+function Game.Scene.ScreenSoft:Init(downsampleSD, blurSD, brightSD, combineSD) end
 

@@ -11,7 +11,10 @@ void bindGameScene(lua_State* L) {
         .properties(Ambrel::sceneDataProperties());
     Class<ScreenSoft>(L, "Game.Scene.ScreenSoft")
         .base<engine::Component>()
-        .method("Init", &ScreenSoft::Init)
+        .method("Init", &ScreenSoft::Init,
+                help("Makes the four passes' materials and turns the effect on when the device and "
+                     "shaders allow.",
+                     {"downsampleSD", "blurSD", "brightSD", "combineSD"}))
         .properties(Ambrel::screenSoftProperties());
 }
 

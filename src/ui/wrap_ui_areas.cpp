@@ -8,26 +8,35 @@
 namespace Korvane::ui::wrap {
 
 using engine::lua::Class;
+using engine::lua::help;
 
 namespace {
 
 // The members both hot areas have; W is the class being registered.
 template <class W>
 Class<W>& hotAreaMembers(Class<W>& c) {
-    return c.method("SetAllDirty", &UIHotArea::setAllDirty)
-        .method("SetLayoutDirty", &UIHotArea::setLayoutDirty)
-        .method("SetVerticesDirty", &UIHotArea::setVerticesDirty)
-        .method("SetMaterialDirty", &UIHotArea::setMaterialDirty)
-        .method("OnPointerClick", &UIHotArea::OnPointerClick)
-        .method("OnPointerDown", &UIHotArea::OnPointerDown)
-        .method("OnPointerUp", &UIHotArea::OnPointerUp);
+    return c.method("SetAllDirty", &UIHotArea::setAllDirty, help("Does nothing: it draws nothing."))
+        .method("SetLayoutDirty", &UIHotArea::setLayoutDirty,
+                help("Does nothing: it draws nothing."))
+        .method("SetVerticesDirty", &UIHotArea::setVerticesDirty,
+                help("Does nothing: it draws nothing."))
+        .method("SetMaterialDirty", &UIHotArea::setMaterialDirty,
+                help("Does nothing: it draws nothing."))
+        .method("OnPointerClick", &UIHotArea::OnPointerClick,
+                help("Calls onPointerClick with the event.", {"eventData"}))
+        .method("OnPointerDown", &UIHotArea::OnPointerDown,
+                help("Calls onPointerDown with the event.", {"eventData"}))
+        .method("OnPointerUp", &UIHotArea::OnPointerUp,
+                help("Calls onPointerUp with the event.", {"eventData"}));
 }
 
 }  // namespace
 
 void bindEvent(lua_State* L) {
     Class<VoidEvent> c(L, "Korvane.ui.UIEvent");
-    c.ctor<>().tostring([](const VoidEvent&) { return "Korvane.ui.UIEvent"; });
+    c.ctor<>(help("An event with no listeners.")).tostring([](const VoidEvent&) {
+        return "Korvane.ui.UIEvent";
+    });
     eventMembers<VoidEvent>(c);
 }
 
@@ -66,9 +75,11 @@ void bindUIHotArea2(lua_State* L) {
     Class<UIHotArea2> c(L, "Korvane.ui.UIHotArea2");
     c.base<engine::canvas::Graphic>();
     hotAreaMembers(c)
-        .method("OnBeginDrag", &UIHotArea2::OnBeginDrag)
-        .method("OnDrag", &UIHotArea2::OnDrag)
-        .method("OnEndDrag", &UIHotArea2::OnEndDrag)
+        .method("OnBeginDrag", &UIHotArea2::OnBeginDrag,
+                help("Calls onBeginDrag with the event.", {"eventData"}))
+        .method("OnDrag", &UIHotArea2::OnDrag, help("Calls onDrag with the event.", {"eventData"}))
+        .method("OnEndDrag", &UIHotArea2::OnEndDrag,
+                help("Calls onEndDrag with the event.", {"eventData"}))
         .properties(uiHotArea2Properties())
         .tostring(
             [](const UIHotArea2& a) { return "UIHotArea2 (" + a.sceneObject().name() + ")"; });

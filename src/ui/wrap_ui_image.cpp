@@ -8,12 +8,14 @@
 namespace Korvane::ui::wrap {
 
 using engine::lua::Class;
+using engine::lua::help;
 using engine::lua::defaults;
 
 void bindUIImage(lua_State* L) {
     Class<UIImage>(L, "Korvane.ui.UIImage")
         .base<engine::canvas::Image>()
-        .method("SetGrey", &UIImage::SetGrey)
+        .method("SetGrey", &UIImage::SetGrey,
+                help("Draws the image grey (through the grey shader) or in colour.", {"value"}))
         .staticProperty("GreyShader", &UIImage::GreyShader)
         .staticProperty("GreyETCShader", &UIImage::GreyETCShader)
         .tostring([](const UIImage& i) { return "UIImage (" + i.sceneObject().name() + ")"; });
@@ -22,10 +24,14 @@ void bindUIImage(lua_State* L) {
 void bindUIProgressBar(lua_State* L) {
     Class<UIProgressBar>(L, "Korvane.ui.UIProgressBar")
         .base<UIImage>()
-        .method("SetSize", &UIProgressBar::SetSize)
-        .method("SetMotionSpeed", &UIProgressBar::SetMotionSpeed)
-        .method("SetValue", &UIProgressBar::SetValue, defaults(false, true))
-        .method("dispose", &UIProgressBar::dispose)
+        .method("SetSize", &UIProgressBar::SetSize, help("Sets the full bar's size.", {"x", "y"}))
+        .method("SetMotionSpeed", &UIProgressBar::SetMotionSpeed,
+                help("Sets the number of frames an animated change takes.", {"frame"}))
+        .method("SetValue", &UIProgressBar::SetValue, defaults(false, true),
+                help("Shows current of total, at once or moving there (upward through the full bar "
+                     "in add mode).",
+                     {"current", "total", "needMotion", "isMotionAdd"}))
+        .method("dispose", &UIProgressBar::dispose, help("Stops the animation."))
         .tostring([](const UIProgressBar& b) {
             return "UIProgressBar (" + b.sceneObject().name() + ")";
         });
@@ -34,10 +40,14 @@ void bindUIProgressBar(lua_State* L) {
 void bindUIButton(lua_State* L) {
     Class<UIButton>(L, "Korvane.ui.UIButton")
         .base<UIImage>()
-        .method("OnPointerClick", &UIButton::OnPointerClick)
-        .method("OnPointerDown", &UIButton::OnPointerDown)
-        .method("OnPointerUp", &UIButton::OnPointerUp)
-        .method("UpdateOriginalPosition", &UIButton::UpdateOriginalPosition)
+        .method("OnPointerClick", &UIButton::OnPointerClick,
+                help("Handles a click as the pointer would.", {"eventData"}))
+        .method("OnPointerDown", &UIButton::OnPointerDown,
+                help("Handles a press as the pointer would.", {"eventData"}))
+        .method("OnPointerUp", &UIButton::OnPointerUp,
+                help("Handles a release as the pointer would.", {"eventData"}))
+        .method("UpdateOriginalPosition", &UIButton::UpdateOriginalPosition,
+                help("Takes the present local position as the one the button rests at."))
         .properties(uiButtonProperties())
         .staticProperty(
             "playAudioFunc", [] { return scriptOf(UIButton::playAudioFunc); },

@@ -9,6 +9,7 @@ namespace Korvane::ui::wrap {
 
 using engine::canvas::PointerEvent;
 using engine::lua::Class;
+using engine::lua::help;
 
 namespace {
 // A script may call a handler with nil: there is nothing to hit then.
@@ -21,23 +22,32 @@ void click(W& w, PointerEvent* e) {
 void bindUIText(lua_State* L) {
     Class<UIText>(L, "Korvane.ui.UIText")
         .base<engine::canvas::Text>()
-        .method("GetOutputText", &UIText::GetOutputText)
-        .method("OnPointerClick", &click<UIText>)
+        .method("GetOutputText", &UIText::GetOutputText,
+                help("The text as drawn, its link markup replaced."))
+        .method("OnPointerClick", &click<UIText>,
+                help("Handles a click as the pointer would: a link hit tells onLinkClick.",
+                     {"eventData"}))
         .properties(uiTextProperties())
         .tostring([](const UIText& t) { return "UIText (" + t.sceneObject().name() + ")"; });
 }
 
 void bindLinkClickEvent(lua_State* L) {
     Class<LinkClickEvent> c(L, "Korvane.ui.LinkClickEvent");
-    c.ctor<>().tostring([](const LinkClickEvent&) { return "Korvane.ui.LinkClickEvent"; });
+    c.ctor<>(help("An event with no listeners.")).tostring([](const LinkClickEvent&) {
+        return "Korvane.ui.LinkClickEvent";
+    });
     eventMembers<LinkClickEvent, int>(c);
 }
 
 void bindLinkImageText(lua_State* L) {
     Class<LinkImageText>(L, "Korvane.ui.LinkImageText")
         .base<engine::canvas::Text>()
-        .method("SetVerticesDirty", &LinkImageText::setVerticesDirty)
-        .method("OnPointerClick", &click<LinkImageText>)
+        .method("SetVerticesDirty", &LinkImageText::setVerticesDirty,
+                help("Rebuilds the mesh, the output text, the links and the pictures' places."))
+        .method(
+            "OnPointerClick", &click<LinkImageText>,
+            help("Handles a click as the pointer would: onLinkClick is told the link hit, or -1.",
+                 {"eventData"}))
         .properties(linkImageTextProperties())
         .tostring([](const LinkImageText& t) {
             return "LinkImageText (" + t.sceneObject().name() + ")";
@@ -46,7 +56,9 @@ void bindLinkImageText(lua_State* L) {
 
 void bindHrefClickEvent(lua_State* L) {
     Class<HrefClickEvent> c(L, "Korvane.ui.HrefClickEvent");
-    c.ctor<>().tostring([](const HrefClickEvent&) { return "Korvane.ui.HrefClickEvent"; });
+    c.ctor<>(help("An event with no listeners.")).tostring([](const HrefClickEvent&) {
+        return "Korvane.ui.HrefClickEvent";
+    });
     eventMembers<HrefClickEvent, int>(c);
 }
 

@@ -68,47 +68,73 @@ class Class : private ClassBuilder {
         return *this;
     }
 
+    // Every function below may end with its help (describe.h): help("One line.", {"name", ...}),
+    // after its defaults when it has some.
+
     // "New" for a plain class: constructs T from these parameter types.
     template <class... A, class... D>
-    Class& ctor(Defaults<D...> d = {}) {
+    Class& ctor(Defaults<D...> d = {}, const Help& h = {}) {
         static_assert(!kWeak<T>, "engine objects are not created by New");
         auto make = [](A... a) { return std::make_shared<T>(std::move(a)...); };
-        return creator(make, std::move(d));
+        return creator(make, std::move(d), h);
+    }
+    template <class... A>
+    Class& ctor(const Help& h) {
+        return ctor<A...>(Defaults<>{}, h);
     }
     // "New" through a factory returning std::shared_ptr<T> (or an engine object pointer).
     template <class F, class... D>
-    Class& creator(F f, Defaults<D...> d = {}) {
-        addOverload("New", FunctionKind::Ctor,
-                    std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(
-                        std::move(f), std::move(d), info_));
+    Class& creator(F f, Defaults<D...> d = {}, const Help& h = {}) {
+        add("New", FunctionKind::Ctor,
+            std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f), std::move(d),
+                                                                         info_),
+            h);
         return *this;
+    }
+    template <class F>
+    Class& creator(F f, const Help& h) {
+        return creator(std::move(f), Defaults<>{}, h);
     }
 
     template <class F, class... D>
-    Class& method(const std::string& name, F f, Defaults<D...> d = {}) {
+    Class& method(const std::string& name, F f, Defaults<D...> d = {}, const Help& h = {}) {
         checkReceiver<F>();
-        addOverload(name, FunctionKind::Method,
-                    std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(
-                        std::move(f), std::move(d), info_));
+        add(name, FunctionKind::Method,
+            std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(std::move(f), std::move(d),
+                                                                        info_),
+            h);
         return *this;
+    }
+    template <class F>
+    Class& method(const std::string& name, F f, const Help& h) {
+        return method(name, std::move(f), Defaults<>{}, h);
     }
 
     // A method whose plain calls take the FFI road under LuaJIT (bind/fast.h); G, when given, is
     // the form that road calls (the same arguments, a view for a result that F copies).
     template <auto F, auto G = F, class... D>
-    Class& fast(const std::string& name, Defaults<D...> d = {}) {
-        method(name, F, d);
+    Class& fast(const std::string& name, Defaults<D...> d = {}, const Help& h = {}) {
+        method(name, F, d, h);
         engine::lua::fast::install(L_, *info_, engine::lua::fast::Thunk<T, G>::row(name, d));
         return *this;
     }
+    template <auto F, auto G = F>
+    Class& fast(const std::string& name, const Help& h) {
+        return fast<F, G>(name, Defaults<>{}, h);
+    }
 
     template <class F, class... D>
-    Class& staticMethod(const std::string& name, F f, Defaults<D...> d = {}) {
+    Class& staticMethod(const std::string& name, F f, Defaults<D...> d = {}, const Help& h = {}) {
         static_assert(!Callable<F>::kMember, "a static member is not a member function");
-        addOverload(name, FunctionKind::Static,
-                    std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(
-                        std::move(f), std::move(d), info_));
+        add(name, FunctionKind::Static,
+            std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f), std::move(d),
+                                                                         info_),
+            h);
         return *this;
+    }
+    template <class F>
+    Class& staticMethod(const std::string& name, F f, const Help& h) {
+        return staticMethod(name, std::move(f), Defaults<>{}, h);
     }
 
     // A getter alone is read-only, except a data member, which is read-write unless const.
@@ -181,10 +207,11 @@ class Class : private ClassBuilder {
     // A metamethod; all its parameters are script arguments, extra ones (Lua passes a second
     // operand to __len and __unm) are ignored.
     template <class F>
-    Class& meta(const std::string& name, F f) {
-        addOverload(name, FunctionKind::Meta,
-                    std::make_unique<BoundFunction<T, F, false, Defaults<>>>(
-                        std::move(f), Defaults<>{}, info_, true));
+    Class& meta(const std::string& name, F f, const Help& h = {}) {
+        add(name, FunctionKind::Meta,
+            std::make_unique<BoundFunction<T, F, false, Defaults<>>>(std::move(f), Defaults<>{},
+                                                                     info_, true),
+            h);
         return *this;
     }
 
@@ -211,6 +238,11 @@ class Class : private ClassBuilder {
     const ClassInfo& info() const { return *info_; }
 
   private:
+    void add(const std::string& name, FunctionKind kind, std::unique_ptr<Overload> o,
+             const Help& h) {
+        o->describeWith(h, qualified(name));
+        addOverload(name, kind, std::move(o));
+    }
     template <class F>
     static void checkReceiver() {
         using C = Callable<F>;

@@ -108,9 +108,15 @@ class Overload {
     // Converts, calls, pushes the results; throws the binding's errors and the callee's.
     virtual int call(lua_State* L, int n, const CallContext& ctx) const = 0;
 
-    // The script arguments after the receiver, and the result (describe.h).
+    // The script arguments after the receiver, the result and the registration's help
+    // (describe.h).
     std::vector<ParamDesc> params;
     TypeDesc result;
+    std::string help;
+
+    // Names the parameters and keeps the line of help; a list of names that does not fit the
+    // parameters is a fault of the registration (std::logic_error naming the function).
+    void describeWith(const Help& h, std::string_view fullName);
 };
 
 enum class FunctionKind { Method, Static, Ctor, Meta };
@@ -232,7 +238,7 @@ class BoundFunction final : public Overload {
   private:
     template <class... P, std::size_t... I>
     void describeParams(Types<P...>, std::index_sequence<I...>) {
-        (params.push_back({describe::typeOf<P>(), defaultText<I>()}), ...);
+        (params.push_back({describe::typeOf<P>(), defaultText<I>(), {}, std::nullopt}), ...);
     }
     template <std::size_t I>
     std::optional<std::string> defaultText() const {

@@ -35,12 +35,18 @@ class Module {
     Module(lua_State* L, std::string path) : L_(L), path_(std::move(path)) {}
 
     template <class F, class... D>
-    Module& function(const std::string& name, F f, Defaults<D...> d = {}) {
+    Module& function(const std::string& name, F f, Defaults<D...> d = {}, const Help& h = {}) {
         auto set = std::make_unique<OverloadSet>(name, qualified(name), FunctionKind::Static);
-        set->add(std::make_unique<BoundFunction<void, F, false, Defaults<D...>>>(
-            std::move(f), std::move(d), nullptr));
+        auto o = std::make_unique<BoundFunction<void, F, false, Defaults<D...>>>(
+            std::move(f), std::move(d), nullptr);
+        o->describeWith(h, qualified(name));
+        set->add(std::move(o));
         place(name, std::move(set));
         return *this;
+    }
+    template <class F>
+    Module& function(const std::string& name, F f, const Help& h) {
+        return function(name, std::move(f), Defaults<>{}, h);
     }
     template <class V>
     Module& constant(const std::string& name, const V& v) {
