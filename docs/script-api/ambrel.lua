@@ -158,10 +158,11 @@ SceneLightMgr = {}
 ---@field magnitude number @ read-only
 engine.Vector2 = {}
 
----@param a1? number @ default 0.0
----@param a2? number @ default 0.0
+---A 2D vector.
+---@param x? number @ default 0.0
+---@param y? number @ default 0.0
 ---@return engine.Vector2
-function engine.Vector2.New(a1, a2) end
+function engine.Vector2.New(x, y) end
 
 ---@class engine.Vector3
 ---@field x number
@@ -170,11 +171,12 @@ function engine.Vector2.New(a1, a2) end
 ---@field magnitude number @ read-only
 engine.Vector3 = {}
 
----@param a1? number @ default 0.0
----@param a2? number @ default 0.0
----@param a3? number @ default 0.0
+---A 3D vector.
+---@param x? number @ default 0.0
+---@param y? number @ default 0.0
+---@param z? number @ default 0.0
 ---@return engine.Vector3
-function engine.Vector3.New(a1, a2, a3) end
+function engine.Vector3.New(x, y, z) end
 
 ---@class engine.Color
 ---@field r number
@@ -183,12 +185,13 @@ function engine.Vector3.New(a1, a2, a3) end
 ---@field a number
 engine.Color = {}
 
----@param a1? number @ default 0.0
----@param a2? number @ default 0.0
----@param a3? number @ default 0.0
----@param a4? number @ default 1.0
+---A colour of floats from 0 to 1.
+---@param r? number @ default 0.0
+---@param g? number @ default 0.0
+---@param b? number @ default 0.0
+---@param a? number @ default 1.0
 ---@return engine.Color
-function engine.Color.New(a1, a2, a3, a4) end
+function engine.Color.New(r, g, b, a) end
 
 ---@class engine.SceneObject
 ---@field name string
@@ -198,38 +201,46 @@ function engine.Color.New(a1, a2, a3, a4) end
 ---@field childCount integer @ read-only
 engine.SceneObject = {}
 
----@param a1 string
+---Attaches a new component of a registered type and runs its creation step.
+---@param type string
 ---@return engine.Component|nil
-function engine.SceneObject:AddComponent(a1) end
+function engine.SceneObject:AddComponent(type) end
 
+---Destroys the object and its children at the end of the frame.
 function engine.SceneObject:Destroy() end
 
----@param a1 string
+---The active scene object of that name (or slash path), or nil.
+---@param name string
 ---@return engine.SceneObject|nil
-function engine.SceneObject.Find(a1) end
+function engine.SceneObject.Find(name) end
 
----@param a1 integer
+---The child at a 0-based index, or nil.
+---@param index integer
 ---@return engine.SceneObject|nil
-function engine.SceneObject:GetChild(a1) end
+function engine.SceneObject:GetChild(index) end
 
----@param a1 string
+---The object's component of that type (or a subclass of it), or nil.
+---@param type string
 ---@return engine.Component|nil
-function engine.SceneObject:GetComponent(a1) end
+function engine.SceneObject:GetComponent(type) end
 
----@param a1 string
+---A new scene object at the root of the scene.
+---@param name string
 ---@return engine.SceneObject
-function engine.SceneObject.New(a1) end
+function engine.SceneObject.New(name) end
 
----@param a1 boolean
-function engine.SceneObject:SetActive(a1) end
+---Turns the object (and its children) on or off.
+---@param value boolean
+function engine.SceneObject:SetActive(value) end
 
 ---@class engine.Component
----@field sceneObject engine.SceneObject|nil @ read-only
----@field transform engine.Transform|nil @ read-only
----@field name string @ read-only
----@field enabled boolean
+---@field sceneObject engine.SceneObject|nil @ read-only: The scene object it is attached to.
+---@field transform engine.Transform|nil @ read-only: Its scene object's transform.
+---@field name string @ read-only: Its scene object's name.
+---@field enabled boolean @ A disabled component gets no frame calls.
 engine.Component = {}
 
+---Destroys the component at the end of the frame.
 function engine.Component:Destroy() end
 
 ---@class engine.Transform : engine.Component
@@ -239,16 +250,19 @@ function engine.Component:Destroy() end
 ---@field localScale engine.Vector3 @ Scale relative to the parent.
 engine.Transform = {}
 
----@param a1 string
+---A descendant's transform by slash path, or nil.
+---@param path string
 ---@return engine.Transform|nil
-function engine.Transform:Find(a1) end
+function engine.Transform:Find(path) end
 
----@param a1 integer
+---The child's transform at a 0-based index, or nil.
+---@param index integer
 ---@return engine.Transform|nil
-function engine.Transform:GetChild(a1) end
+function engine.Transform:GetChild(index) end
 
----@param a1 engine.Transform|nil
-function engine.Transform:SetParent(a1) end
+---Moves the object under parent (nil: to the root).
+---@param parent engine.Transform|nil
+function engine.Transform:SetParent(parent) end
 
 ---@class engine.Time
 ---@field deltaTime number @ static read-only
@@ -273,14 +287,17 @@ engine.Application = {}
 ---@class engine.Debug
 engine.Debug = {}
 
----@param a1 string
-function engine.Debug.Log(a1) end
+---Writes a plain message to the engine's log.
+---@param message string
+function engine.Debug.Log(message) end
 
----@param a1 string
-function engine.Debug.LogError(a1) end
+---Writes an error to the engine's log.
+---@param message string
+function engine.Debug.LogError(message) end
 
----@param a1 string
-function engine.Debug.LogWarning(a1) end
+---Writes a warning to the engine's log.
+---@param message string
+function engine.Debug.LogWarning(message) end
 
 ---@class engine.Vector4
 ---@field x number
@@ -289,12 +306,13 @@ function engine.Debug.LogWarning(a1) end
 ---@field w number
 engine.Vector4 = {}
 
----@param a1? number @ default 0.0
----@param a2? number @ default 0.0
----@param a3? number @ default 0.0
----@param a4? number @ default 0.0
+---A 4D vector.
+---@param x? number @ default 0.0
+---@param y? number @ default 0.0
+---@param z? number @ default 0.0
+---@param w? number @ default 0.0
 ---@return engine.Vector4
-function engine.Vector4.New(a1, a2, a3, a4) end
+function engine.Vector4.New(x, y, z, w) end
 
 ---@class engine.Rect
 ---@field x number
@@ -309,16 +327,18 @@ function engine.Vector4.New(a1, a2, a3, a4) end
 ---@field size engine.Vector2 @ read-only
 engine.Rect = {}
 
----@param a1 engine.Vector2
+---Whether the point lies inside.
+---@param point engine.Vector2
 ---@return boolean
-function engine.Rect:Contains(a1) end
+function engine.Rect:Contains(point) end
 
----@param a1? number @ default 0.0
----@param a2? number @ default 0.0
----@param a3? number @ default 0.0
----@param a4? number @ default 0.0
+---A rectangle from its lower-left corner and size.
+---@param x? number @ default 0.0
+---@param y? number @ default 0.0
+---@param width? number @ default 0.0
+---@param height? number @ default 0.0
 ---@return engine.Rect
-function engine.Rect.New(a1, a2, a3, a4) end
+function engine.Rect.New(x, y, width, height) end
 
 ---@class engine.Texture
 ---@field width integer @ read-only
@@ -328,10 +348,12 @@ function engine.Rect.New(a1, a2, a3, a4) end
 ---@field released boolean @ read-only
 engine.Texture = {}
 
----@param a1 string
----@param a2 function|nil
-function engine.Texture.Load(a1, a2) end
+---Fetches a picture (path or URL) and calls onLoaded with the texture, or nil and the error.
+---@param url string
+---@param onLoaded fun(texture: engine.Texture|nil, error: string|nil)|nil
+function engine.Texture.Load(url, onLoaded) end
 
+---Frees the texture's GPU memory now.
 function engine.Texture:Release() end
 
 ---@class engine.RenderTarget : engine.Texture
@@ -339,22 +361,26 @@ function engine.Texture:Release() end
 ---@field temporary boolean @ read-only
 engine.RenderTarget = {}
 
+---Marks the contents as not needed any more.
 function engine.RenderTarget:DiscardContents() end
 
----@param a1 integer
----@param a2 integer
----@param a3? integer @ default 0
+---A render target from the pool of temporaries; give it back with ReleaseTemporary.
+---@param width integer
+---@param height integer
+---@param depth? integer @ default 0
 ---@return engine.RenderTarget|nil
-function engine.RenderTarget.GetTemporary(a1, a2, a3) end
+function engine.RenderTarget.GetTemporary(width, height, depth) end
 
----@param a1 integer
----@param a2 integer
----@param a3? integer @ default 0
+---A new render target of that size and depth-buffer bits.
+---@param width integer
+---@param height integer
+---@param depth? integer @ default 0
 ---@return engine.RenderTarget
-function engine.RenderTarget.New(a1, a2, a3) end
+function engine.RenderTarget.New(width, height, depth) end
 
----@param a1 any
-function engine.RenderTarget.ReleaseTemporary(a1) end
+---Gives a temporary back to the pool.
+---@param target any
+function engine.RenderTarget.ReleaseTemporary(target) end
 
 ---@class engine.Sprite
 ---@field texture engine.Texture|nil @ read-only
@@ -365,71 +391,84 @@ function engine.RenderTarget.ReleaseTemporary(a1) end
 ---@field height number @ read-only
 engine.Sprite = {}
 
----@param a1 string
+---A package picture (below the resource root unless absolute) as a sprite, 100 pixels a unit.
+---@param path string
 ---@return engine.Sprite|nil
----@overload fun(a1: string, a2: number): engine.Sprite|nil
-function engine.Sprite.Load(a1) end
+---@overload fun(path: string, pixelsPerUnit: number): engine.Sprite|nil
+function engine.Sprite.Load(path) end
 
----@param a1 engine.Texture|nil
----@param a2? engine.Rect|nil @ default ...
----@param a3? engine.Vector2|nil @ default ...
----@param a4? number @ default 100.0
+---A sprite of a texture's region (whole texture), pivot (the middle) and pixels per unit.
+---@param texture engine.Texture|nil
+---@param rect? engine.Rect|nil @ default ...
+---@param pivot? engine.Vector2|nil @ default ...
+---@param pixelsPerUnit? number @ default 100.0
 ---@return engine.Sprite
-function engine.Sprite.New(a1, a2, a3, a4) end
+function engine.Sprite.New(texture, rect, pivot, pixelsPerUnit) end
 
 ---@class engine.Shader
 ---@field name string @ read-only
 ---@field isSupported boolean @ read-only
 engine.Shader = {}
 
----@param a1 string
+---The shader registered under name, or nil.
+---@param name string
 ---@return engine.Shader|nil
-function engine.Shader.Find(a1) end
+function engine.Shader.Find(name) end
 
 ---@class engine.Material
 ---@field shader engine.Shader|nil
 engine.Material = {}
 
----@param a1 string
+---A named colour.
+---@param name string
 ---@return engine.Color
-function engine.Material:GetColor(a1) end
+function engine.Material:GetColor(name) end
 
----@param a1 string
+---A named float (0 when unset).
+---@param name string
 ---@return number
-function engine.Material:GetFloat(a1) end
+function engine.Material:GetFloat(name) end
 
----@param a1 string
+---A named texture, or nil.
+---@param name string
 ---@return engine.Texture|nil
-function engine.Material:GetTexture(a1) end
+function engine.Material:GetTexture(name) end
 
----@param a1 string
+---A named vector.
+---@param name string
 ---@return engine.Vector4
-function engine.Material:GetVector(a1) end
+function engine.Material:GetVector(name) end
 
----@param a1 string
+---Whether a value of that name is set.
+---@param name string
 ---@return boolean
-function engine.Material:HasProperty(a1) end
+function engine.Material:HasProperty(name) end
 
----@param a1 engine.Shader|nil
+---A material of a shader.
+---@param shader engine.Shader|nil
 ---@return engine.Material
----@overload fun(a1: engine.Material|nil): engine.Material
-function engine.Material.New(a1) end
+---@overload fun(source: engine.Material|nil): engine.Material
+function engine.Material.New(shader) end
 
----@param a1 string
----@param a2 engine.Color
-function engine.Material:SetColor(a1, a2) end
+---Sets a named colour.
+---@param name string
+---@param value engine.Color
+function engine.Material:SetColor(name, value) end
 
----@param a1 string
----@param a2 number
-function engine.Material:SetFloat(a1, a2) end
+---Sets a named float.
+---@param name string
+---@param value number
+function engine.Material:SetFloat(name, value) end
 
----@param a1 string
----@param a2 engine.Texture|nil
-function engine.Material:SetTexture(a1, a2) end
+---Sets a named texture.
+---@param name string
+---@param value engine.Texture|nil
+function engine.Material:SetTexture(name, value) end
 
----@param a1 string
----@param a2 engine.Vector4
-function engine.Material:SetVector(a1, a2) end
+---Sets a named vector.
+---@param name string
+---@param value engine.Vector4
+function engine.Material:SetVector(name, value) end
 
 ---@class engine.Graphics
 ---@field supportsRenderTargets boolean @ static read-only
@@ -437,34 +476,41 @@ function engine.Material:SetVector(a1, a2) end
 ---@field drawCalls integer @ static read-only
 engine.Graphics = {}
 
----@param a1 engine.Texture
----@param a2 engine.RenderTarget|nil
----@param a3? engine.Material|nil @ default ...
-function engine.Graphics.Blit(a1, a2, a3) end
+---Draws source through a material (none: a plain copy) into dest (nil: the screen).
+---@param source engine.Texture
+---@param dest engine.RenderTarget|nil
+---@param material? engine.Material|nil @ default ...
+function engine.Graphics.Blit(source, dest, material) end
 
----@param a1 string
+---A global colour.
+---@param name string
 ---@return engine.Color
-function engine.Graphics.GetGlobalColor(a1) end
+function engine.Graphics.GetGlobalColor(name) end
 
----@param a1 string
+---A global float.
+---@param name string
 ---@return number
-function engine.Graphics.GetGlobalFloat(a1) end
+function engine.Graphics.GetGlobalFloat(name) end
 
----@param a1 string
+---A global vector.
+---@param name string
 ---@return engine.Vector4
-function engine.Graphics.GetGlobalVector(a1) end
+function engine.Graphics.GetGlobalVector(name) end
 
----@param a1 string
----@param a2 engine.Color
-function engine.Graphics.SetGlobalColor(a1, a2) end
+---Sets a colour every shader can read by name.
+---@param name string
+---@param value engine.Color
+function engine.Graphics.SetGlobalColor(name, value) end
 
----@param a1 string
----@param a2 number
-function engine.Graphics.SetGlobalFloat(a1, a2) end
+---Sets a float every shader can read by name.
+---@param name string
+---@param value number
+function engine.Graphics.SetGlobalFloat(name, value) end
 
----@param a1 string
----@param a2 engine.Vector4
-function engine.Graphics.SetGlobalVector(a1, a2) end
+---Sets a vector every shader can read by name.
+---@param name string
+---@param value engine.Vector4
+function engine.Graphics.SetGlobalVector(name, value) end
 
 ---@class engine.Screen
 ---@field width integer @ static read-only
@@ -488,15 +534,18 @@ engine.Screen = {}
 ---@field aspect number @ read-only: Its view's width over its height.
 engine.Camera = {}
 
+---Draws the camera's view now, inside the frame.
 function engine.Camera:Render() end
 
----@param a1 engine.Vector3
+---A screen point (z: the distance) in the world.
+---@param position engine.Vector3
 ---@return engine.Vector3
-function engine.Camera:ScreenToWorldPoint(a1) end
+function engine.Camera:ScreenToWorldPoint(position) end
 
----@param a1 engine.Vector3
+---A world point in screen pixels (z: its distance).
+---@param position engine.Vector3
 ---@return engine.Vector3
-function engine.Camera:WorldToScreenPoint(a1) end
+function engine.Camera:WorldToScreenPoint(position) end
 
 ---@class engine.SpriteRenderer : engine.Component
 ---@field sprite engine.Sprite|nil @ The picture it draws.
@@ -522,60 +571,72 @@ engine.Touch = {}
 ---@field touchCount integer @ static read-only
 engine.Input = {}
 
----@param a1 string
+---Whether the named key is held.
+---@param name string
 ---@return boolean
-function engine.Input.GetKey(a1) end
+function engine.Input.GetKey(name) end
 
----@param a1 string
+---Whether the named key went down this frame.
+---@param name string
 ---@return boolean
-function engine.Input.GetKeyDown(a1) end
+function engine.Input.GetKeyDown(name) end
 
----@param a1 string
+---Whether the named key went up this frame.
+---@param name string
 ---@return boolean
-function engine.Input.GetKeyUp(a1) end
+function engine.Input.GetKeyUp(name) end
 
----@param a1 integer
+---Whether the mouse button (0 left, 1 right, 2 middle) is held.
+---@param button integer
 ---@return boolean
-function engine.Input.GetMouseButton(a1) end
+function engine.Input.GetMouseButton(button) end
 
----@param a1 integer
+---Whether the mouse button went down this frame.
+---@param button integer
 ---@return boolean
-function engine.Input.GetMouseButtonDown(a1) end
+function engine.Input.GetMouseButtonDown(button) end
 
----@param a1 integer
+---Whether the mouse button went up this frame.
+---@param button integer
 ---@return boolean
-function engine.Input.GetMouseButtonUp(a1) end
+function engine.Input.GetMouseButtonUp(button) end
 
----@param a1 integer
+---The touch at a 0-based index below touchCount.
+---@param index integer
 ---@return engine.Touch
-function engine.Input.GetTouch(a1) end
+function engine.Input.GetTouch(index) end
 
----@param a1 string
----@param a2 boolean
-function engine.Input.InjectKey(a1, a2) end
+---Presses or releases the named key in the next frame.
+---@param name string
+---@param down boolean
+function engine.Input.InjectKey(name, down) end
 
----@param a1 integer
----@param a2 boolean
-function engine.Input.InjectMouseButton(a1, a2) end
+---Presses or releases a mouse button in the next frame.
+---@param button integer
+---@param down boolean
+function engine.Input.InjectMouseButton(button, down) end
 
----@param a1 number
----@param a2 number
-function engine.Input.InjectMouseMove(a1, a2) end
+---Moves the mouse to screen pixels in the next frame.
+---@param x number
+---@param y number
+function engine.Input.InjectMouseMove(x, y) end
 
----@param a1 number
----@param a2 integer
----@param a3 number
----@param a4 number
-function engine.Input.InjectTouch(a1, a2, a3, a4) end
+---A touch of a finger in a phase (an engine.TouchPhase) at screen pixels, in the next frame.
+---@param fingerId number
+---@param phase integer
+---@param x number
+---@param y number
+function engine.Input.InjectTouch(fingerId, phase, x, y) end
 
 ---@class engine.Font
 ---@field default engine.Font|nil @ static read-only
 ---@field familyName string @ read-only
 engine.Font = {}
 
----@param a1 string
+---A font by family name or file.
+---@param name string
 ---@return engine.Font|nil
-function engine.Font.Load(a1) end
+function engine.Font.Load(name) end
 
 ---@class engine.RectTransform : engine.Transform
 ---@field localPosition engine.Vector3 @ Position relative to the parent's pivot.
@@ -588,23 +649,27 @@ function engine.Font.Load(a1) end
 ---@field rect engine.Rect @ read-only: Its rectangle in its own space, read-only.
 engine.RectTransform = {}
 
----@param a1 integer
+---A corner in world space: 0 lower left, 1 upper left, 2 upper right, 3 lower right.
+---@param index integer
 ---@return engine.Vector3
-function engine.RectTransform:GetWorldCorner(a1) end
+function engine.RectTransform:GetWorldCorner(index) end
 
----@param a1 engine.RectTransform|nil
----@param a2 engine.Vector2
+---Whether the screen point falls inside the rectangle.
+---@param rect engine.RectTransform|nil
+---@param screenPoint engine.Vector2
 ---@return boolean
-function engine.RectTransform.RectangleContainsScreenPoint(a1, a2) end
+function engine.RectTransform.RectangleContainsScreenPoint(rect, screenPoint) end
 
----@param a1 engine.RectTransform|nil
----@param a2 engine.Vector2
+---The screen point in the rectangle's space, or nil when its plane is not hit.
+---@param rect engine.RectTransform|nil
+---@param screenPoint engine.Vector2
 ---@return engine.Vector2|nil
-function engine.RectTransform.ScreenPointToLocalPointInRectangle(a1, a2) end
+function engine.RectTransform.ScreenPointToLocalPointInRectangle(rect, screenPoint) end
 
----@param a1 integer
----@param a2 number
-function engine.RectTransform:SetSizeWithCurrentAnchors(a1, a2) end
+---Sets the size along an axis (0 width, 1 height) keeping the anchors.
+---@param axis integer
+---@param size number
+function engine.RectTransform:SetSizeWithCurrentAnchors(axis, size) end
 
 ---@class engine.Canvas : engine.Component
 ---@field renderMode integer @ Drawn over the screen or in a camera's view (an engine.RenderMode).
@@ -633,14 +698,19 @@ engine.CanvasScaler = {}
 ---@field materialShaderName string @ read-only: The name of its material's shader.
 engine.Graphic = {}
 
+---Rebuilds what is dirty now.
 function engine.Graphic:Rebuild() end
 
+---Rebuilds layout, mesh and material before the next draw.
 function engine.Graphic:SetAllDirty() end
 
+---Lays the canvas out again before the next draw.
 function engine.Graphic:SetLayoutDirty() end
 
+---Takes up the material again before the next draw.
 function engine.Graphic:SetMaterialDirty() end
 
+---Rebuilds the mesh before the next draw.
 function engine.Graphic:SetVerticesDirty() end
 
 ---@class engine.Image : engine.Graphic
@@ -652,12 +722,14 @@ function engine.Graphic:SetVerticesDirty() end
 ---@field preferredHeight number @ read-only: The sprite's height in canvas units.
 engine.Image = {}
 
----@param a1 number
----@param a2 number
----@param a3 number
----@param a4 number
-function engine.Image:SetBorder(a1, a2, a3, a4) end
+---Sets the slices' borders in sprite pixels.
+---@param left number
+---@param bottom number
+---@param right number
+---@param top number
+function engine.Image:SetBorder(left, bottom, right, top) end
 
+---Sizes the rectangle to the sprite's own size.
 function engine.Image:SetNativeSize() end
 
 ---@class engine.Text : engine.Graphic
@@ -701,11 +773,12 @@ engine.LayoutElement = {}
 ---@field childAlignment integer @ Where the children gather when they do not fill the group (an engine.Alignment).
 engine.HorizontalLayoutGroup = {}
 
----@param a1 integer
----@param a2 integer
----@param a3 integer
----@param a4 integer
-function engine.HorizontalLayoutGroup:SetPadding(a1, a2, a3, a4) end
+---Sets the room left inside the edges.
+---@param left integer
+---@param right integer
+---@param top integer
+---@param bottom integer
+function engine.HorizontalLayoutGroup:SetPadding(left, right, top, bottom) end
 
 ---@class engine.VerticalLayoutGroup : engine.Component
 ---@field spacing number @ Room between two neighbouring children.
@@ -716,11 +789,12 @@ function engine.HorizontalLayoutGroup:SetPadding(a1, a2, a3, a4) end
 ---@field childAlignment integer @ Where the children gather when they do not fill the group (an engine.Alignment).
 engine.VerticalLayoutGroup = {}
 
----@param a1 integer
----@param a2 integer
----@param a3 integer
----@param a4 integer
-function engine.VerticalLayoutGroup:SetPadding(a1, a2, a3, a4) end
+---Sets the room left inside the edges.
+---@param left integer
+---@param right integer
+---@param top integer
+---@param bottom integer
+function engine.VerticalLayoutGroup:SetPadding(left, right, top, bottom) end
 
 ---@class engine.GridLayoutGroup : engine.Component
 ---@field cellSize engine.Vector2 @ The size of every cell.
@@ -732,11 +806,12 @@ function engine.VerticalLayoutGroup:SetPadding(a1, a2, a3, a4) end
 ---@field childAlignment integer @ Where the children gather when they do not fill the group (an engine.Alignment).
 engine.GridLayoutGroup = {}
 
----@param a1 integer
----@param a2 integer
----@param a3 integer
----@param a4 integer
-function engine.GridLayoutGroup:SetPadding(a1, a2, a3, a4) end
+---Sets the room left inside the edges.
+---@param left integer
+---@param right integer
+---@param top integer
+---@param bottom integer
+function engine.GridLayoutGroup:SetPadding(left, right, top, bottom) end
 
 ---@class engine.ContentSizeFitter : engine.Component
 ---@field horizontalFit integer @ How the width follows the content (an engine.FitMode).
@@ -764,28 +839,32 @@ engine.ContentSizeFitter = {}
 ---@field currentObject engine.SceneObject|nil @ read-only
 engine.PointerEvent = {}
 
+---A pointer event for scripts to send.
 ---@return engine.PointerEvent
 function engine.PointerEvent.New() end
 
 ---@class engine.ExecuteEvents
 engine.ExecuteEvents = {}
 
----@param a1 engine.SceneObject|nil
----@param a2 engine.PointerEvent|nil
----@param a3 string
+---Sends the event to the object's handlers of a kind ("PointerClick", "Drag", ...); whether one took it.
+---@param target engine.SceneObject|nil
+---@param eventData engine.PointerEvent|nil
+---@param kind string
 ---@return boolean
-function engine.ExecuteEvents.Execute(a1, a2, a3) end
+function engine.ExecuteEvents.Execute(target, eventData, kind) end
 
----@param a1 engine.SceneObject|nil
----@param a2 engine.PointerEvent|nil
----@param a3 string
+---Sends the event to the nearest handler of a kind at or above the object; the object that took it, or nil.
+---@param root engine.SceneObject|nil
+---@param eventData engine.PointerEvent|nil
+---@param kind string
 ---@return engine.SceneObject|nil
-function engine.ExecuteEvents.ExecuteHierarchy(a1, a2, a3) end
+function engine.ExecuteEvents.ExecuteHierarchy(root, eventData, kind) end
 
----@param a1 engine.SceneObject|nil
----@param a2 string
+---The nearest object at or above o with a handler of a kind, or nil.
+---@param o engine.SceneObject|nil
+---@param kind string
 ---@return engine.SceneObject|nil
-function engine.ExecuteEvents.GetEventHandler(a1, a2) end
+function engine.ExecuteEvents.GetEventHandler(o, kind) end
 
 ---@class engine.EventSystem : engine.Component
 ---@field current engine.EventSystem|nil @ static read-only
@@ -793,13 +872,15 @@ function engine.ExecuteEvents.GetEventHandler(a1, a2) end
 ---@field multiClickTime number @ Seconds within which a second click counts as the same series.
 engine.EventSystem = {}
 
+---Whether the mouse is over an object that takes the pointer.
 ---@return boolean
----@overload fun(self: engine.EventSystem, a1: integer): boolean
+---@overload fun(self: engine.EventSystem, pointerId: integer): boolean
 function engine.EventSystem:IsPointerOverObject() end
 
----@param a1 engine.Vector2
+---The topmost object that takes the pointer at a screen point, or nil.
+---@param screenPoint engine.Vector2
 ---@return engine.SceneObject|nil
-function engine.EventSystem.RaycastObject(a1) end
+function engine.EventSystem.RaycastObject(screenPoint) end
 
 ---@class engine.ScrollView : engine.Component
 ---@field content engine.RectTransform|nil @ The rectangle that moves (files give its path below the scroll view).
@@ -817,26 +898,31 @@ function engine.EventSystem.RaycastObject(a1) end
 ---@field verticalNormalizedPosition number @ The vertical scroll position, 0 bottom to 1 top.
 engine.ScrollView = {}
 
----@param a1 function|nil
-function engine.ScrollView:AddValueChanged(a1) end
+---Adds a listener of the normalized position.
+---@param listener fun(position: engine.Vector2)|nil
+function engine.ScrollView:AddValueChanged(listener) end
 
+---Removes every listener of the normalized position.
 function engine.ScrollView:RemoveAllValueChanged() end
 
+---Stops a gliding content.
 function engine.ScrollView:StopMovement() end
 
 ---@class engine.Templates
 engine.Templates = {}
 
----@param a1 engine.SceneObject|nil
----@param a2 string
+---An object below root by slash path, or nil.
+---@param root engine.SceneObject|nil
+---@param path string
 ---@return engine.SceneObject|nil
-function engine.Templates.Find(a1, a2) end
+function engine.Templates.Find(root, path) end
 
----@param a1 string
----@param a2 engine.SceneObject|nil
+---A template by resource path, made under parent.
+---@param path string
+---@param parent engine.SceneObject|nil
 ---@return engine.SceneObject|nil
----@overload fun(a1: string): engine.SceneObject|nil
-function engine.Templates.Instantiate(a1, a2) end
+---@overload fun(path: string): engine.SceneObject|nil
+function engine.Templates.Instantiate(path, parent) end
 
 ---@class Ambrel.Util
 ---@field DataPath string @ static read-only
@@ -1248,20 +1334,24 @@ Korvane.ui.UIScrollView = {}
 ---@class Korvane.ui.LinkClickEvent
 Korvane.ui.LinkClickEvent = {}
 
----@param a1 function|nil
-function Korvane.ui.LinkClickEvent:AddListener(a1) end
+---Adds a listener, called at each Invoke.
+---@param listener fun(link: integer)|nil
+function Korvane.ui.LinkClickEvent:AddListener(listener) end
 
----@param a1 integer
-function Korvane.ui.LinkClickEvent:Invoke(a1) end
+---Calls every listener with the value.
+---@param link integer
+function Korvane.ui.LinkClickEvent:Invoke(link) end
 
 ---An event with no listeners.
 ---@return Korvane.ui.LinkClickEvent
 function Korvane.ui.LinkClickEvent.New() end
 
+---Removes every listener.
 function Korvane.ui.LinkClickEvent:RemoveAllListeners() end
 
----@param a1 function|nil
-function Korvane.ui.LinkClickEvent:RemoveListener(a1) end
+---Removes every listener made from that function.
+---@param listener fun(link: integer)|nil
+function Korvane.ui.LinkClickEvent:RemoveListener(listener) end
 
 ---@class Korvane.ui.UIProgressBar : Korvane.ui.UIImage
 Korvane.ui.UIProgressBar = {}
@@ -1379,37 +1469,45 @@ function Korvane.ui.LinkImageText:SetVerticesDirty() end
 ---@class Korvane.ui.HrefClickEvent
 Korvane.ui.HrefClickEvent = {}
 
----@param a1 function|nil
-function Korvane.ui.HrefClickEvent:AddListener(a1) end
+---Adds a listener, called at each Invoke.
+---@param listener fun(link: integer)|nil
+function Korvane.ui.HrefClickEvent:AddListener(listener) end
 
----@param a1 integer
-function Korvane.ui.HrefClickEvent:Invoke(a1) end
+---Calls every listener with the value.
+---@param link integer
+function Korvane.ui.HrefClickEvent:Invoke(link) end
 
 ---An event with no listeners.
 ---@return Korvane.ui.HrefClickEvent
 function Korvane.ui.HrefClickEvent.New() end
 
+---Removes every listener.
 function Korvane.ui.HrefClickEvent:RemoveAllListeners() end
 
----@param a1 function|nil
-function Korvane.ui.HrefClickEvent:RemoveListener(a1) end
+---Removes every listener made from that function.
+---@param listener fun(link: integer)|nil
+function Korvane.ui.HrefClickEvent:RemoveListener(listener) end
 
 ---@class Korvane.ui.UIEvent
 Korvane.ui.UIEvent = {}
 
----@param a1 function|nil
-function Korvane.ui.UIEvent:AddListener(a1) end
+---Adds a listener, called at each Invoke.
+---@param listener fun()|nil
+function Korvane.ui.UIEvent:AddListener(listener) end
 
+---Calls every listener.
 function Korvane.ui.UIEvent:Invoke() end
 
 ---An event with no listeners.
 ---@return Korvane.ui.UIEvent
 function Korvane.ui.UIEvent.New() end
 
+---Removes every listener.
 function Korvane.ui.UIEvent:RemoveAllListeners() end
 
----@param a1 function|nil
-function Korvane.ui.UIEvent:RemoveListener(a1) end
+---Removes every listener made from that function.
+---@param listener fun()|nil
+function Korvane.ui.UIEvent:RemoveListener(listener) end
 
 ---@class Game.Scene.SceneData : engine.Component
 ---@field objType integer @ The object's kind, 0 to 255.

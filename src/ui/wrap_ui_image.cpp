@@ -8,8 +8,8 @@
 namespace Korvane::ui::wrap {
 
 using engine::lua::Class;
-using engine::lua::help;
 using engine::lua::defaults;
+using engine::lua::help;
 
 void bindUIImage(lua_State* L) {
     Class<UIImage>(L, "Korvane.ui.UIImage")

@@ -36,7 +36,7 @@ void bindLinkClickEvent(lua_State* L) {
     c.ctor<>(help("An event with no listeners.")).tostring([](const LinkClickEvent&) {
         return "Korvane.ui.LinkClickEvent";
     });
-    eventMembers<LinkClickEvent, int>(c);
+    eventMembers<LinkClickEvent, int>(c, "link: integer");
 }
 
 void bindLinkImageText(lua_State* L) {
@@ -59,7 +59,7 @@ void bindHrefClickEvent(lua_State* L) {
     c.ctor<>(help("An event with no listeners.")).tostring([](const HrefClickEvent&) {
         return "Korvane.ui.HrefClickEvent";
     });
-    eventMembers<HrefClickEvent, int>(c);
+    eventMembers<HrefClickEvent, int>(c, "link: integer");
 }
 
 }  // namespace Korvane::ui::wrap

@@ -24,6 +24,7 @@ namespace engine::canvas {
 namespace {
 
 using lua::Class;
+using lua::help;
 using lua::Module;
 
 Engine& running() {
@@ -59,17 +60,27 @@ void bindValues(lua_State* L) {
         .property("yMax", &Rect::yMax)
         .property("center", &Rect::center)
         .property("size", &Rect::size)
-        .method("Contains", [](const Rect& r, Vector2 p) { return r.contains(p); });
+        .method(
+            "Contains", [](const Rect& r, Vector2 p) { return r.contains(p); },
+            help("Whether the point lies inside.", {"point"}));
 
     Class<Sprite>(L, "engine.Sprite")
-        .staticMethod("Load", [](const std::string& path) { return loadSprite(path, 100); })
-        .staticMethod("Load",
-                      [](const std::string& path, float ppu) { return loadSprite(path, ppu); })
+        .staticMethod(
+            "Load", [](const std::string& path) { return loadSprite(path, 100); },
+            help("A package picture (below the resource root unless absolute) as a sprite, 100 "
+                 "pixels a unit.",
+                 {"path"}))
+        .staticMethod(
+            "Load", [](const std::string& path, float ppu) { return loadSprite(path, ppu); },
+            help("A package picture as a sprite of that many pixels a unit.",
+                 {"path", "pixelsPerUnit"}))
         .property("width", [](const Sprite& s) { return s.rect().width; })
         .property("height", [](const Sprite& s) { return s.rect().height; });
 
     Class<text::Font>(L, "engine.Font")
-        .staticMethod("Load", [](const std::string& name) { return fontNamed(name); })
+        .staticMethod(
+            "Load", [](const std::string& name) { return fontNamed(name); },
+            help("A font by family name or file.", {"name"}))
         .staticProperty("default", [] { return defaultFont(); })
         .property("familyName", &text::Font::familyName);
 
@@ -87,13 +98,19 @@ void bindRects(lua_State* L) {
     Class<RectTransform>(L, "engine.RectTransform")
         .base<Transform>()
         .properties(CanvasProperties::rectTransform())
-        .method("SetSizeWithCurrentAnchors", &RectTransform::setSizeWithCurrentAnchors)
+        .method("SetSizeWithCurrentAnchors", &RectTransform::setSizeWithCurrentAnchors,
+                help("Sets the size along an axis (0 width, 1 height) keeping the anchors.",
+                     {"axis", "size"}))
         // Corner 0 lower left, 1 upper left, 2 upper right, 3 lower right.
-        .method("GetWorldCorner",
-                [](const RectTransform& r, int i) {
-                    if (i < 0 || i > 3) throw std::out_of_range("a corner is 0 to 3");
-                    return r.worldCorners()[std::size_t(i)];
-                })
+        .method(
+            "GetWorldCorner",
+            [](const RectTransform& r, int i) {
+                if (i < 0 || i > 3) throw std::out_of_range("a corner is 0 to 3");
+                return r.worldCorners()[std::size_t(i)];
+            },
+            help("A corner in world space: 0 lower left, 1 upper left, 2 upper right, 3 lower "
+                 "right.",
+                 {"index"}))
         .staticMethod(
             "ScreenPointToLocalPointInRectangle",
             [](RectTransform* r, Vector2 screen) -> std::optional<Vector2> {
@@ -103,12 +120,17 @@ void bindRects(lua_State* L) {
                 if (!screenPointToLocalPointInRectangle(*r, screen, c ? c->camera() : nullptr, out))
                     return std::nullopt;
                 return out;
-            })
-        .staticMethod("RectangleContainsScreenPoint", [](RectTransform* r, Vector2 screen) {
-            if (!r) throw std::invalid_argument("no rectangle");
-            auto* c = Canvas::of(r->sceneObject());
-            return rectangleContainsScreenPoint(*r, screen, c ? c->camera() : nullptr);
-        });
+            },
+            help("The screen point in the rectangle's space, or nil when its plane is not hit.",
+                 {"rect", "screenPoint"}))
+        .staticMethod(
+            "RectangleContainsScreenPoint",
+            [](RectTransform* r, Vector2 screen) {
+                if (!r) throw std::invalid_argument("no rectangle");
+                auto* c = Canvas::of(r->sceneObject());
+                return rectangleContainsScreenPoint(*r, screen, c ? c->camera() : nullptr);
+            },
+            help("Whether the screen point falls inside the rectangle.", {"rect", "screenPoint"}));
 
     Class<Canvas>(L, "engine.Canvas").base<Component>().properties(CanvasProperties::canvas());
     Class<CanvasScaler>(L, "engine.CanvasScaler")
@@ -120,21 +142,28 @@ void bindGraphics(lua_State* L) {
     Class<Graphic>(L, "engine.Graphic")
         .base<Component>()
         .properties(CanvasProperties::graphic())
-        .method("SetAllDirty", &Graphic::setAllDirty)
-        .method("SetLayoutDirty", &Graphic::setLayoutDirty)
-        .method("SetVerticesDirty", &Graphic::setVerticesDirty)
-        .method("SetMaterialDirty", &Graphic::setMaterialDirty)
-        .method("Rebuild", &Graphic::rebuild);
+        .method("SetAllDirty", &Graphic::setAllDirty,
+                help("Rebuilds layout, mesh and material before the next draw."))
+        .method("SetLayoutDirty", &Graphic::setLayoutDirty,
+                help("Lays the canvas out again before the next draw."))
+        .method("SetVerticesDirty", &Graphic::setVerticesDirty,
+                help("Rebuilds the mesh before the next draw."))
+        .method("SetMaterialDirty", &Graphic::setMaterialDirty,
+                help("Takes up the material again before the next draw."))
+        .method("Rebuild", &Graphic::rebuild, help("Rebuilds what is dirty now."));
 
     Class<Image>(L, "engine.Image")
         .base<Graphic>()
         .properties(CanvasProperties::image())
         // Left, bottom, right, top, in the sprite's pixels.
-        .method("SetBorder",
-                [](Image& i, float l, float b, float r, float t) {
-                    i.setBorder({l, b, r, t});
-                })
-        .method("SetNativeSize", &Image::setNativeSize);
+        .method(
+            "SetBorder",
+            [](Image& i, float l, float b, float r, float t) {
+                i.setBorder({l, b, r, t});
+            },
+            help("Sets the slices' borders in sprite pixels.", {"left", "bottom", "right", "top"}))
+        .method("SetNativeSize", &Image::setNativeSize,
+                help("Sizes the rectangle to the sprite's own size."));
 
     Class<Text>(L, "engine.Text").base<Graphic>().properties(CanvasProperties::text());
 
@@ -145,22 +174,29 @@ void bindTemplates(lua_State* L) {
     struct Templates {};
     Class<Templates>(L, "engine.Templates")
         // A template by resource path ("loadingView/loadingGo"), under `parent` or at the root.
-        .staticMethod("Instantiate",
-                      [](const std::string& path, SceneObject* parent) -> SceneObject* {
-                          auto desc = running().loadTemplate(path);
-                          if (!desc) throw std::runtime_error("no template '" + path + "'");
-                          return &running().instantiate(*desc, parent);
-                      })
-        .staticMethod("Instantiate",
-                      [](const std::string& path) -> SceneObject* {
-                          auto desc = running().loadTemplate(path);
-                          if (!desc) throw std::runtime_error("no template '" + path + "'");
-                          return &running().instantiate(*desc);
-                      })
+        .staticMethod(
+            "Instantiate",
+            [](const std::string& path, SceneObject* parent) -> SceneObject* {
+                auto desc = running().loadTemplate(path);
+                if (!desc) throw std::runtime_error("no template '" + path + "'");
+                return &running().instantiate(*desc, parent);
+            },
+            help("A template by resource path, made under parent.", {"path", "parent"}))
+        .staticMethod(
+            "Instantiate",
+            [](const std::string& path) -> SceneObject* {
+                auto desc = running().loadTemplate(path);
+                if (!desc) throw std::runtime_error("no template '" + path + "'");
+                return &running().instantiate(*desc);
+            },
+            help("A template by resource path, made at the root.", {"path"}))
         // An object below `root` by slash path, or nil.
-        .staticMethod("Find", [](SceneObject* root, const std::string& path) -> SceneObject* {
-            return root ? root->find(path) : nullptr;
-        });
+        .staticMethod(
+            "Find",
+            [](SceneObject* root, const std::string& path) -> SceneObject* {
+                return root ? root->find(path) : nullptr;
+            },
+            help("An object below root by slash path, or nil.", {"root", "path"}));
 }
 
 }  // namespace

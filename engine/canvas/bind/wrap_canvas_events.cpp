@@ -11,6 +11,7 @@ namespace engine::canvas::detail {
 namespace {
 
 using lua::Class;
+using lua::help;
 
 // The handler kinds by the names scripts give them.
 template <class F>
@@ -40,7 +41,7 @@ auto byKind(const std::string& kind, F&& f) {
 
 void bindEventClasses(lua_State* L) {
     Class<PointerEvent>(L, "engine.PointerEvent")
-        .ctor<>()
+        .ctor<>(help("A pointer event for scripts to send."))
         .property("pointerId", &PointerEvent::pointerId)
         .property("position", &PointerEvent::position)
         .property("delta", &PointerEvent::delta)
@@ -70,44 +71,66 @@ void bindEventClasses(lua_State* L) {
     // or up the chain to the nearest one.
     struct ExecuteEvents {};
     Class<ExecuteEvents>(L, "engine.ExecuteEvents")
-        .staticMethod("Execute",
-                      [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
-                          if (!e) throw std::invalid_argument("no pointer event");
-                          return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
-                              return execute<H>(o, *e, fn);
-                          });
-                      })
-        .staticMethod("ExecuteHierarchy",
-                      [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
-                          if (!e) throw std::invalid_argument("no pointer event");
-                          return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
-                              return executeHierarchy<H>(o, *e, fn);
-                          });
-                      })
-        .staticMethod("GetEventHandler", [](SceneObject* o, const std::string& kind) {
-            return byKind(kind,
-                          [&]<class H>(void (H::*)(PointerEvent&)) { return findHandler<H>(o); });
-        });
+        .staticMethod(
+            "Execute",
+            [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
+                if (!e) throw std::invalid_argument("no pointer event");
+                return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
+                    return execute<H>(o, *e, fn);
+                });
+            },
+            help("Sends the event to the object's handlers of a kind (\"PointerClick\", \"Drag\", "
+                 "...); whether one took it.",
+                 {"target", "eventData", "kind"}))
+        .staticMethod(
+            "ExecuteHierarchy",
+            [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
+                if (!e) throw std::invalid_argument("no pointer event");
+                return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
+                    return executeHierarchy<H>(o, *e, fn);
+                });
+            },
+            help("Sends the event to the nearest handler of a kind at or above the object; the "
+                 "object that took it, or nil.",
+                 {"root", "eventData", "kind"}))
+        .staticMethod(
+            "GetEventHandler",
+            [](SceneObject* o, const std::string& kind) {
+                return byKind(
+                    kind, [&]<class H>(void (H::*)(PointerEvent&)) { return findHandler<H>(o); });
+            },
+            help("The nearest object at or above o with a handler of a kind, or nil.",
+                 {"o", "kind"}));
 
     Class<EventSystem>(L, "engine.EventSystem")
         .base<Component>()
         .staticProperty("current", [] { return EventSystem::current(); })
         .properties(CanvasProperties::eventSystem())
-        .method("IsPointerOverObject",
-                [](const EventSystem& s) { return s.isPointerOverObject(-1); })
-        .method("IsPointerOverObject", &EventSystem::isPointerOverObject)
-        .staticMethod("RaycastObject",
-                      [](Vector2 screen) { return raycastAll(screen).object.get(); });
+        .method(
+            "IsPointerOverObject", [](const EventSystem& s) { return s.isPointerOverObject(-1); },
+            help("Whether the mouse is over an object that takes the pointer."))
+        .method("IsPointerOverObject", &EventSystem::isPointerOverObject,
+                help("Whether that pointer (-1 the mouse, else a finger) is over an object.",
+                     {"pointerId"}))
+        .staticMethod(
+            "RaycastObject", [](Vector2 screen) { return raycastAll(screen).object.get(); },
+            help("The topmost object that takes the pointer at a screen point, or nil.",
+                 {"screenPoint"}));
 
     Class<ScrollView>(L, "engine.ScrollView")
         .base<Component>()
         .properties(CanvasProperties::scrollView())
-        .method("StopMovement", &ScrollView::stopMovement)
-        .method("AddValueChanged",
-                [](ScrollView& s, std::function<void(Vector2)> f) {
-                    s.onValueChanged.push_back(std::move(f));
-                })
-        .method("RemoveAllValueChanged", [](ScrollView& s) { s.onValueChanged.clear(); });
+        .method("StopMovement", &ScrollView::stopMovement, help("Stops a gliding content."))
+        .method(
+            "AddValueChanged",
+            [](ScrollView& s, std::function<void(Vector2)> f) {
+                s.onValueChanged.push_back(std::move(f));
+            },
+            help("Adds a listener of the normalized position.",
+                 {"listener(position: engine.Vector2)"}))
+        .method(
+            "RemoveAllValueChanged", [](ScrollView& s) { s.onValueChanged.clear(); },
+            help("Removes every listener of the normalized position."));
 
     lua::Module(L, "engine").enumeration<MovementType>().enumeration<InputButton>();
 }

@@ -10,9 +10,12 @@ using lua::Class;
 
 template <class G>
 Class<G>& setPadding(Class<G>& c) {
-    return c.method("SetPadding", [](G& g, int left, int right, int top, int bottom) {
-        g.padding = {left, right, top, bottom};
-    });
+    return c.method(
+        "SetPadding",
+        [](G& g, int left, int right, int top, int bottom) {
+            g.padding = {left, right, top, bottom};
+        },
+        lua::help("Sets the room left inside the edges.", {"left", "right", "top", "bottom"}));
 }
 
 }  // namespace

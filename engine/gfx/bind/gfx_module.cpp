@@ -32,20 +32,26 @@ Material& checked(Material* m) {
 
 void bindValueTypes(lua_State* L) {
     Class<Vector4>(L, "engine.Vector4")
-        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 0.0f))
+        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 0.0f),
+                                          help("A 4D vector.", {"x", "y", "z", "w"}))
         .property("x", &Vector4::x)
         .property("y", &Vector4::y)
         .property("z", &Vector4::z)
         .property("w", &Vector4::w)
-        .meta("__eq", [](const Vector4& a, const Vector4& b) { return a == b; })
+        .meta(
+            "__eq", [](const Vector4& a, const Vector4& b) { return a == b; },
+            help("a == b", {"a", "b"}))
         .tostring([](const Vector4& v) { return toText(v); });
     Class<Rect>(L, "engine.Rect")
-        .ctor<float, float, float, float>(defaults(0.0f, 0.0f, 0.0f, 0.0f))
+        .ctor<float, float, float, float>(
+            defaults(0.0f, 0.0f, 0.0f, 0.0f),
+            help("A rectangle from its lower-left corner and size.", {"x", "y", "width", "height"}))
         .property("x", &Rect::x)
         .property("y", &Rect::y)
         .property("width", &Rect::width)
         .property("height", &Rect::height)
-        .meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
+        .meta(
+            "__eq", [](const Rect& a, const Rect& b) { return a == b; }, help("a == b", {"a", "b"}))
         .tostring([](const Rect& r) { return toText(r); });
 }
 
@@ -53,7 +59,10 @@ void bindResources(lua_State* L) {
     Module(L, "engine").enumeration<TextureFilter>().enumeration<TextureWrap>();
 
     Class<Texture>(L, "engine.Texture")
-        .staticMethod("Load", &loadTexture)
+        .staticMethod("Load", &loadTexture,
+                      help("Fetches a picture (path or URL) and calls onLoaded with the texture, "
+                           "or nil and the error.",
+                           {"url", "onLoaded(texture: engine.Texture|nil, error: string|nil)"}))
         .property("width", &Texture::width)
         .property("height", &Texture::height)
         .property(
@@ -70,7 +79,7 @@ void bindResources(lua_State* L) {
                 t.setWrap(TextureWrap(w));
             })
         .property("released", &Texture::released)
-        .method("Release", &Texture::release)
+        .method("Release", &Texture::release, help("Frees the texture's GPU memory now."))
         .tostring([](const Texture& t) {
             return "Texture " + std::to_string(t.width()) + "x" + std::to_string(t.height());
         });
@@ -81,17 +90,24 @@ void bindResources(lua_State* L) {
             [](int w, int h, int depth) {
                 return device().createRenderTarget({w, h, depth});
             },
-            defaults(0))
+            defaults(0),
+            help("A new render target of that size and depth-buffer bits.",
+                 {"width", "height", "depth"}))
         .staticMethod(
             "GetTemporary",
             [](int w, int h, int depth) { return device().temporaries().get(w, h, depth); },
-            defaults(0))
+            defaults(0),
+            help(
+                "A render target from the pool of temporaries; give it back with ReleaseTemporary.",
+                {"width", "height", "depth"}))
         .staticMethod(
             "ReleaseTemporary",
-            [](const std::shared_ptr<RenderTarget>& t) { device().temporaries().release(t); })
+            [](const std::shared_ptr<RenderTarget>& t) { device().temporaries().release(t); },
+            help("Gives a temporary back to the pool.", {"target"}))
         .property("depth", &RenderTarget::depthBits)
         .property("temporary", &RenderTarget::temporary)
-        .method("DiscardContents", &RenderTarget::discardContents)
+        .method("DiscardContents", &RenderTarget::discardContents,
+                help("Marks the contents as not needed any more."))
         .tostring([](const RenderTarget& t) {
             return "RenderTarget " + std::to_string(t.width()) + "x" + std::to_string(t.height());
         });
@@ -105,36 +121,62 @@ void bindResources(lua_State* L) {
                 return std::make_shared<Sprite>(std::move(t), r,
                                                 pivot.value_or(Vector2{0.5f, 0.5f}), ppu);
             },
-            defaults(std::optional<Rect>{}, std::optional<Vector2>{}, 100.0f))
+            defaults(std::optional<Rect>{}, std::optional<Vector2>{}, 100.0f),
+            help("A sprite of a texture's region (whole texture), pivot (the middle) and pixels "
+                 "per unit.",
+                 {"texture", "rect", "pivot", "pixelsPerUnit"}))
         .property("texture", [](const Sprite& s) { return s.texture(); })
         .property("rect", [](const Sprite& s) { return s.rect(); })
         .property("pivot", [](const Sprite& s) { return s.pivot(); })
         .property("pixelsPerUnit", &Sprite::pixelsPerUnit);
 
     Class<Shader>(L, "engine.Shader")
-        .staticMethod("Find", [](const std::string& name) { return device().findShader(name); })
+        .staticMethod(
+            "Find", [](const std::string& name) { return device().findShader(name); },
+            help("The shader registered under name, or nil.", {"name"}))
         .property("name", [](const Shader& s) { return s.name(); })
         .property("isSupported", &Shader::supported)
         .tostring([](const Shader& s) { return s.name() + " (engine.Shader)"; });
 
     Class<Material>(L, "engine.Material")
-        .creator([](std::shared_ptr<Shader> s) { return std::make_shared<Material>(std::move(s)); })
-        .creator([](Material* other) { return std::make_shared<Material>(checked(other)); })
+        .creator([](std::shared_ptr<Shader> s) { return std::make_shared<Material>(std::move(s)); },
+                 help("A material of a shader.", {"shader"}))
+        .creator([](Material* other) { return std::make_shared<Material>(checked(other)); },
+                 help("A copy of another material.", {"source"}))
         .property(
             "shader", [](const Material& m) { return m.shader(); },
             [](Material& m, std::shared_ptr<Shader> s) { m.setShader(std::move(s)); })
-        .method("SetFloat", [](Material& m, std::string_view n, float v) { m.setFloat(n, v); })
-        .method("GetFloat", [](const Material& m, std::string_view n) { return m.getFloat(n); })
-        .method("SetColor",
-                [](Material& m, std::string_view n, const Color& c) { m.setColor(n, c); })
-        .method("GetColor", [](const Material& m, std::string_view n) { return m.getColor(n); })
-        .method("SetVector",
-                [](Material& m, std::string_view n, const Vector4& v) { m.setVector(n, v); })
-        .method("GetVector", [](const Material& m, std::string_view n) { return m.getVector(n); })
-        .method("SetTexture", [](Material& m, std::string_view n,
-                                 std::shared_ptr<Texture> t) { m.setTexture(n, std::move(t)); })
-        .method("GetTexture", [](const Material& m, std::string_view n) { return m.getTexture(n); })
-        .method("HasProperty", [](const Material& m, std::string_view n) { return m.has(n); })
+        .method(
+            "SetFloat", [](Material& m, std::string_view n, float v) { m.setFloat(n, v); },
+            help("Sets a named float.", {"name", "value"}))
+        .method(
+            "GetFloat", [](const Material& m, std::string_view n) { return m.getFloat(n); },
+            help("A named float (0 when unset).", {"name"}))
+        .method(
+            "SetColor", [](Material& m, std::string_view n, const Color& c) { m.setColor(n, c); },
+            help("Sets a named colour.", {"name", "value"}))
+        .method(
+            "GetColor", [](const Material& m, std::string_view n) { return m.getColor(n); },
+            help("A named colour.", {"name"}))
+        .method(
+            "SetVector",
+            [](Material& m, std::string_view n, const Vector4& v) { m.setVector(n, v); },
+            help("Sets a named vector.", {"name", "value"}))
+        .method(
+            "GetVector", [](const Material& m, std::string_view n) { return m.getVector(n); },
+            help("A named vector.", {"name"}))
+        .method(
+            "SetTexture",
+            [](Material& m, std::string_view n, std::shared_ptr<Texture> t) {
+                m.setTexture(n, std::move(t));
+            },
+            help("Sets a named texture.", {"name", "value"}))
+        .method(
+            "GetTexture", [](const Material& m, std::string_view n) { return m.getTexture(n); },
+            help("A named texture, or nil.", {"name"}))
+        .method(
+            "HasProperty", [](const Material& m, std::string_view n) { return m.has(n); },
+            help("Whether a value of that name is set.", {"name"}))
         .tostring([](const Material& m) { return m.shader()->name() + " (engine.Material)"; });
 
     Class<GraphicsClass>(L, "engine.Graphics")
@@ -143,20 +185,31 @@ void bindResources(lua_State* L) {
             [](Texture& source, RenderTarget* dest, Material* m) {
                 device().pass(source, dest, m);
             },
-            defaults(static_cast<Material*>(nullptr)))
-        .staticMethod("SetGlobalFloat",
-                      [](std::string_view n, float v) { device().globals().setFloat(n, v); })
-        .staticMethod("SetGlobalColor",
-                      [](std::string_view n, const Color& c) { device().globals().setColor(n, c); })
+            defaults(static_cast<Material*>(nullptr)),
+            help(
+                "Draws source through a material (none: a plain copy) into dest (nil: the screen).",
+                {"source", "dest", "material"}))
+        .staticMethod(
+            "SetGlobalFloat",
+            [](std::string_view n, float v) { device().globals().setFloat(n, v); },
+            help("Sets a float every shader can read by name.", {"name", "value"}))
+        .staticMethod(
+            "SetGlobalColor",
+            [](std::string_view n, const Color& c) { device().globals().setColor(n, c); },
+            help("Sets a colour every shader can read by name.", {"name", "value"}))
         .staticMethod(
             "SetGlobalVector",
-            [](std::string_view n, const Vector4& v) { device().globals().setVector(n, v); })
-        .staticMethod("GetGlobalFloat",
-                      [](std::string_view n) { return device().globals().getFloat(n); })
-        .staticMethod("GetGlobalColor",
-                      [](std::string_view n) { return device().globals().getColor(n); })
-        .staticMethod("GetGlobalVector",
-                      [](std::string_view n) { return device().globals().getVector(n); })
+            [](std::string_view n, const Vector4& v) { device().globals().setVector(n, v); },
+            help("Sets a vector every shader can read by name.", {"name", "value"}))
+        .staticMethod(
+            "GetGlobalFloat", [](std::string_view n) { return device().globals().getFloat(n); },
+            help("A global float.", {"name"}))
+        .staticMethod(
+            "GetGlobalColor", [](std::string_view n) { return device().globals().getColor(n); },
+            help("A global colour.", {"name"}))
+        .staticMethod(
+            "GetGlobalVector", [](std::string_view n) { return device().globals().getVector(n); },
+            help("A global vector.", {"name"}))
         .staticProperty("supportsRenderTargets", [] { return device().supportsRenderTargets(); })
         .staticProperty("supportsImageEffects", [] { return device().supportsImageEffects(); })
         .staticProperty("drawCalls", [] { return device().stats().drawCalls; });
@@ -177,9 +230,11 @@ void bindScene(lua_State* L) {
                             return all.empty() ? nullptr : all.back();
                         })
         .properties(cameraProperties())
-        .method("Render", &Camera::render)
-        .method("WorldToScreenPoint", &Camera::worldToScreenPoint)
-        .method("ScreenToWorldPoint", &Camera::screenToWorldPoint);
+        .method("Render", &Camera::render, help("Draws the camera's view now, inside the frame."))
+        .method("WorldToScreenPoint", &Camera::worldToScreenPoint,
+                help("A world point in screen pixels (z: its distance).", {"position"}))
+        .method("ScreenToWorldPoint", &Camera::screenToWorldPoint,
+                help("A screen point (z: the distance) in the world.", {"position"}));
 
     Class<SpriteRenderer>(L, "engine.SpriteRenderer")
         .base<Component>()
@@ -200,9 +255,15 @@ void bindInput(lua_State* L) {
                   })
         .property("phase", [](const Touch& t) { return int(t.phase); });
     Class<InputClass>(L, "engine.Input")
-        .staticMethod("GetKey", [](std::string_view k) { return input().key(key(k)); })
-        .staticMethod("GetKeyDown", [](std::string_view k) { return input().keyDown(key(k)); })
-        .staticMethod("GetKeyUp", [](std::string_view k) { return input().keyUp(key(k)); })
+        .staticMethod(
+            "GetKey", [](std::string_view k) { return input().key(key(k)); },
+            help("Whether the named key is held.", {"name"}))
+        .staticMethod(
+            "GetKeyDown", [](std::string_view k) { return input().keyDown(key(k)); },
+            help("Whether the named key went down this frame.", {"name"}))
+        .staticMethod(
+            "GetKeyUp", [](std::string_view k) { return input().keyUp(key(k)); },
+            help("Whether the named key went up this frame.", {"name"}))
         .staticProperty("anyKeyDown", [] { return input().anyKeyDown(); })
         .staticProperty("inputString", [] { return input().text(); })
         .staticProperty("mousePosition",
@@ -213,28 +274,47 @@ void bindInput(lua_State* L) {
                         [] {
                             return Vector2{input().scrollX(), input().scrollY()};
                         })
-        .staticMethod("GetMouseButton", [](int b) { return input().mouseButton(b); })
-        .staticMethod("GetMouseButtonDown", [](int b) { return input().mouseButtonDown(b); })
-        .staticMethod("GetMouseButtonUp", [](int b) { return input().mouseButtonUp(b); })
+        .staticMethod(
+            "GetMouseButton", [](int b) { return input().mouseButton(b); },
+            help("Whether the mouse button (0 left, 1 right, 2 middle) is held.", {"button"}))
+        .staticMethod(
+            "GetMouseButtonDown", [](int b) { return input().mouseButtonDown(b); },
+            help("Whether the mouse button went down this frame.", {"button"}))
+        .staticMethod(
+            "GetMouseButtonUp", [](int b) { return input().mouseButtonUp(b); },
+            help("Whether the mouse button went up this frame.", {"button"}))
         .staticProperty("touchCount", [] { return int(input().touches().size()); })
         // Made-up input for scripted runs: it reaches the state in the next frame, through
         // the same queue as the window's own events.
-        .staticMethod("InjectKey", [](std::string_view k, bool down) { inject::key(key(k), down); })
-        .staticMethod("InjectMouseMove", [](float x, float y) { inject::mouseMove(x, y); })
-        .staticMethod("InjectMouseButton", [](int b, bool down) { inject::mouseButton(b, down); })
-        .staticMethod("InjectTouch",
-                      [](double id, int phase, float x, float y) {
-                          if (phase < 0 || phase > int(TouchPhase::Canceled))
-                              throw std::invalid_argument("phase is one of engine.TouchPhase");
-                          inject::touch(std::int64_t(id), TouchPhase(phase), x, y);
-                      })
-        .staticMethod("GetTouch", [](int i) {
-            const auto& all = input().touches();
-            if (i < 0 || std::size_t(i) >= all.size())
-                throw std::out_of_range("no touch " + std::to_string(i) + " (touchCount is " +
-                                        std::to_string(all.size()) + ")");
-            return all[std::size_t(i)];
-        });
+        .staticMethod(
+            "InjectKey", [](std::string_view k, bool down) { inject::key(key(k), down); },
+            help("Presses or releases the named key in the next frame.", {"name", "down"}))
+        .staticMethod(
+            "InjectMouseMove", [](float x, float y) { inject::mouseMove(x, y); },
+            help("Moves the mouse to screen pixels in the next frame.", {"x", "y"}))
+        .staticMethod(
+            "InjectMouseButton", [](int b, bool down) { inject::mouseButton(b, down); },
+            help("Presses or releases a mouse button in the next frame.", {"button", "down"}))
+        .staticMethod(
+            "InjectTouch",
+            [](double id, int phase, float x, float y) {
+                if (phase < 0 || phase > int(TouchPhase::Canceled))
+                    throw std::invalid_argument("phase is one of engine.TouchPhase");
+                inject::touch(std::int64_t(id), TouchPhase(phase), x, y);
+            },
+            help("A touch of a finger in a phase (an engine.TouchPhase) at screen pixels, in the "
+                 "next frame.",
+                 {"fingerId", "phase", "x", "y"}))
+        .staticMethod(
+            "GetTouch",
+            [](int i) {
+                const auto& all = input().touches();
+                if (i < 0 || std::size_t(i) >= all.size())
+                    throw std::out_of_range("no touch " + std::to_string(i) + " (touchCount is " +
+                                            std::to_string(all.size()) + ")");
+                return all[std::size_t(i)];
+            },
+            help("The touch at a 0-based index below touchCount.", {"index"}));
 }
 
 }  // namespace
