@@ -202,6 +202,12 @@ struct CanvasProperties {
 
     static const auto& text() {
         using T = Text;
+        // Files write a layout choice straight into the text's settings.
+        auto setting = [](auto member) {
+            return [member](T & t) -> auto& {
+                return t.settings_.*member;
+            };
+        };
         static const auto table =
             declare<T>()
                 .property(
@@ -212,35 +218,35 @@ struct CanvasProperties {
                           "The font (files name it); the default one has Chinese glyphs.")
                 .inFiles(&T::fontName_)
                 .property("fontSize", &T::fontSize, &T::setFontSize, "Size in pixels.")
-                .inFiles(&T::fontSize_)
+                .inFiles(setting(&text::TextSettings::fontSize))
                 .property("fontStyle", &T::fontStyle, &T::setFontStyle,
                           "Bold and italic (an engine.FontStyle).")
-                .inFiles(&T::fontStyle_)
+                .inFiles(setting(&text::TextSettings::style))
                 .property("lineSpacing", &T::lineSpacing, &T::setLineSpacing,
                           "Line pitch as a multiple of the font's.")
-                .inFiles(&T::lineSpacing_)
+                .inFiles(setting(&text::TextSettings::lineSpacing))
                 .property("richText", &T::richText, &T::setRichText,
                           "Colour, size and quad tags are read as markup.")
-                .inFiles(&T::richText_)
+                .inFiles(setting(&text::TextSettings::richText))
                 .property("alignment", &T::alignment, &T::setAlignment,
                           "Where the lines sit in the rectangle (an engine.Alignment).")
-                .inFiles(&T::alignment_)
+                .inFiles(setting(&text::TextSettings::alignment))
                 .property("horizontalOverflow", &T::horizontalOverflow, &T::setHorizontalOverflow,
                           "Lines wrap at the width or run on (an engine.HorizontalOverflow).")
-                .inFiles(&T::horizontal_)
+                .inFiles(setting(&text::TextSettings::horizontalOverflow))
                 .property("verticalOverflow", &T::verticalOverflow, &T::setVerticalOverflow,
                           "Lines below the rectangle are cut or shown (an "
                           "engine.VerticalOverflow).")
-                .inFiles(&T::vertical_)
+                .inFiles(setting(&text::TextSettings::verticalOverflow))
                 .property("bestFit", &T::bestFit, &T::setBestFit,
                           "The size shrinks or grows to fill the rectangle.")
-                .inFiles(&T::bestFit_)
+                .inFiles(setting(&text::TextSettings::bestFit))
                 .property("bestFitMinSize", &T::bestFitMinSize, &T::setBestFitMinSize,
                           "The smallest size best fit takes.")
-                .inFiles(&T::minSize_)
+                .inFiles(setting(&text::TextSettings::bestFitMinSize))
                 .property("bestFitMaxSize", &T::bestFitMaxSize, &T::setBestFitMaxSize,
                           "The largest size best fit takes.")
-                .inFiles(&T::maxSize_)
+                .inFiles(setting(&text::TextSettings::bestFitMaxSize))
                 .property("pixelsPerUnit", &T::pixelsPerUnit,
                           "Layout pixels per canvas unit: the canvas's scale factor.")
                 .property(
