@@ -26,6 +26,20 @@ auto callbackSetter(PointerCallback M::*field) {
     return [field](W& w, ScriptFunction fn) { w.*field = pointerCallback(std::move(fn)); };
 }
 
+// The two link widgets list the text's preferred sizes among their own properties.
+template <class T>
+const auto& preferredSizeProperties() {
+    static const auto table =
+        engine::declare<T>()
+            .property(
+                "preferredHeight", [](T& t) { return t.preferredHeight(); },
+                "Its height wrapped at the rectangle's width, in canvas units.")
+            .property(
+                "preferredWidth", [](T& t) { return t.preferredWidth(); },
+                "Its widest line unwrapped, in canvas units.");
+    return table;
+}
+
 inline const auto& uiDataProperties() {
     static const auto table =
         engine::declare<UIData>()
@@ -68,12 +82,7 @@ inline const auto& uiTextProperties() {
                       "The event told the 1-based number of a clicked link.")
             .property("IsLinkText", &T::IsLinkText, &T::SetIsLinkText,
                       "The text's link markup is read and its links are clickable.")
-            .property(
-                "preferredHeight", [](T& t) { return t.preferredHeight(); },
-                "Its height wrapped at the rectangle's width, in canvas units.")
-            .property(
-                "preferredWidth", [](T& t) { return t.preferredWidth(); },
-                "Its widest line unwrapped, in canvas units.");
+            .with(preferredSizeProperties<T>());
     return table;
 }
 
@@ -158,12 +167,7 @@ inline const auto& linkImageTextProperties() {
                    "A slot the scripts set and read; the widget never uses it.")
             .property("onLinkClick", &T::onLinkClick, &T::setOnLinkClick,
                       "The event told the 1-based number of a clicked link, or -1 for none.")
-            .property(
-                "preferredHeight", [](T& t) { return t.preferredHeight(); },
-                "Its height wrapped at the rectangle's width, in canvas units.")
-            .property(
-                "preferredWidth", [](T& t) { return t.preferredWidth(); },
-                "Its widest line unwrapped, in canvas units.");
+            .with(preferredSizeProperties<T>());
     return table;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/declare.h"
 #include "engine/lua/bind/convert_bytes.h"
 #include "engine/lua/bind/describe.h"
 
@@ -346,10 +347,8 @@ class Accessor {
 namespace detail {
 
 template <class S>
-struct MemberValue;
-template <class C, class V>
-struct MemberValue<V C::*> {
-    using type = V;
+struct MemberValue {
+    using type = typename engine::detail::MemberOf<S>::Value;
 };
 
 template <class Ps>
