@@ -66,7 +66,7 @@ function FileLoader:UnZip(zipFilePath, unZipDir) end
 function FileLoader:UnZipResource(zipFileName, zipFilePath, unZipPath, callback, target, needDelete) end
 
 ---@class FileLoaderManager
----@field mono engine.Component|nil
+---@field mono engine.Component|nil @ The component whose frame tasks run the downloads (nil: the boot driver).
 FileLoaderManager = {}
 
 ---Downloads url as file below the local folder with a new loader; the progress callback is never called.
@@ -108,9 +108,9 @@ function FileLoaderManager:SetUnCompressPath(path) end
 function FileLoaderManager:UnZipResource(fileName, zipFilePath, unZipPath, callback, target, needDelete) end
 
 ---@class ScreenShot
----@field bc engine.Shader|nil @ static
----@field gb engine.Shader|nil @ static
----@field sp engine.Shader|nil @ static
+---@field bc engine.Shader|nil @ static: The shader of the colour-blend pass.
+---@field gb engine.Shader|nil @ static: The shader of the four blur passes.
+---@field sp engine.Shader|nil @ static: The shader of the enlarging pass.
 ScreenShot = {}
 
 ---Renders camera into a new blurred target tinted by blendColor, which the caller owns; nil when the effect cannot run.
@@ -925,9 +925,9 @@ function engine.Templates.Find(root, path) end
 function engine.Templates.Instantiate(path, parent) end
 
 ---@class Ambrel.Util
----@field DataPath string @ static read-only
----@field NetAvailable boolean @ static read-only
----@field IsWifi boolean @ static read-only
+---@field DataPath string @ static read-only: The data directory, ending with "/" (one per version on a phone).
+---@field NetAvailable boolean @ static read-only: The device reaches a network.
+---@field IsWifi boolean @ static read-only: The device reaches a local network (Wi-Fi or cable), not a carrier's.
 Ambrel.Util = {}
 
 ---Appends a directory to the resource search list.
@@ -1036,15 +1036,15 @@ function Ambrel.Util.md5(source) end
 function Ambrel.Util.md5file(file) end
 
 ---@class Ambrel.AppConst
----@field AppName string @ static read-only
----@field LuaTempDir string @ static read-only
----@field ExtName string @ static read-only
----@field AssetDir string @ static read-only
----@field FrameworkRoot string @ static read-only
----@field Version string @ static
----@field FrameworkPath string @ static
----@field PcLuaPath string @ static
----@field PcResPath string @ static
+---@field AppName string @ static read-only: The application's name.
+---@field LuaTempDir string @ static read-only: The folder of temporary scripts.
+---@field ExtName string @ static read-only: The asset bundles' file ending.
+---@field AssetDir string @ static read-only: The packaged asset folder's name.
+---@field FrameworkRoot string @ static read-only: The framework's root folder.
+---@field Version string @ static: The application version, from the native layer at start-up.
+---@field FrameworkPath string @ static: The framework's path.
+---@field PcLuaPath string @ static: The desktop's script folder.
+---@field PcResPath string @ static: The desktop's resource folder.
 ---@field DebugMode number @ constant 0
 ---@field GameFrameRate number @ constant 30
 ---@field LuaBundleMode number @ constant 0
@@ -1057,7 +1057,7 @@ Ambrel.AppConst = {}
 function Ambrel.AppConst.New() end
 
 ---@class Ambrel.LuaManager : engine.Component
----@field instance Ambrel.LuaManager|nil @ static
+---@field instance Ambrel.LuaManager|nil @ static: The live script host.
 Ambrel.LuaManager = {}
 
 ---Calls a global function with the elements of args; its results, or nil when it is missing or returns nothing.
@@ -1101,15 +1101,15 @@ function Ambrel.SDKManager:showLogEnable(enable) end
 function Ambrel.SDKManager:ucall(code, data) end
 
 ---@class Korvane.socket.SocketNative
----@field receivePackTime integer
----@field ip string
----@field port integer
----@field isUseDns boolean
----@field maxBachNum integer
----@field closeTimeOut integer
----@field maxSendBytes integer
----@field maxReceiveBytes integer
----@field isConnect boolean @ read-only
+---@field receivePackTime integer @ Tick count (ms) of the last sign of life from the server.
+---@field ip string @ The host of the last connect.
+---@field port integer @ The port of the last connect.
+---@field isUseDns boolean @ The host is looked up first, and the socket takes its address family.
+---@field maxBachNum integer @ The most packets one pump delivers.
+---@field closeTimeOut integer @ Milliseconds of silence after which the pump closes the connection.
+---@field maxSendBytes integer @ The most bytes that may wait to be sent before the connection is closed.
+---@field maxReceiveBytes integer @ Bytes of undelivered packets above which the receive thread waits.
+---@field isConnect boolean @ read-only: The socket is connected.
 Korvane.socket.SocketNative = {}
 
 ---A connection, not yet connected.
@@ -1281,7 +1281,7 @@ Korvane.ui.UIData = {}
 ---@field EnableContinuousClick boolean @ write-only: Holding the button down repeats its click.
 ---@field StartTriggerTime number @ write-only: Seconds held before the first repeated click.
 ---@field TriggerInterval number @ write-only: Seconds between repeated clicks.
----@field playAudioFunc function|nil @ static
+---@field playAudioFunc function|nil @ static: A slot for the click sound that scripts set and read; the button never calls it.
 Korvane.ui.UIButton = {}
 
 ---Handles a click as the pointer would.
@@ -1315,8 +1315,8 @@ function Korvane.ui.UIText:GetOutputText() end
 function Korvane.ui.UIText:OnPointerClick(eventData) end
 
 ---@class Korvane.ui.UIImage : engine.Image
----@field GreyShader engine.Shader|nil @ static
----@field GreyETCShader engine.Shader|nil @ static
+---@field GreyShader engine.Shader|nil @ static: The shader of grey images.
+---@field GreyETCShader engine.Shader|nil @ static: The shader of grey images whose alpha is a second texture.
 Korvane.ui.UIImage = {}
 
 ---Draws the image grey (through the grey shader) or in colour.

@@ -19,8 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
-#include "engine/core/enum_json.h"
 #include "engine/core/declare.h"
+#include "engine/core/enum_json.h"
 
 namespace engine {
 

@@ -14,8 +14,8 @@ void bindScreenShot(lua_State* L) {
                       help("Renders camera into a new blurred target tinted by blendColor, which "
                            "the caller owns; nil when the effect cannot run.",
                            {"camera", "blendColor", "spreadRange"}))
-        .staticProperty("bc", &ScreenShot::bc)
-        .staticProperty("gb", &ScreenShot::gb)
-        .staticProperty("sp", &ScreenShot::sp)
+        .staticProperty("bc", &ScreenShot::bc, "The shader of the colour-blend pass.")
+        .staticProperty("gb", &ScreenShot::gb, "The shader of the four blur passes.")
+        .staticProperty("sp", &ScreenShot::sp, "The shader of the enlarging pass.")
         .tostring([](const ScreenShot&) { return "ScreenShot"; });
 }

@@ -4,6 +4,31 @@
 
 namespace Korvane::socket {
 
+namespace {
+
+const auto& declared() {
+    using S = SocketNative;
+    static const auto table =
+        engine::declare<S>()
+            .property("receivePackTime", &S::receivePackTime, &S::setReceivePackTime,
+                      "Tick count (ms) of the last sign of life from the server.")
+            .property("ip", &S::ip, "The host of the last connect.")
+            .property("port", &S::port, "The port of the last connect.")
+            .property("isUseDns", &S::isUseDns,
+                      "The host is looked up first, and the socket takes its address family.")
+            .property("maxBachNum", &S::maxBachNum, "The most packets one pump delivers.")
+            .property("closeTimeOut", &S::closeTimeOut,
+                      "Milliseconds of silence after which the pump closes the connection.")
+            .property("maxSendBytes", &S::maxSendBytes,
+                      "The most bytes that may wait to be sent before the connection is closed.")
+            .property("maxReceiveBytes", &S::maxReceiveBytes, &S::setMaxReceiveBytes,
+                      "Bytes of undelivered packets above which the receive thread waits.")
+            .property("isConnect", &S::isConnect, "The socket is connected.");
+    return table;
+}
+
+}  // namespace
+
 void bindSocketNative(lua_State* L) {
     using namespace engine::lua;
     // Listeners arrive as script functions and are called on the thread that runs the packet
@@ -32,17 +57,7 @@ void bindSocketNative(lua_State* L) {
                 help("Replaces the packet listener, called with each packet's body.",
                      {"listener(body: engine.Bytes)"}))
         .method("clearListeners", &SocketNative::clearListeners, help("Forgets both listeners."))
-        .property("receivePackTime", &SocketNative::receivePackTime,
-                  &SocketNative::setReceivePackTime)
-        .property("ip", &SocketNative::ip)
-        .property("port", &SocketNative::port)
-        .property("isUseDns", &SocketNative::isUseDns)
-        .property("maxBachNum", &SocketNative::maxBachNum)
-        .property("closeTimeOut", &SocketNative::closeTimeOut)
-        .property("maxSendBytes", &SocketNative::maxSendBytes)
-        .property("maxReceiveBytes", &SocketNative::maxReceiveBytes,
-                  &SocketNative::setMaxReceiveBytes)
-        .property("isConnect", &SocketNative::isConnect)
+        .properties(declared())
         .tostring([](const SocketNative&) { return "Korvane.socket.SocketNative"; });
 }
 

@@ -68,7 +68,9 @@ void bindDownloads(lua_State* L) {
                      {"fileName", "zipFilePath", "unZipPath",
                       "callback(target: any, result: integer, message: string|nil)", "target",
                       "needDelete"}))
-        .property("mono", &FileLoaderManager::mono);
+        .properties(engine::declare<FileLoaderManager>().property(
+            "mono", &FileLoaderManager::mono,
+            "The component whose frame tasks run the downloads (nil: the boot driver)."));
 }
 
 }  // namespace Ambrel

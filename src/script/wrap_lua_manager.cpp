@@ -27,7 +27,7 @@ void bindLuaManager(lua_State* L) {
         .method("Close", &LuaManager::Close, help("Stops the frame pump and closes the state."))
         .staticProperty(
             "instance", [] { return LuaManager::instance.get(); },
-            [](LuaManager* m) { LuaManager::instance = m; });
+            [](LuaManager* m) { LuaManager::instance = m; }, "The live script host.");
 }
 
 }  // namespace Ambrel

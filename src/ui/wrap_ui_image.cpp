@@ -16,8 +16,9 @@ void bindUIImage(lua_State* L) {
         .base<engine::canvas::Image>()
         .method("SetGrey", &UIImage::SetGrey,
                 help("Draws the image grey (through the grey shader) or in colour.", {"value"}))
-        .staticProperty("GreyShader", &UIImage::GreyShader)
-        .staticProperty("GreyETCShader", &UIImage::GreyETCShader)
+        .staticProperty("GreyShader", &UIImage::GreyShader, "The shader of grey images.")
+        .staticProperty("GreyETCShader", &UIImage::GreyETCShader,
+                        "The shader of grey images whose alpha is a second texture.")
         .tostring([](const UIImage& i) { return "UIImage (" + i.sceneObject().name() + ")"; });
 }
 
@@ -51,7 +52,8 @@ void bindUIButton(lua_State* L) {
         .properties(uiButtonProperties())
         .staticProperty(
             "playAudioFunc", [] { return scriptOf(UIButton::playAudioFunc); },
-            [](ScriptFunction fn) { UIButton::playAudioFunc = plainCallback(std::move(fn)); })
+            [](ScriptFunction fn) { UIButton::playAudioFunc = plainCallback(std::move(fn)); },
+            "A slot for the click sound that scripts set and read; the button never calls it.")
         .tostring([](const UIButton& b) { return "UIButton (" + b.sceneObject().name() + ")"; });
 }
 

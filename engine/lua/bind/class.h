@@ -174,25 +174,26 @@ class Class : private ClassBuilder {
         return *this;
     }
 
-    // A callable with no parameters (read-only) or a pointer to a variable (read-write).
+    // A callable with no parameters (read-only) or a pointer to a variable (read-write); each
+    // may end with its line of help.
     template <class G>
-    Class& staticProperty(const std::string& name, G getter) {
-        addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), getter), false, true);
+    Class& staticProperty(const std::string& name, G getter, std::string_view help = {}) {
+        staticGetterOf(name, getter).help = help;
         if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>)
             if constexpr (!std::is_const_v<std::remove_pointer_t<G>>)
-                addAccessor(std::make_unique<StaticSetter<G>>(name, qualified(name), getter), false,
-                            false);
+                staticSetterOf(name, getter).help = help;
         return *this;
     }
     template <class G, class S>
-    Class& staticProperty(const std::string& name, G getter, S setter) {
-        addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), getter), false, true);
-        addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), setter), false, false);
+    requires(!std::is_convertible_v<S, std::string_view>) Class& staticProperty(
+        const std::string& name, G getter, S setter, std::string_view help = {}) {
+        staticGetterOf(name, getter).help = help;
+        staticSetterOf(name, setter).help = help;
         return *this;
     }
     template <class S>
-    Class& staticWriteOnly(const std::string& name, S setter) {
-        addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), setter), false, false);
+    Class& staticWriteOnly(const std::string& name, S setter, std::string_view help = {}) {
+        staticSetterOf(name, setter).help = help;
         return *this;
     }
 
@@ -260,6 +261,16 @@ class Class : private ClassBuilder {
     Accessor& getterOf(const std::string& name, G g) {
         return addAccessor(std::make_unique<InstanceGetter<T, G>>(name, qualified(name), g, info_),
                            true, true);
+    }
+    template <class G>
+    Accessor& staticGetterOf(const std::string& name, G g) {
+        return addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), g), false,
+                           true);
+    }
+    template <class S>
+    Accessor& staticSetterOf(const std::string& name, S s) {
+        return addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), s), false,
+                           false);
     }
     template <class S>
     Accessor& setterOf(const std::string& name, S s) {

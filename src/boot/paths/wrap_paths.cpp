@@ -113,9 +113,12 @@ void bindUtil(lua_State* L) {
             "GetResSearchPath", &Util::GetResSearchPath,
             help("The first existing file among the search directories, else a packaged path.",
                  {"path"}))
-        .staticProperty("DataPath", [] { return Util::DataPath(); })
-        .staticProperty("NetAvailable", &Util::NetAvailable)
-        .staticProperty("IsWifi", &Util::IsWifi);
+        .staticProperty(
+            "DataPath", [] { return Util::DataPath(); },
+            "The data directory, ending with \"/\" (one per version on a phone).")
+        .staticProperty("NetAvailable", &Util::NetAvailable, "The device reaches a network.")
+        .staticProperty("IsWifi", &Util::IsWifi,
+                        "The device reaches a local network (Wi-Fi or cable), not a carrier's.");
 }
 
 void bindAppConst(lua_State* L) {
@@ -127,15 +130,25 @@ void bindAppConst(lua_State* L) {
         .constant("LuaByteMode", int(AppConst::LuaByteMode))
         .constant("LuaBundleMode", int(AppConst::LuaBundleMode))
         .constant("GameFrameRate", AppConst::GameFrameRate)
-        .staticProperty("AppName", [] { return std::string(AppConst::AppName); })
-        .staticProperty("LuaTempDir", [] { return std::string(AppConst::LuaTempDir); })
-        .staticProperty("ExtName", [] { return std::string(AppConst::ExtName); })
-        .staticProperty("AssetDir", [] { return std::string(AppConst::AssetDir); })
-        .staticProperty("FrameworkRoot", [] { return AppConst::FrameworkRoot(); })
-        .staticProperty("Version", &AppConst::Version)
-        .staticProperty("FrameworkPath", &AppConst::FrameworkPath)
-        .staticProperty("PcLuaPath", &AppConst::PcLuaPath)
-        .staticProperty("PcResPath", &AppConst::PcResPath);
+        .staticProperty(
+            "AppName", [] { return std::string(AppConst::AppName); }, "The application's name.")
+        .staticProperty(
+            "LuaTempDir", [] { return std::string(AppConst::LuaTempDir); },
+            "The folder of temporary scripts.")
+        .staticProperty(
+            "ExtName", [] { return std::string(AppConst::ExtName); },
+            "The asset bundles' file ending.")
+        .staticProperty(
+            "AssetDir", [] { return std::string(AppConst::AssetDir); },
+            "The packaged asset folder's name.")
+        .staticProperty(
+            "FrameworkRoot", [] { return AppConst::FrameworkRoot(); },
+            "The framework's root folder.")
+        .staticProperty("Version", &AppConst::Version,
+                        "The application version, from the native layer at start-up.")
+        .staticProperty("FrameworkPath", &AppConst::FrameworkPath, "The framework's path.")
+        .staticProperty("PcLuaPath", &AppConst::PcLuaPath, "The desktop's script folder.")
+        .staticProperty("PcResPath", &AppConst::PcResPath, "The desktop's resource folder.");
 }
 
 }  // namespace Ambrel
