@@ -65,19 +65,8 @@ void bindResources(lua_State* L) {
                            {"url", "onLoaded(texture: engine.Texture|nil, error: string|nil)"}))
         .property("width", &Texture::width)
         .property("height", &Texture::height)
-        .property(
-            "filterMode", [](const Texture& t) { return int(t.filter()); },
-            [](Texture& t, int f) {
-                if (f != 0 && f != 1)
-                    throw std::invalid_argument("filterMode is Point or Bilinear");
-                t.setFilter(TextureFilter(f));
-            })
-        .property(
-            "wrapMode", [](const Texture& t) { return int(t.wrap()); },
-            [](Texture& t, int w) {
-                if (w != 0 && w != 1) throw std::invalid_argument("wrapMode is Clamp or Repeat");
-                t.setWrap(TextureWrap(w));
-            })
+        .property("filterMode", &Texture::filter, &Texture::setFilter)
+        .property("wrapMode", &Texture::wrap, &Texture::setWrap)
         .property("released", &Texture::released)
         .method("Release", &Texture::release, help("Frees the texture's GPU memory now."))
         .tostring([](const Texture& t) {
