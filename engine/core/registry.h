@@ -1,7 +1,9 @@
 #pragma once
 // Scenes and templates are JSON descriptions of scene objects. Components in them are created by
 // type name through this registry, and their fields are set from the JSON before the creation
-// step runs, so a component's creation step sees its configured values.
+// step runs, so a component's creation step sees its configured values. The fields come from the
+// component's declared properties (declare.h: fields()), the same table its script properties
+// come from.
 //
 //   {"name": "Driver", "active": true,
 //    "components": [{"type": "Heartbeat", "interval": 1.0}],

@@ -49,10 +49,11 @@ class ClassBuilder {
 //
 // Members: method (member function, or a callable whose first parameter is the object; called
 // with the colon form), fast (a method whose plain calls are FFI calls under LuaJIT), staticMethod
-// (reached through the class table), several of either under one name are overloads; property
+// (reached through the class table), several of either under one name are overloads; properties
+// (a table of declared properties, core/declare.h: how a component's are bound), property
 // (getter, getter + setter) and writeOnly; staticProperty and staticWriteOnly (a callable, or a
-// pointer to a variable); constant; meta (a metamethod such as
-// "__add" or "__len"); indexer (integer keys); tostring; ctor (New for plain classes).
+// pointer to a variable); constant; meta (a metamethod such as "__add" or "__len"); indexer
+// (integer keys); tostring; ctor (New for plain classes). Functions end with their help.
 template <class T>
 class Class : private ClassBuilder {
   public:
