@@ -65,8 +65,12 @@ class ComponentRegistry {
             static_assert(std::is_base_of_v<B, T>, "declarations of another class");
             declared.forEach([this](const auto& p) {
                 if constexpr (std::remove_cvref_t<decltype(p)>::kFile) {
-                    fields_[std::string(p.fileName())] = [road = p.file](Component& c,
-                                                                         const nlohmann::json& v) {
+                    auto [at, added] = fields_.try_emplace(std::string(p.fileName()));
+                    // Two declarations of one file name: the second would quietly win.
+                    if (!added)
+                        throw std::logic_error("the file field '" + at->first +
+                                               "' is declared twice");
+                    at->second = [road = p.file](Component& c, const nlohmann::json& v) {
                         // Into the field itself, as above.
                         v.get_to(std::invoke(road, static_cast<T&>(c)));
                     };

@@ -92,4 +92,30 @@ TEST(FileFields, AnEnumerationIsOneOfItsNames) {
     }
 }
 
+// A property whose file name differs from its script name is read under the file's name only.
+TEST(FileFields, AFileNameThatDiffersIsTheOnlyOneFilesUse) {
+    engine::ComponentRegistry registry;
+    engine::registerGraphicsComponents(registry);
+    engine::ComponentDesc desc{
+        "Camera", nlohmann::json::parse(R"({"nearClip": 2, "viewport": [0, 0, 0.5, 1]})")};
+    auto made = registry.create(desc, "scene.json");
+    auto& camera = dynamic_cast<engine::Camera&>(*made);
+    EXPECT_EQ(camera.nearClip, 2);
+    EXPECT_EQ(camera.viewport.width, 0.5f);
+    desc.fields = nlohmann::json::parse(R"({"nearClipPlane": 2})");
+    EXPECT_THROW(registry.create(desc, "scene.json"), std::runtime_error);
+}
+
+// Two declarations that files would write under one name are a fault found at registration.
+TEST(FileFields, ANameDeclaredTwiceIsRefused) {
+    struct Probe : engine::Component {
+        int a = 0, b = 0;
+        std::string typeName() const override { return "Probe"; }
+    };
+    static const auto table =
+        engine::declare<Probe>().field("a", &Probe::a, "").field("b", &Probe::b, "").fileName("a");
+    engine::ComponentRegistry registry;
+    EXPECT_THROW(registry.add<Probe>("Probe").fields(table), std::logic_error);
+}
+
 }  // namespace
