@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas/canvas_properties.h"
 #include "engine/canvas/canvas_system.h"
-#include "engine/canvas/json_enums.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
@@ -202,19 +202,8 @@ bool rectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen, con
 }
 
 void registerCanvas(ComponentRegistry& registry) {
-    registry.add<Canvas>("Canvas")
-        .field("renderMode", &Canvas::renderMode)
-        .field("worldCamera", &Canvas::cameraName_)
-        .field("planeDistance", &Canvas::planeDistance)
-        .field("pixelPerfect", &Canvas::pixelPerfect)
-        .field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit)
-        .field("sortingOrder", &Canvas::sortingOrder);
-    registry.add<CanvasScaler>("CanvasScaler")
-        .field("uiScaleMode", &CanvasScaler::uiScaleMode)
-        .field("scaleFactor", &CanvasScaler::scaleFactor)
-        .field("referenceResolution", &CanvasScaler::referenceResolution)
-        .field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
-        .field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
+    registry.add<Canvas>("Canvas").fields(CanvasProperties::canvas());
+    registry.add<CanvasScaler>("CanvasScaler").fields(CanvasProperties::canvasScaler());
 }
 
 }  // namespace engine::canvas

@@ -16,6 +16,7 @@
 
 #include "engine/canvas/rect_transform.h"
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/matrix.h"
 #include "engine/core/object.h"
@@ -28,6 +29,11 @@ class ComponentRegistry;
 namespace engine::canvas {
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+constexpr EnumNames<RenderMode, 2> enumNames(RenderMode) {
+    return {"RenderMode",
+            {{{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
+              {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera}}}};
+}
 
 class Canvas : public Component {
   public:
@@ -75,7 +81,7 @@ class Canvas : public Component {
     void awake() override;
 
   private:
-    friend void registerCanvas(ComponentRegistry&);
+    friend struct CanvasProperties;
     float scaleFactor_ = 1;
     // A file's camera, by the name or path of its object (found by the layout step).
     std::string cameraName_;
@@ -83,6 +89,11 @@ class Canvas : public Component {
 
 // Sets its canvas's scale factor each layout step.
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+constexpr EnumNames<ScaleMode, 2> enumNames(ScaleMode) {
+    return {"ScaleMode",
+            {{{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
+              {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}}}};
+}
 
 class CanvasScaler : public Component {
   public:

@@ -3,29 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/canvas_properties.h"
 #include "engine/canvas/event_system.h"
 #include "engine/canvas/image.h"
-#include "engine/canvas/json_enums.h"
 #include "engine/canvas/layout.h"
+#include "engine/canvas/layout_properties.h"
 #include "engine/canvas/mask.h"
+#include "engine/canvas/padding_json.h"
 #include "engine/canvas/scroll_view.h"
 #include "engine/canvas/text.h"
 
 namespace engine::canvas {
-
-namespace {
-template <class T>
-void linearGroup(ComponentRegistry& registry, const std::string& name) {
-    registry.add<T>(name)
-        .template field<Padding>("padding", &T::padding)
-        .template field<text::Alignment>("childAlignment", &T::childAlignment)
-        .template field<float>("spacing", &T::spacing)
-        .template field<bool>("childForceExpandWidth", &T::childForceExpandWidth)
-        .template field<bool>("childForceExpandHeight", &T::childForceExpandHeight)
-        .template field<bool>("childControlWidth", &T::childControlWidth)
-        .template field<bool>("childControlHeight", &T::childControlHeight);
-}
-}  // namespace
 
 void registerCanvasComponents(ComponentRegistry& registry) {
     registerRectTransform(registry);
@@ -33,70 +21,22 @@ void registerCanvasComponents(ComponentRegistry& registry) {
     registerLayout(registry);
     registry.add<Mask>("Mask");
 
-    registry.add<EventSystem>("EventSystem")
-        .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .field("multiClickTime", &EventSystem::multiClickTime);
-    // Content and viewport are named by their paths below the scroll view's object.
-    registry.add<ScrollView>("ScrollView")
-        .field("content", &ScrollView::contentPath_)
-        .field("viewport", &ScrollView::viewportPath_)
-        .field("horizontal", &ScrollView::horizontal)
-        .field("vertical", &ScrollView::vertical)
-        .field("movementType", &ScrollView::movementType)
-        .field("elasticity", &ScrollView::elasticity)
-        .field("inertia", &ScrollView::inertia)
-        .field("decelerationRate", &ScrollView::decelerationRate)
-        .field("scrollSensitivity", &ScrollView::scrollSensitivity);
-
-    auto image = registry.add<Image>("Image");
-    image.field<Color>("color", &Image::color_)
-        .field<bool>("raycastTarget", &Image::raycastTarget_)
-        .field("type", &Image::type_)
-        .field("border", &Image::border_)
-        .field("fillCenter", &Image::fillCenter_)
-        .field("preserveAspect", &Image::preserveAspect_);
-
-    auto text = registry.add<Text>("Text");
-    text.field<Color>("color", &Text::color_)
-        .field<bool>("raycastTarget", &Text::raycastTarget_)
-        .field("text", &Text::text_)
-        .field("font", &Text::fontName_)
-        .field("fontSize", &Text::fontSize_)
-        .field("fontStyle", &Text::fontStyle_)
-        .field("lineSpacing", &Text::lineSpacing_)
-        .field("richText", &Text::richText_)
-        .field("alignment", &Text::alignment_)
-        .field("horizontalOverflow", &Text::horizontal_)
-        .field("verticalOverflow", &Text::vertical_)
-        .field("bestFit", &Text::bestFit_)
-        .field("bestFitMinSize", &Text::minSize_)
-        .field("bestFitMaxSize", &Text::maxSize_);
+    registry.add<EventSystem>("EventSystem").fields(CanvasProperties::eventSystem());
+    registry.add<ScrollView>("ScrollView").fields(CanvasProperties::scrollView());
+    registry.add<Image>("Image")
+        .fields(CanvasProperties::graphic())
+        .fields(CanvasProperties::image());
+    registry.add<Text>("Text").fields(CanvasProperties::graphic()).fields(CanvasProperties::text());
 }
 
 void registerLayout(ComponentRegistry& registry) {
-    registry.add<LayoutElement>("LayoutElement")
-        .field("ignoreLayout", &LayoutElement::ignoreLayout)
-        .field("minWidth", &LayoutElement::minWidth)
-        .field("minHeight", &LayoutElement::minHeight)
-        .field("preferredWidth", &LayoutElement::preferredWidth)
-        .field("preferredHeight", &LayoutElement::preferredHeight)
-        .field("flexibleWidth", &LayoutElement::flexibleWidth)
-        .field("flexibleHeight", &LayoutElement::flexibleHeight)
-        .field("layoutPriority", &LayoutElement::priority);
-    linearGroup<HorizontalLayoutGroup>(registry, "HorizontalLayoutGroup");
-    linearGroup<VerticalLayoutGroup>(registry, "VerticalLayoutGroup");
-    registry.add<GridLayoutGroup>("GridLayoutGroup")
-        .field<Padding>("padding", &GridLayoutGroup::padding)
-        .field<text::Alignment>("childAlignment", &GridLayoutGroup::childAlignment)
-        .field("cellSize", &GridLayoutGroup::cellSize)
-        .field("spacing", &GridLayoutGroup::spacing)
-        .field("startCorner", &GridLayoutGroup::startCorner)
-        .field("startAxis", &GridLayoutGroup::startAxis)
-        .field("constraint", &GridLayoutGroup::constraint)
-        .field("constraintCount", &GridLayoutGroup::constraintCount);
-    registry.add<ContentSizeFitter>("ContentSizeFitter")
-        .field("horizontalFit", &ContentSizeFitter::horizontalFit)
-        .field("verticalFit", &ContentSizeFitter::verticalFit);
+    registry.add<LayoutElement>("LayoutElement").fields(layoutElementProperties());
+    registry.add<HorizontalLayoutGroup>("HorizontalLayoutGroup")
+        .fields(linearGroupProperties<HorizontalLayoutGroup>());
+    registry.add<VerticalLayoutGroup>("VerticalLayoutGroup")
+        .fields(linearGroupProperties<VerticalLayoutGroup>());
+    registry.add<GridLayoutGroup>("GridLayoutGroup").fields(gridLayoutGroupProperties());
+    registry.add<ContentSizeFitter>("ContentSizeFitter").fields(contentSizeFitterProperties());
 }
 
 }  // namespace engine::canvas

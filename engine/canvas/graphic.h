@@ -97,7 +97,7 @@ class Graphic : public Component, public RectListener {
     void onEnable() override { setAllDirty(); }
     void onDisable() override { setAllDirty(); }
 
-    friend void registerCanvasComponents(ComponentRegistry&);
+    friend struct CanvasProperties;
     Color color_ = Color::white();
     std::shared_ptr<Material> material_;
     bool raycastTarget_ = true;

@@ -9,11 +9,15 @@
 
 #include "engine/canvas/graphic.h"
 #include "engine/canvas/layout.h"
+#include "engine/core/enum_names.h"
 #include "engine/gfx/texture.h"
 
 namespace engine::canvas {
 
 enum class ImageType { Simple, Sliced };
+constexpr EnumNames<ImageType, 2> enumNames(ImageType) {
+    return {"ImageType", {{{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}}}};
+}
 
 class Image : public Graphic, public LayoutSource {
   public:
@@ -55,7 +59,7 @@ class Image : public Graphic, public LayoutSource {
     void onPopulateMesh(MeshBuilder& out) override;
 
   private:
-    friend void registerCanvasComponents(ComponentRegistry&);
+    friend struct CanvasProperties;
     void simple(MeshBuilder& out, Rect r) const;
     void sliced(MeshBuilder& out, Rect r) const;
     // Texture coordinates of the sprite's region: (u0, v0, u1, v1).

@@ -13,6 +13,7 @@
 // the width a group gave it.
 #include "engine/canvas/rect_transform.h"
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/text/types.h"
 
 namespace engine {
@@ -113,8 +114,24 @@ class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
 };
 
 enum class GridCorner { TopLeft, TopRight, BottomLeft, BottomRight };
+constexpr EnumNames<GridCorner, 4> enumNames(GridCorner) {
+    return {"GridCorner",
+            {{{"TopLeft", GridCorner::TopLeft},
+              {"TopRight", GridCorner::TopRight},
+              {"BottomLeft", GridCorner::BottomLeft},
+              {"BottomRight", GridCorner::BottomRight}}}};
+}
 enum class GridAxis { Horizontal, Vertical };
+constexpr EnumNames<GridAxis, 2> enumNames(GridAxis) {
+    return {"GridAxis", {{{"Horizontal", GridAxis::Horizontal}, {"Vertical", GridAxis::Vertical}}}};
+}
 enum class GridConstraint { Flexible, FixedColumnCount, FixedRowCount };
+constexpr EnumNames<GridConstraint, 3> enumNames(GridConstraint) {
+    return {"GridConstraint",
+            {{{"Flexible", GridConstraint::Flexible},
+              {"FixedColumnCount", GridConstraint::FixedColumnCount},
+              {"FixedRowCount", GridConstraint::FixedRowCount}}}};
+}
 
 // Children in cells of one size, filled along `startAxis` from `startCorner`.
 class GridLayoutGroup : public LayoutGroup {
@@ -132,6 +149,12 @@ class GridLayoutGroup : public LayoutGroup {
 };
 
 enum class FitMode { Unconstrained, MinSize, PreferredSize };
+constexpr EnumNames<FitMode, 3> enumNames(FitMode) {
+    return {"FitMode",
+            {{{"Unconstrained", FitMode::Unconstrained},
+              {"MinSize", FitMode::MinSize},
+              {"PreferredSize", FitMode::PreferredSize}}}};
+}
 
 // Sizes its own rectangle on each axis to the minimum or preferred size of its object.
 class ContentSizeFitter : public Component {

@@ -9,6 +9,7 @@
 // component's handlers with it.
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_object.h"
@@ -22,6 +23,12 @@ namespace engine::canvas {
 class Graphic;
 
 enum class InputButton { Left = 0, Right = 1, Middle = 2 };
+constexpr EnumNames<InputButton, 3> enumNames(InputButton) {
+    return {"InputButton",
+            {{{"Left", InputButton::Left},
+              {"Right", InputButton::Right},
+              {"Middle", InputButton::Middle}}}};
+}
 
 // A hit of a raycast: the graphic's object, the camera that saw it (nullptr: an overlay), and
 // where in the canvas's order it lies (higher: drawn later, on top).

@@ -1,5 +1,6 @@
 #include "engine/canvas/rect_transform.h"
 
+#include "engine/canvas/canvas_properties.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 
@@ -182,15 +183,7 @@ void RectTransform::notifyIfChanged() {
 }
 
 void registerRectTransform(ComponentRegistry& registry) {
-    registry.add<RectTransform>("RectTransform")
-        .field<Vector3>("localPosition", &RectTransform::localPosition)
-        .field<Quaternion>("localRotation", &RectTransform::localRotation)
-        .field<Vector3>("localScale", &RectTransform::localScale)
-        .field("anchorMin", &RectTransform::anchorMin_)
-        .field("anchorMax", &RectTransform::anchorMax_)
-        .field("pivot", &RectTransform::pivot_)
-        .field("sizeDelta", &RectTransform::sizeDelta_)
-        .field("anchoredPosition", &RectTransform::anchored_);
+    registry.add<RectTransform>("RectTransform").fields(CanvasProperties::rectTransform());
 }
 
 }  // namespace engine::canvas

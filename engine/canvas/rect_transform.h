@@ -89,7 +89,7 @@ class RectTransform : public Transform {
     void onDestroy() override;
 
   private:
-    friend void registerRectTransform(ComponentRegistry&);
+    friend struct CanvasProperties;
     Vector2 anchorReference() const;
     void changed(bool deep);
 

@@ -18,6 +18,7 @@
 #include "engine/canvas/pointer_event.h"
 #include "engine/canvas/rect_transform.h"
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -26,6 +27,12 @@ class ComponentRegistry;
 namespace engine::canvas {
 
 enum class MovementType { Unrestricted, Elastic, Clamped };
+constexpr EnumNames<MovementType, 3> enumNames(MovementType) {
+    return {"MovementType",
+            {{{"Unrestricted", MovementType::Unrestricted},
+              {"Elastic", MovementType::Elastic},
+              {"Clamped", MovementType::Clamped}}}};
+}
 
 class ScrollView : public Component,
                    public InitializePotentialDragHandler,
@@ -71,7 +78,7 @@ class ScrollView : public Component,
     void onDisable() override;
 
   private:
-    friend void registerCanvasComponents(ComponentRegistry&);
+    friend struct CanvasProperties;
     struct Bounds {
         Vector2 min, max;
         Vector2 size() const { return max - min; }

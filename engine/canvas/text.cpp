@@ -11,16 +11,17 @@ namespace engine::canvas {
 Text::~Text() = default;
 
 void Text::awake() {
-    if (!font_) font_ = fontNamed(fontName_);
+    if (!settings_.font) settings_.font = fontNamed(fontName_);
     subscribe();
     Graphic::awake();
 }
 
 void Text::subscribe() {
-    if (subscribed_ == font_.get()) return;
+    const auto& font = settings_.font;
+    if (subscribed_ == font.get()) return;
     subscription_.reset();
-    subscribed_ = font_.get();
-    if (font_) subscription_ = font_->atlas().onRebuild([this] { fontTextureChanged(); });
+    subscribed_ = font.get();
+    if (font) subscription_ = font->atlas().onRebuild([this] { fontTextureChanged(); });
 }
 
 void Text::fontTextureChanged() {
@@ -42,8 +43,8 @@ void Text::setText(std::string t) {
 }
 
 void Text::setFont(std::shared_ptr<text::Font> f) {
-    if (f == font_) return;
-    font_ = std::move(f);
+    if (f == settings_.font) return;
+    settings_.font = std::move(f);
     subscribe();
     setAllDirty();
 }
@@ -58,34 +59,34 @@ bool assign(T& field, T v) {
 }  // namespace
 
 void Text::setFontSize(int v) {
-    if (assign(fontSize_, v)) setChanged();
+    if (assign(settings_.fontSize, v)) setChanged();
 }
 void Text::setFontStyle(FontStyle v) {
-    if (assign(fontStyle_, v)) setChanged();
+    if (assign(settings_.style, v)) setChanged();
 }
 void Text::setLineSpacing(float v) {
-    if (assign(lineSpacing_, v)) setChanged();
+    if (assign(settings_.lineSpacing, v)) setChanged();
 }
 void Text::setRichText(bool v) {
-    if (assign(richText_, v)) setChanged();
+    if (assign(settings_.richText, v)) setChanged();
 }
 void Text::setAlignment(Alignment v) {
-    if (assign(alignment_, v)) setChanged();
+    if (assign(settings_.alignment, v)) setChanged();
 }
 void Text::setHorizontalOverflow(HorizontalOverflow v) {
-    if (assign(horizontal_, v)) setChanged();
+    if (assign(settings_.horizontalOverflow, v)) setChanged();
 }
 void Text::setVerticalOverflow(VerticalOverflow v) {
-    if (assign(vertical_, v)) setChanged();
+    if (assign(settings_.verticalOverflow, v)) setChanged();
 }
 void Text::setBestFit(bool v) {
-    if (assign(bestFit_, v)) setChanged();
+    if (assign(settings_.bestFit, v)) setChanged();
 }
 void Text::setBestFitMinSize(int v) {
-    if (assign(minSize_, v)) setChanged();
+    if (assign(settings_.bestFitMinSize, v)) setChanged();
 }
 void Text::setBestFitMaxSize(int v) {
-    if (assign(maxSize_, v)) setChanged();
+    if (assign(settings_.bestFitMaxSize, v)) setChanged();
 }
 
 float Text::pixelsPerUnit() const {
@@ -94,18 +95,7 @@ float Text::pixelsPerUnit() const {
 }
 
 text::TextSettings Text::settingsFor(Vector2 extents) const {
-    text::TextSettings s;
-    s.font = font_;
-    s.fontSize = fontSize_;
-    s.style = fontStyle_;
-    s.lineSpacing = lineSpacing_;
-    s.richText = richText_;
-    s.alignment = alignment_;
-    s.horizontalOverflow = horizontal_;
-    s.verticalOverflow = vertical_;
-    s.bestFit = bestFit_;
-    s.bestFitMinSize = minSize_;
-    s.bestFitMaxSize = maxSize_;
+    text::TextSettings s = settings_;
     const Color32 c = toColor32(color_);
     s.color = {c.r, c.g, c.b, c.a};
     s.area = {extents.x, extents.y};
@@ -140,11 +130,11 @@ std::string_view Text::boundedText(std::string_view s) const {
 }
 
 std::shared_ptr<Texture> Text::mainTexture() const {
-    return FontTextures::textureFor(font_);
+    return FontTextures::textureFor(settings_.font);
 }
 
 void Text::onPopulateMesh(MeshBuilder& out) {
-    if (!font_) return;
+    if (!settings_.font) return;
     disableFontTextureRebuiltCallback_ = true;
     const auto settings = settingsFor(rectTransform().rect().size());
     generator_.generate(boundedText(text_), settings);

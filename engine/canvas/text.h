@@ -66,27 +66,27 @@ class Text : public Graphic, public LayoutSource {
     std::uint64_t textVersion() const { return textVersion_; }
 
     // The font; the default one (with Chinese glyphs) until another is set.
-    const std::shared_ptr<text::Font>& font() const { return font_; }
+    const std::shared_ptr<text::Font>& font() const { return settings_.font; }
     void setFont(std::shared_ptr<text::Font> f);
-    int fontSize() const { return fontSize_; }
+    int fontSize() const { return settings_.fontSize; }
     void setFontSize(int s);
-    FontStyle fontStyle() const { return fontStyle_; }
+    FontStyle fontStyle() const { return settings_.style; }
     void setFontStyle(FontStyle s);
-    float lineSpacing() const { return lineSpacing_; }
+    float lineSpacing() const { return settings_.lineSpacing; }
     void setLineSpacing(float s);
-    bool richText() const { return richText_; }
+    bool richText() const { return settings_.richText; }
     void setRichText(bool on);
-    Alignment alignment() const { return alignment_; }
+    Alignment alignment() const { return settings_.alignment; }
     void setAlignment(Alignment a);
-    HorizontalOverflow horizontalOverflow() const { return horizontal_; }
+    HorizontalOverflow horizontalOverflow() const { return settings_.horizontalOverflow; }
     void setHorizontalOverflow(HorizontalOverflow m);
-    VerticalOverflow verticalOverflow() const { return vertical_; }
+    VerticalOverflow verticalOverflow() const { return settings_.verticalOverflow; }
     void setVerticalOverflow(VerticalOverflow m);
-    bool bestFit() const { return bestFit_; }
+    bool bestFit() const { return settings_.bestFit; }
     void setBestFit(bool on);
-    int bestFitMinSize() const { return minSize_; }
+    int bestFitMinSize() const { return settings_.bestFitMinSize; }
     void setBestFitMinSize(int s);
-    int bestFitMaxSize() const { return maxSize_; }
+    int bestFitMaxSize() const { return settings_.bestFitMaxSize; }
     void setBestFitMaxSize(int s);
 
     // Pixels of layout per canvas unit: the canvas's scale factor (1 without a canvas).
@@ -131,23 +131,16 @@ class Text : public Graphic, public LayoutSource {
     bool disableFontTextureRebuiltCallback_ = false;
 
   private:
-    friend void registerCanvasComponents(ComponentRegistry&);
+    friend struct CanvasProperties;
     void setChanged();
     void subscribe();
 
     std::string text_;
-    std::shared_ptr<text::Font> font_;
+    // The font and the layout choices; settingsFor adds the colour, area, pivot and scale of
+    // the moment.
+    text::TextSettings settings_;
     // A template's font by name (fonts.h), resolved when the widget is created.
     std::string fontName_;
-    int fontSize_ = 14;
-    FontStyle fontStyle_ = FontStyle::Normal;
-    float lineSpacing_ = 1;
-    bool richText_ = true;
-    Alignment alignment_ = Alignment::TopLeft;
-    HorizontalOverflow horizontal_ = HorizontalOverflow::Wrap;
-    VerticalOverflow vertical_ = VerticalOverflow::Truncate;
-    bool bestFit_ = false;
-    int minSize_ = 10, maxSize_ = 40;
 
     text::LayoutGenerator generator_, layoutGenerator_;
     // Counts changes of the text; the cut of the version `warned_` names was warned about.

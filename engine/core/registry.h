@@ -1,7 +1,9 @@
 #pragma once
 // Scenes and templates are JSON descriptions of scene objects. Components in them are created by
 // type name through this registry, and their fields are set from the JSON before the creation
-// step runs, so a component's creation step sees its configured values.
+// step runs, so a component's creation step sees its configured values. The fields come from the
+// component's declared properties (declare.h: fields()), the same table its script properties
+// come from.
 //
 //   {"name": "Driver", "active": true,
 //    "components": [{"type": "Heartbeat", "interval": 1.0}],
@@ -13,11 +15,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
+#include "engine/core/declare.h"
+#include "engine/core/enum_json.h"
 
 namespace engine {
 
@@ -61,6 +66,25 @@ class ComponentRegistry {
             fields_[name] = [member](Component& c, const nlohmann::json& v) {
                 v.get_to(static_cast<T&>(c).*member);
             };
+            return *this;
+        }
+        // Every declared property that files set (declare.h), under its file name.
+        template <class B, class... P>
+        Entry& fields(const Properties<B, P...>& declared) {
+            static_assert(std::is_base_of_v<B, T>, "declarations of another class");
+            declared.forEach([this](const auto& p) {
+                if constexpr (std::remove_cvref_t<decltype(p)>::kFile) {
+                    auto [at, added] = fields_.try_emplace(std::string(p.fileName()));
+                    // Two declarations of one file name: the second would quietly win.
+                    if (!added)
+                        throw std::logic_error("the file field '" + at->first +
+                                               "' is declared twice");
+                    at->second = [road = p.file](Component& c, const nlohmann::json& v) {
+                        // Into the field itself, as above.
+                        v.get_to(std::invoke(road, static_cast<T&>(c)));
+                    };
+                }
+            });
             return *this;
         }
 

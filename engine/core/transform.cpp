@@ -36,10 +36,7 @@ Matrix4x4 Transform::localToWorldMatrix() const {
 }
 
 void registerTransform(ComponentRegistry& registry) {
-    registry.add<Transform>("Transform")
-        .field("localPosition", &Transform::localPosition)
-        .field("localRotation", &Transform::localRotation)
-        .field("localScale", &Transform::localScale);
+    registry.add<Transform>("Transform").fields(transformProperties());
 }
 
 }  // namespace engine

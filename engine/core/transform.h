@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/declare.h"
 #include "engine/core/math.h"
 #include "engine/core/matrix.h"
 #include "engine/core/scene_object.h"
@@ -41,6 +42,19 @@ class Transform : public Component {
 
     std::string typeName() const override { return "Transform"; }
 };
+
+inline const auto& transformProperties() {
+    using T = Transform;
+    static const auto table =
+        declare<T>()
+            .property("parent", &T::parent, &T::setParent,
+                      "The parent's transform; nil at the root of the scene.")
+            .property("childCount", &T::childCount, "The number of children.")
+            .field("localPosition", &T::localPosition, "Position relative to the parent.")
+            .fileOnly("localRotation", &T::localRotation, "Rotation relative to the parent.")
+            .field("localScale", &T::localScale, "Scale relative to the parent.");
+    return table;
+}
 
 // Lets scene and template files give "Transform" with its fields.
 void registerTransform(ComponentRegistry& registry);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/math.h"
 #include "engine/core/matrix.h"
 #include "engine/gfx/render_target.h"
@@ -13,6 +14,12 @@
 namespace engine {
 
 enum class CameraClear { SolidColor, DepthOnly, Nothing };
+constexpr EnumNames<CameraClear, 3> enumNames(CameraClear) {
+    return {"CameraClearFlags",
+            {{{"SolidColor", CameraClear::SolidColor},
+              {"DepthOnly", CameraClear::DepthOnly},
+              {"Nothing", CameraClear::Nothing}}}};
+}
 
 class Camera : public Component {
   public:

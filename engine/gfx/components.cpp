@@ -5,42 +5,14 @@
 
 #include "engine/core/math.h"
 #include "engine/gfx/camera.h"
+#include "engine/gfx/gfx_properties.h"
 #include "engine/gfx/renderer.h"
 
 namespace engine {
 
-void from_json(const nlohmann::json& j, CameraClear& c) {
-    const std::string s = j.get<std::string>();
-    if (s == "solidColor")
-        c = CameraClear::SolidColor;
-    else if (s == "depthOnly")
-        c = CameraClear::DepthOnly;
-    else if (s == "nothing")
-        c = CameraClear::Nothing;
-    else
-        throw std::invalid_argument(
-            "clearFlags is \"solidColor\", \"depthOnly\" or \"nothing\", not \"" + s + "\"");
-}
-
 void registerGraphicsComponents(ComponentRegistry& registry) {
-    registry.add<Camera>("Camera")
-        .field("clearFlags", &Camera::clearFlags)
-        .field("backgroundColor", &Camera::backgroundColor)
-        .field("depth", &Camera::depth)
-        .field("orthographic", &Camera::orthographic)
-        .field("orthographicSize", &Camera::orthographicSize)
-        .field("fieldOfView", &Camera::fieldOfView)
-        .field("nearClip", &Camera::nearClip)
-        .field("farClip", &Camera::farClip)
-        .field("viewport", &Camera::viewport);
-    registry.add<SpriteRenderer>("SpriteRenderer")
-        .field("spritePath", &SpriteRenderer::spritePath)
-        .field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit)
-        .field("pivot", &SpriteRenderer::pivot)
-        .field("color", &SpriteRenderer::color)
-        .field("flipX", &SpriteRenderer::flipX)
-        .field("flipY", &SpriteRenderer::flipY)
-        .field("sortingOrder", static_cast<int SpriteRenderer::*>(&Renderer::sortingOrder));
+    registry.add<Camera>("Camera").fields(cameraProperties());
+    registry.add<SpriteRenderer>("SpriteRenderer").fields(spriteRendererProperties());
 }
 
 }  // namespace engine

@@ -6,10 +6,19 @@
 #include <set>
 #include <string>
 
+#include "engine/core/enum_names.h"
+
 namespace engine {
 
 enum class TextureFilter { Point, Bilinear };
+constexpr EnumNames<TextureFilter, 2> enumNames(TextureFilter) {
+    return {"FilterMode",
+            {{{"Point", TextureFilter::Point}, {"Bilinear", TextureFilter::Bilinear}}}};
+}
 enum class TextureWrap { Clamp, Repeat };
+constexpr EnumNames<TextureWrap, 2> enumNames(TextureWrap) {
+    return {"WrapMode", {{{"Clamp", TextureWrap::Clamp}, {"Repeat", TextureWrap::Repeat}}}};
+}
 
 // Four floats: a colour (r, g, b, a) or a vector (x, y, z, w).
 using Float4 = std::array<float, 4>;

@@ -5,17 +5,21 @@
 //   void bindByteArray(lua_State* L) {
 //       using namespace engine::lua;
 //       Class<ByteArray>(L, "Korvane.socket.ByteArray")   // module path + class name
-//           .ctor<>()                                      // ByteArray.New()
-//           .method("writeInt", &ByteArray::writeInt)
-//           .method("loadBytes", &ByteArray::loadBytes, defaults(0))   // trailing default
-//           .property("position", &ByteArray::position, &ByteArray::setPosition)
+//           .ctor<>(help("An empty array."))              // ByteArray.New()
+//           .method("writeInt", &ByteArray::writeInt, help("Writes a 32-bit integer.", {"value"}))
+//           .method("loadBytes", &ByteArray::loadBytes, defaults(0),   // trailing default
+//                   help("Loads data from startPosition on.", {"data", "startPosition"}))
 //           .constant("MaxLength", 65535);
 //   }
 //   Class<UIButton>(L, "Korvane.ui.UIButton").base<UIImage>()   // a base registered earlier
-//       .property("isConnect", &SocketNative::isConnected)       // read-only
-//       .writeOnly("StartTriggerTime", &UIButton::setStartTriggerTime)
-//       .staticMethod("Random", +[](int a, int b) { ... })       // several: overloads by type
-//       .staticMethod("Random", +[](float a, float b) { ... });
+//       .properties(uiButtonProperties())   // the component's declared properties (core/declare.h)
+//       .staticMethod("Random", +[](int a, int b) { ... }, help(...))   // several: overloads
+//       .staticMethod("Random", +[](float a, float b) { ... }, help(...));
+//
+// Every function carries its help: one line, and its parameters' names, a callback's with what
+// it is called with ("done(texture: engine.Texture|nil)"); the script API reference is written
+// from them. A component's properties are declared once, in a table the component registry
+// reads too (core/declare.h); .property and .writeOnly remain for the plain classes.
 //
 // What scripts get: instance members with the colon form (obj:writeInt(5)), static members and
 // New through the class table, a base class's members through the derived one, __tostring for

@@ -36,9 +36,10 @@ void setByte(std::span<std::uint8_t> b, int i, int v) {
 void installBoxed(lua_State* L) {
     Class<Bytes>(L, std::string(kBytesClassName))
         .creator([](std::optional<std::string> s) { return std::make_shared<Bytes>(s ? *s : ""); },
-                 defaults(none))
+                 defaults(none),
+                 help("A byte array holding the bytes of a text (none: empty).", {"text"}))
         .property("Length", &Bytes::length)
-        .method("ToString", &Bytes::toString)
+        .method("ToString", &Bytes::toString, help("The bytes as a Lua string."))
         .meta("__len", [](const Bytes& b) { return b.length(); })
         .indexer([](const Bytes& b, int i) { return byteAt(b.data(), i); },
                  [](Bytes& b, int i, int v) { setByte(b.data(), i, v); })

@@ -3,6 +3,8 @@
 // settings' enumerations. No GL here: the canvas uploads the atlas and draws the vertices.
 #include <cstdint>
 
+#include "engine/core/enum_names.h"
+
 namespace engine::text {
 
 struct Rgba8 {
@@ -37,6 +39,13 @@ inline constexpr int kVertexBottomRight = 2;
 inline constexpr int kVertexBottomLeft = 3;
 
 enum class FontStyle : std::uint8_t { Normal = 0, Bold = 1, Italic = 2, BoldItalic = 3 };
+constexpr EnumNames<FontStyle, 4> enumNames(FontStyle) {
+    return {"FontStyle",
+            {{{"Normal", FontStyle::Normal},
+              {"Bold", FontStyle::Bold},
+              {"Italic", FontStyle::Italic},
+              {"BoldItalic", FontStyle::BoldItalic}}}};
+}
 
 // Nine positions: vertical part (top, middle, bottom) times horizontal part (left, center, right).
 enum class Alignment : std::uint8_t {
@@ -50,9 +59,29 @@ enum class Alignment : std::uint8_t {
     BottomCenter,
     BottomRight,
 };
+constexpr EnumNames<Alignment, 9> enumNames(Alignment) {
+    return {"Alignment",
+            {{{"TopLeft", Alignment::TopLeft},
+              {"TopCenter", Alignment::TopCenter},
+              {"TopRight", Alignment::TopRight},
+              {"MiddleLeft", Alignment::MiddleLeft},
+              {"MiddleCenter", Alignment::MiddleCenter},
+              {"MiddleRight", Alignment::MiddleRight},
+              {"BottomLeft", Alignment::BottomLeft},
+              {"BottomCenter", Alignment::BottomCenter},
+              {"BottomRight", Alignment::BottomRight}}}};
+}
 
 enum class HorizontalOverflow : std::uint8_t { Wrap, Overflow };
+constexpr EnumNames<HorizontalOverflow, 2> enumNames(HorizontalOverflow) {
+    return {"HorizontalOverflow",
+            {{{"Wrap", HorizontalOverflow::Wrap}, {"Overflow", HorizontalOverflow::Overflow}}}};
+}
 enum class VerticalOverflow : std::uint8_t { Truncate, Overflow };
+constexpr EnumNames<VerticalOverflow, 2> enumNames(VerticalOverflow) {
+    return {"VerticalOverflow",
+            {{{"Truncate", VerticalOverflow::Truncate}, {"Overflow", VerticalOverflow::Overflow}}}};
+}
 
 // One laid-out line. `top` is the y of its upper edge in vertex coordinates; `height` is its
 // pitch (the tallest face's line height on it, times the line spacing).

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/enum_names.h"
+
 namespace engine {
 
 // Key codes are the platform layer's (SDL's): a printable key is its character, lower case.
@@ -23,6 +25,14 @@ inline constexpr KeyCode BackQuote = '`';
 }  // namespace keys
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+constexpr EnumNames<TouchPhase, 5> enumNames(TouchPhase) {
+    return {"TouchPhase",
+            {{{"Began", TouchPhase::Began},
+              {"Moved", TouchPhase::Moved},
+              {"Stationary", TouchPhase::Stationary},
+              {"Ended", TouchPhase::Ended},
+              {"Canceled", TouchPhase::Canceled}}}};
+}
 
 struct Touch {
     std::int64_t id = 0;

@@ -42,30 +42,45 @@ void writeInt(ByteArray& a, std::int64_t v) {
 void bindByteArray(lua_State* L) {
     using namespace engine::lua;
     Class<ByteArray>(L, "Korvane.socket.ByteArray")
-        .ctor<>()
-        .method("init", &ByteArray::init)
-        .method("loadBytes", &ByteArray::loadBytes, defaults(0))
-        .method("readByte", &ByteArray::readByte)
-        .method("writeByte", &writeByte)
-        .method("readBoolean", &ByteArray::readBoolean)
-        .method("writeBoolean", &ByteArray::writeBoolean)
-        .method("readShort", &ByteArray::readShort)
-        .method("writeShort", &writeShort)
-        .method("readInt", &ByteArray::readInt)
-        .method("writeInt", &writeInt)
-        .method("readNumber", &ByteArray::readNumber)
-        .method("writeNumber", &ByteArray::writeNumber)
-        .method("readString", &ByteArray::readString)
-        .method("writeString", &ByteArray::writeString)
-        .method("getPosition", &ByteArray::getPosition)
-        .method("setPosition", &ByteArray::setPosition)
-        .method("readUByte", &ByteArray::readUByte)
-        .method("readUShort", &ByteArray::readUShort)
-        .method("readUInt", &ByteArray::readUInt)
-        .method("readIntString", &ByteArray::readIntString)
-        .method("getLength", &ByteArray::getLength)
-        .method("getSendBytes", &ByteArray::getSendBytes)
-        .method("reSet", &ByteArray::reSet)
+        .ctor<>(help("An empty array."))
+        .method("init", &ByteArray::init, help("Empties the array."))
+        .method("loadBytes", &ByteArray::loadBytes, defaults(0),
+                help("Writes data from startPosition on at the cursor, then moves the cursor to 0.",
+                     {"data", "startPosition"}))
+        .method("readByte", &ByteArray::readByte, help("Reads a signed byte."))
+        .method("writeByte", &writeByte, help("Writes a byte (-128 to 255).", {"value"}))
+        .method("readBoolean", &ByteArray::readBoolean, help("Reads a byte as a boolean."))
+        .method("writeBoolean", &ByteArray::writeBoolean, help("Writes 1 or 0.", {"value"}))
+        .method("readShort", &ByteArray::readShort,
+                help("Reads a signed 16-bit little-endian integer."))
+        .method("writeShort", &writeShort,
+                help("Writes a 16-bit little-endian integer (-32768 to 65535).", {"value"}))
+        .method("readInt", &ByteArray::readInt,
+                help("Reads a signed 32-bit little-endian integer."))
+        .method(
+            "writeInt", &writeInt,
+            help("Writes a 32-bit little-endian integer (signed or unsigned range).", {"value"}))
+        .method("readNumber", &ByteArray::readNumber,
+                help("Reads a signed 64-bit little-endian integer as a number."))
+        .method("writeNumber", &ByteArray::writeNumber,
+                help("Writes a number truncated to a 64-bit little-endian integer.", {"value"}))
+        .method("readString", &ByteArray::readString, help("Reads a text after its 16-bit length."))
+        .method("writeString", &ByteArray::writeString,
+                help("Writes a text after its 16-bit length; nil writes nothing.", {"value"}))
+        .method("getPosition", &ByteArray::getPosition, help("The cursor."))
+        .method("setPosition", &ByteArray::setPosition,
+                help("Moves the cursor; past the end is allowed, negative is an error.", {"v"}))
+        .method("readUByte", &ByteArray::readUByte, help("Reads an unsigned byte."))
+        .method("readUShort", &ByteArray::readUShort,
+                help("Reads an unsigned 16-bit little-endian integer."))
+        .method("readUInt", &ByteArray::readUInt,
+                help("Reads an unsigned 32-bit little-endian integer."))
+        .method("readIntString", &ByteArray::readIntString,
+                help("Reads a text after its 32-bit length."))
+        .method("getLength", &ByteArray::getLength, help("The number of bytes held."))
+        .method("getSendBytes", &ByteArray::getSendBytes,
+                help("A copy of the bytes held, for send."))
+        .method("reSet", &ByteArray::reSet, help("Moves the cursor to 0, keeping the bytes."))
         .tostring([](const ByteArray&) { return "Korvane.socket.ByteArray"; });
     installByteArrayScriptSide(L);
 }

@@ -19,20 +19,26 @@ using engine::lua::PassedBytes;
 void bindEncrypt(lua_State* L) {
     using namespace engine::lua;
     Class<Encrypt>(L, "Korvane.encrypt.Encrypt")
-        .ctor<>()
-        .method("SetEncryptResKey", &Encrypt::SetEncryptResKey)
+        .ctor<>(help("A scrambler with no marker."))
+        .method("SetEncryptResKey", &Encrypt::SetEncryptResKey,
+                help("Sets the marker from a name, replacing any earlier one.", {"name"}))
         // A byte-array object (or nil) that carries no marker comes back as itself, the same
         // object; a Lua string comes back as a byte-array object holding its bytes.
-        .method("EncryptRes",
-                [](const Encrypt& e, std::optional<PassedBytes> data)
-                    -> std::variant<None, PassedBytes, std::vector<std::uint8_t>> {
-                    if (!data) return None{};
-                    if (auto restored = e.restore(data->bytes)) return std::move(*restored);
-                    return *data;
-                })
+        .method(
+            "EncryptRes",
+            [](const Encrypt& e, std::optional<PassedBytes> data)
+                -> std::variant<None, PassedBytes, std::vector<std::uint8_t>> {
+                if (!data) return None{};
+                if (auto restored = e.restore(data->bytes)) return std::move(*restored);
+                return *data;
+            },
+            help("The restored payload of data that carries the marker, else data itself.",
+                 {"data"}))
         // nil is no array at all, so it carries no marker, not even an empty one.
-        .method("CheckNeedEncryptRes",
-                [](const Encrypt& e, Input data) { return data && e.CheckNeedEncryptRes(*data); })
+        .method(
+            "CheckNeedEncryptRes",
+            [](const Encrypt& e, Input data) { return data && e.CheckNeedEncryptRes(*data); },
+            help("Whether data carries the marker.", {"data"}))
         .tostring([](const Encrypt&) { return "Korvane.encrypt.Encrypt"; });
 }
 

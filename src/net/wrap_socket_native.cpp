@@ -4,32 +4,60 @@
 
 namespace Korvane::socket {
 
+namespace {
+
+const auto& declared() {
+    using S = SocketNative;
+    static const auto table =
+        engine::declare<S>()
+            .property("receivePackTime", &S::receivePackTime, &S::setReceivePackTime,
+                      "Tick count (ms) of the last sign of life from the server.")
+            .property("ip", &S::ip, "The host of the last connect.")
+            .property("port", &S::port, "The port of the last connect.")
+            .property("isUseDns", &S::isUseDns,
+                      "The host is looked up first, and the socket takes its address family.")
+            .property("maxBachNum", &S::maxBachNum, "The most packets one pump delivers.")
+            .property("closeTimeOut", &S::closeTimeOut,
+                      "Milliseconds of silence after which the pump closes the connection.")
+            .property("maxSendBytes", &S::maxSendBytes,
+                      "The most bytes that may wait to be sent before the connection is closed.")
+            .property("maxReceiveBytes", &S::maxReceiveBytes, &S::setMaxReceiveBytes,
+                      "Bytes of undelivered packets above which the receive thread waits.")
+            .property("isConnect", &S::isConnect, "The socket is connected.");
+    return table;
+}
+
+}  // namespace
+
 void bindSocketNative(lua_State* L) {
     using namespace engine::lua;
     // Listeners arrive as script functions and are called on the thread that runs the packet
     // pump or close, which for scripts is the main thread.
     Class<SocketNative>(L, "Korvane.socket.SocketNative")
-        .ctor<>()
-        .method("connect", &SocketNative::connect)
-        .method("startReceive", &SocketNative::startReceive)
-        .method("stopReceive", &SocketNative::stopReceive)
-        .method("handlerRecivePack", &SocketNative::handlerRecivePack)
-        .method("send", &SocketNative::send)
-        .method("close", &SocketNative::close)
-        .method("setStatusListener", &SocketNative::setStatusListener)
-        .method("setRecivePackListener", &SocketNative::setRecivePackListener)
-        .method("clearListeners", &SocketNative::clearListeners)
-        .property("receivePackTime", &SocketNative::receivePackTime,
-                  &SocketNative::setReceivePackTime)
-        .property("ip", &SocketNative::ip)
-        .property("port", &SocketNative::port)
-        .property("isUseDns", &SocketNative::isUseDns)
-        .property("maxBachNum", &SocketNative::maxBachNum)
-        .property("closeTimeOut", &SocketNative::closeTimeOut)
-        .property("maxSendBytes", &SocketNative::maxSendBytes)
-        .property("maxReceiveBytes", &SocketNative::maxReceiveBytes,
-                  &SocketNative::setMaxReceiveBytes)
-        .property("isConnect", &SocketNative::isConnect)
+        .ctor<>(help("A connection, not yet connected."))
+        .method("connect", &SocketNative::connect,
+                help("Starts connecting to ip and port; returns at once (success is told by the "
+                     "packet pump).",
+                     {"ip", "port"}))
+        .method("startReceive", &SocketNative::startReceive,
+                help("Starts the receive thread of a connected socket."))
+        .method("stopReceive", &SocketNative::stopReceive, help("Stops the receive thread."))
+        .method("handlerRecivePack", &SocketNative::handlerRecivePack,
+                help("The packet pump: tells connection success and the silence time-out, and "
+                     "hands at most maxBachNum packets to the packet listener."))
+        .method("send", &SocketNative::send,
+                help("Puts the 2-byte length in front of data and sends it; returns at once.",
+                     {"data"}))
+        .method("close", &SocketNative::close,
+                help("Closes the connection and tells the status listener."))
+        .method("setStatusListener", &SocketNative::setStatusListener,
+                help("Replaces the status listener (1 success, 2 failed, 3 linking, 4 closed).",
+                     {"listener(status: integer)"}))
+        .method("setRecivePackListener", &SocketNative::setRecivePackListener,
+                help("Replaces the packet listener, called with each packet's body.",
+                     {"listener(body: engine.Bytes)"}))
+        .method("clearListeners", &SocketNative::clearListeners, help("Forgets both listeners."))
+        .properties(declared())
         .tostring([](const SocketNative&) { return "Korvane.socket.SocketNative"; });
 }
 

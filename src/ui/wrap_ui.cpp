@@ -5,6 +5,7 @@
 #include "src/ui/ui_button.h"
 #include "src/ui/ui_hot_area.h"
 #include "src/ui/ui_progress_bar.h"
+#include "src/ui/ui_properties.h"
 #include "src/ui/ui_scroll.h"
 #include "src/ui/ui_text.h"
 #include "src/ui/wrap_ui_classes.h"
@@ -30,7 +31,7 @@ void bindUI(lua_State* L) {
 }
 
 void registerUIComponents(engine::ComponentRegistry& registry) {
-    registry.add<UIData>("UIData").field("type", &UIData::type).field("param", &UIData::param);
+    registry.add<UIData>("UIData").fields(wrap::uiDataProperties());
     registry.add<UIButton>("UIButton");
     registry.add<UIText>("UIText");
     registry.add<UIImage>("UIImage");
@@ -39,7 +40,7 @@ void registerUIComponents(engine::ComponentRegistry& registry) {
     registry.add<UIProgressBar>("UIProgressBar");
     registry.add<UIHotArea>("UIHotArea");
     registry.add<UIHotArea2>("UIHotArea2");
-    registry.add<LinkImageText>("LinkImageText").field("textHeight", &LinkImageText::textHeight);
+    registry.add<LinkImageText>("LinkImageText").fields(wrap::linkImageTextProperties());
 }
 
 }  // namespace Korvane::ui

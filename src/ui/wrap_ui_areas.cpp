@@ -1,5 +1,6 @@
 #include "engine/lua/bind.h"
 #include "src/ui/ui_hot_area.h"
+#include "src/ui/ui_properties.h"
 #include "src/ui/ui_scroll.h"
 #include "src/ui/wrap_ui_classes.h"
 #include "src/ui/wrap_ui_support.h"
@@ -7,63 +8,49 @@
 namespace Korvane::ui::wrap {
 
 using engine::lua::Class;
+using engine::lua::help;
 
 namespace {
-
-// The getter and setter of a pointer callback field, for a class's property table.
-template <class W, class M, class F>
-auto callbackGetter(F M::*field) {
-    return [field](const W& w) { return scriptOf(w.*field); };
-}
-template <class W, class M, class F>
-auto callbackSetter(F M::*field) {
-    return [field](W& w, ScriptFunction fn) { w.*field = pointerCallback(std::move(fn)); };
-}
 
 // The members both hot areas have; W is the class being registered.
 template <class W>
 Class<W>& hotAreaMembers(Class<W>& c) {
-    return c.method("SetAllDirty", &UIHotArea::setAllDirty)
-        .method("SetLayoutDirty", &UIHotArea::setLayoutDirty)
-        .method("SetVerticesDirty", &UIHotArea::setVerticesDirty)
-        .method("SetMaterialDirty", &UIHotArea::setMaterialDirty)
-        .method("OnPointerClick", &UIHotArea::OnPointerClick)
-        .method("OnPointerDown", &UIHotArea::OnPointerDown)
-        .method("OnPointerUp", &UIHotArea::OnPointerUp)
-        .property("onPointerClick", callbackGetter<W>(&W::pointerClick),
-                  callbackSetter<W>(&W::pointerClick))
-        .property("onPointerDown", callbackGetter<W>(&W::pointerDown),
-                  callbackSetter<W>(&W::pointerDown))
-        .property("onPointerUp", callbackGetter<W>(&W::pointerUp),
-                  callbackSetter<W>(&W::pointerUp));
+    return c.method("SetAllDirty", &UIHotArea::setAllDirty, help("Does nothing: it draws nothing."))
+        .method("SetLayoutDirty", &UIHotArea::setLayoutDirty,
+                help("Does nothing: it draws nothing."))
+        .method("SetVerticesDirty", &UIHotArea::setVerticesDirty,
+                help("Does nothing: it draws nothing."))
+        .method("SetMaterialDirty", &UIHotArea::setMaterialDirty,
+                help("Does nothing: it draws nothing."))
+        .method("OnPointerClick", &UIHotArea::OnPointerClick,
+                help("Calls onPointerClick with the event.", {"eventData"}))
+        .method("OnPointerDown", &UIHotArea::OnPointerDown,
+                help("Calls onPointerDown with the event.", {"eventData"}))
+        .method("OnPointerUp", &UIHotArea::OnPointerUp,
+                help("Calls onPointerUp with the event.", {"eventData"}));
 }
 
 }  // namespace
 
 void bindEvent(lua_State* L) {
     Class<VoidEvent> c(L, "Korvane.ui.UIEvent");
-    c.ctor<>().tostring([](const VoidEvent&) { return "Korvane.ui.UIEvent"; });
+    c.ctor<>(help("An event with no listeners.")).tostring([](const VoidEvent&) {
+        return "Korvane.ui.UIEvent";
+    });
     eventMembers<VoidEvent>(c);
 }
 
 void bindUIData(lua_State* L) {
     Class<UIData>(L, "Korvane.ui.UIData")
         .base<engine::Component>()
-        .property("type", &UIData::type)
-        .property("param", &UIData::param)
+        .properties(uiDataProperties())
         .tostring([](const UIData& d) { return "UIData (" + d.sceneObject().name() + ")"; });
 }
 
 void bindUIScrollContent(lua_State* L) {
     Class<UIScrollContent>(L, "Korvane.ui.UIScrollContent")
         .base<engine::Component>()
-        .property("onSizeChange", &UIScrollContent::onSizeChange)
-        .property(
-            "onPositionChange",
-            [](const UIScrollContent& c) { return scriptOf(c.onPositionChange); },
-            [](UIScrollContent& c, ScriptFunction fn) {
-                c.onPositionChange = plainCallback(std::move(fn));
-            })
+        .properties(uiScrollContentProperties())
         .tostring([](const UIScrollContent& c) {
             return "UIScrollContent (" + c.sceneObject().name() + ")";
         });
@@ -79,23 +66,21 @@ void bindUIScrollView(lua_State* L) {
 void bindUIHotArea(lua_State* L) {
     Class<UIHotArea> c(L, "Korvane.ui.UIHotArea");
     c.base<engine::canvas::Graphic>();
-    hotAreaMembers(c).tostring(
-        [](const UIHotArea& a) { return "UIHotArea (" + a.sceneObject().name() + ")"; });
+    hotAreaMembers(c).properties(hotAreaProperties<UIHotArea>()).tostring([](const UIHotArea& a) {
+        return "UIHotArea (" + a.sceneObject().name() + ")";
+    });
 }
 
 void bindUIHotArea2(lua_State* L) {
     Class<UIHotArea2> c(L, "Korvane.ui.UIHotArea2");
     c.base<engine::canvas::Graphic>();
     hotAreaMembers(c)
-        .method("OnBeginDrag", &UIHotArea2::OnBeginDrag)
-        .method("OnDrag", &UIHotArea2::OnDrag)
-        .method("OnEndDrag", &UIHotArea2::OnEndDrag)
-        .property("onBeginDrag", callbackGetter<UIHotArea2>(&UIHotArea2::beginDrag),
-                  callbackSetter<UIHotArea2>(&UIHotArea2::beginDrag))
-        .property("onDrag", callbackGetter<UIHotArea2>(&UIHotArea2::drag),
-                  callbackSetter<UIHotArea2>(&UIHotArea2::drag))
-        .property("onEndDrag", callbackGetter<UIHotArea2>(&UIHotArea2::endDrag),
-                  callbackSetter<UIHotArea2>(&UIHotArea2::endDrag))
+        .method("OnBeginDrag", &UIHotArea2::OnBeginDrag,
+                help("Calls onBeginDrag with the event.", {"eventData"}))
+        .method("OnDrag", &UIHotArea2::OnDrag, help("Calls onDrag with the event.", {"eventData"}))
+        .method("OnEndDrag", &UIHotArea2::OnEndDrag,
+                help("Calls onEndDrag with the event.", {"eventData"}))
+        .properties(uiHotArea2Properties())
         .tostring(
             [](const UIHotArea2& a) { return "UIHotArea2 (" + a.sceneObject().name() + ")"; });
 }

@@ -1,6 +1,7 @@
 #include "engine/lua/bind.h"
 #include "src/ui/ui_button.h"
 #include "src/ui/ui_progress_bar.h"
+#include "src/ui/ui_properties.h"
 #include "src/ui/wrap_ui_classes.h"
 #include "src/ui/wrap_ui_support.h"
 
@@ -8,55 +9,51 @@ namespace Korvane::ui::wrap {
 
 using engine::lua::Class;
 using engine::lua::defaults;
+using engine::lua::help;
 
 void bindUIImage(lua_State* L) {
     Class<UIImage>(L, "Korvane.ui.UIImage")
         .base<engine::canvas::Image>()
-        .method("SetGrey", &UIImage::SetGrey)
-        .staticProperty("GreyShader", &UIImage::GreyShader)
-        .staticProperty("GreyETCShader", &UIImage::GreyETCShader)
+        .method("SetGrey", &UIImage::SetGrey,
+                help("Draws the image grey (through the grey shader) or in colour.", {"value"}))
+        .staticProperty("GreyShader", &UIImage::GreyShader, "The shader of grey images.")
+        .staticProperty("GreyETCShader", &UIImage::GreyETCShader,
+                        "The shader of grey images whose alpha is a second texture.")
         .tostring([](const UIImage& i) { return "UIImage (" + i.sceneObject().name() + ")"; });
 }
 
 void bindUIProgressBar(lua_State* L) {
     Class<UIProgressBar>(L, "Korvane.ui.UIProgressBar")
         .base<UIImage>()
-        .method("SetSize", &UIProgressBar::SetSize)
-        .method("SetMotionSpeed", &UIProgressBar::SetMotionSpeed)
-        .method("SetValue", &UIProgressBar::SetValue, defaults(false, true))
-        .method("dispose", &UIProgressBar::dispose)
+        .method("SetSize", &UIProgressBar::SetSize, help("Sets the full bar's size.", {"x", "y"}))
+        .method("SetMotionSpeed", &UIProgressBar::SetMotionSpeed,
+                help("Sets the number of frames an animated change takes.", {"frame"}))
+        .method("SetValue", &UIProgressBar::SetValue, defaults(false, true),
+                help("Shows current of total, at once or moving there (upward through the full bar "
+                     "in add mode).",
+                     {"current", "total", "needMotion", "isMotionAdd"}))
+        .method("dispose", &UIProgressBar::dispose, help("Stops the animation."))
         .tostring([](const UIProgressBar& b) {
             return "UIProgressBar (" + b.sceneObject().name() + ")";
         });
 }
 
 void bindUIButton(lua_State* L) {
-    using engine::canvas::PointerEvent;
-    auto callback = [](PointerCallback UIButton::*field) {
-        return std::pair{
-            [field](const UIButton& b) { return scriptOf(b.*field); },
-            [field](UIButton& b, ScriptFunction fn) { b.*field = pointerCallback(std::move(fn)); }};
-    };
-    auto [clickGet, clickSet] = callback(&UIButton::pointerClick);
-    auto [downGet, downSet] = callback(&UIButton::pointerDown);
-    auto [upGet, upSet] = callback(&UIButton::pointerUp);
     Class<UIButton>(L, "Korvane.ui.UIButton")
         .base<UIImage>()
-        .method("OnPointerClick", &UIButton::OnPointerClick)
-        .method("OnPointerDown", &UIButton::OnPointerDown)
-        .method("OnPointerUp", &UIButton::OnPointerUp)
-        .method("UpdateOriginalPosition", &UIButton::UpdateOriginalPosition)
-        .property("onPointerClick", clickGet, clickSet)
-        .property("onPointerDown", downGet, downSet)
-        .property("onPointerUp", upGet, upSet)
-        .property("Enabled", &UIButton::Enabled, &UIButton::SetEnabled)
-        .property("ClickScale", &UIButton::ClickScale, &UIButton::SetClickScale)
+        .method("OnPointerClick", &UIButton::OnPointerClick,
+                help("Handles a click as the pointer would.", {"eventData"}))
+        .method("OnPointerDown", &UIButton::OnPointerDown,
+                help("Handles a press as the pointer would.", {"eventData"}))
+        .method("OnPointerUp", &UIButton::OnPointerUp,
+                help("Handles a release as the pointer would.", {"eventData"}))
+        .method("UpdateOriginalPosition", &UIButton::UpdateOriginalPosition,
+                help("Takes the present local position as the one the button rests at."))
+        .properties(uiButtonProperties())
         .staticProperty(
             "playAudioFunc", [] { return scriptOf(UIButton::playAudioFunc); },
-            [](ScriptFunction fn) { UIButton::playAudioFunc = plainCallback(std::move(fn)); })
-        .writeOnly("EnableContinuousClick", &UIButton::SetEnableContinuousClick)
-        .writeOnly("StartTriggerTime", &UIButton::SetStartTriggerTime)
-        .writeOnly("TriggerInterval", &UIButton::SetTriggerInterval)
+            [](ScriptFunction fn) { UIButton::playAudioFunc = plainCallback(std::move(fn)); },
+            "A slot for the click sound that scripts set and read; the button never calls it.")
         .tostring([](const UIButton& b) { return "UIButton (" + b.sceneObject().name() + ")"; });
 }
 

@@ -44,22 +44,37 @@ struct ScriptListener {
     void operator()(A... args) const { fn.invoke(args...); }
 };
 
-// AddListener, RemoveListener, RemoveAllListeners and Invoke of an event class.
+// AddListener, RemoveListener, RemoveAllListeners and Invoke of an event class; `args` names
+// what a listener is called with ("link: integer").
 template <class E, class... A>
-void eventMembers(engine::lua::Class<E>& c) {
-    c.method("AddListener",
-             [](E& e, ScriptFunction fn) {
-                 if (fn.valid()) e.AddListener(ScriptListener<A...>{fn});
-             })
-        .method("RemoveListener",
-                [](E& e, ScriptFunction fn) {
-                    e.RemoveListenersWhere([&](const typename E::Listener& l) {
-                        const auto* s = l.template target<ScriptListener<A...>>();
-                        return s && s->fn == fn;
-                    });
-                })
-        .method("RemoveAllListeners", [](E& e) { e.RemoveAllListeners(); })
-        .method("Invoke", [](E& e, A... args) { e.Invoke(args...); });
+void eventMembers(engine::lua::Class<E>& c, std::string_view args = {}) {
+    using engine::lua::help;
+    const std::string listener = "listener(" + std::string(args) + ")";
+    const std::string value = args.substr(0, args.find(':')).empty()
+                                  ? std::string("value")
+                                  : std::string(args.substr(0, args.find(':')));
+    c.method(
+         "AddListener",
+         [](E& e, ScriptFunction fn) {
+             if (fn.valid()) e.AddListener(ScriptListener<A...>{fn});
+         },
+         help("Adds a listener, called at each Invoke.", {listener}))
+        .method(
+            "RemoveListener",
+            [](E& e, ScriptFunction fn) {
+                e.RemoveListenersWhere([&](const typename E::Listener& l) {
+                    const auto* s = l.template target<ScriptListener<A...>>();
+                    return s && s->fn == fn;
+                });
+            },
+            help("Removes every listener made from that function.", {listener}))
+        .method(
+            "RemoveAllListeners", [](E& e) { e.RemoveAllListeners(); },
+            help("Removes every listener."))
+        .method(
+            "Invoke", [](E& e, A... a) { e.Invoke(a...); },
+            sizeof...(A) ? help("Calls every listener with the value.", {value})
+                         : help("Calls every listener."));
 }
 
 }  // namespace Korvane::ui::wrap

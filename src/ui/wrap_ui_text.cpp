@@ -1,5 +1,6 @@
 #include "engine/lua/bind.h"
 #include "src/ui/link_image_text.h"
+#include "src/ui/ui_properties.h"
 #include "src/ui/ui_text.h"
 #include "src/ui/wrap_ui_classes.h"
 #include "src/ui/wrap_ui_support.h"
@@ -8,7 +9,7 @@ namespace Korvane::ui::wrap {
 
 using engine::canvas::PointerEvent;
 using engine::lua::Class;
-using engine::lua::Value;
+using engine::lua::help;
 
 namespace {
 // A script may call a handler with nil: there is nothing to hit then.
@@ -21,56 +22,33 @@ void click(W& w, PointerEvent* e) {
 void bindUIText(lua_State* L) {
     Class<UIText>(L, "Korvane.ui.UIText")
         .base<engine::canvas::Text>()
-        .method("GetOutputText", &UIText::GetOutputText)
-        .method("OnPointerClick", &click<UIText>)
-        .property("onLinkClick", &UIText::onLinkClick, &UIText::setOnLinkClick)
-        .property("IsLinkText", &UIText::IsLinkText, &UIText::SetIsLinkText)
-        .property("preferredHeight", [](UIText& t) { return t.preferredHeight(); })
-        .property("preferredWidth", [](UIText& t) { return t.preferredWidth(); })
+        .method("GetOutputText", &UIText::GetOutputText,
+                help("The text as drawn, its link markup replaced."))
+        .method("OnPointerClick", &click<UIText>,
+                help("Handles a click as the pointer would: a link hit tells onLinkClick.",
+                     {"eventData"}))
+        .properties(uiTextProperties())
         .tostring([](const UIText& t) { return "UIText (" + t.sceneObject().name() + ")"; });
 }
 
 void bindLinkClickEvent(lua_State* L) {
     Class<LinkClickEvent> c(L, "Korvane.ui.LinkClickEvent");
-    c.ctor<>().tostring([](const LinkClickEvent&) { return "Korvane.ui.LinkClickEvent"; });
-    eventMembers<LinkClickEvent, int>(c);
+    c.ctor<>(help("An event with no listeners.")).tostring([](const LinkClickEvent&) {
+        return "Korvane.ui.LinkClickEvent";
+    });
+    eventMembers<LinkClickEvent, int>(c, "link: integer");
 }
 
 void bindLinkImageText(lua_State* L) {
     Class<LinkImageText>(L, "Korvane.ui.LinkImageText")
         .base<engine::canvas::Text>()
-        .method("SetVerticesDirty", &LinkImageText::setVerticesDirty)
-        .method("OnPointerClick", &click<LinkImageText>)
-        .property(
-            "m_positionList",
-            [](const LinkImageText& t) {
-                std::vector<Value> out;
-                out.reserve(t.m_positionList.size());
-                for (auto p : t.m_positionList)
-                    out.push_back(Value::object(std::make_shared<engine::Vector2>(p)));
-                return out;
-            },
-            [](LinkImageText& t, std::vector<Value> list) {
-                t.m_positionList.clear();
-                for (const auto& v : list) {
-                    const auto* p = v.as<engine::Vector2>();
-                    if (!p) throw std::invalid_argument("m_positionList holds Vector2 values only");
-                    t.m_positionList.push_back(*p);
-                }
-            })
-        .property(
-            "funLoadSprite",
-            [](const LinkImageText& t) {
-                const auto* f = std::any_cast<ScriptFunction>(&t.funLoadSprite);
-                return f ? *f : ScriptFunction{};
-            },
-            [](LinkImageText& t, ScriptFunction fn) {
-                t.funLoadSprite = fn.valid() ? std::any(fn) : std::any();
-            })
-        .property("textHeight", &LinkImageText::textHeight)
-        .property("onLinkClick", &LinkImageText::onLinkClick, &LinkImageText::setOnLinkClick)
-        .property("preferredHeight", [](LinkImageText& t) { return t.preferredHeight(); })
-        .property("preferredWidth", [](LinkImageText& t) { return t.preferredWidth(); })
+        .method("SetVerticesDirty", &LinkImageText::setVerticesDirty,
+                help("Rebuilds the mesh, the output text, the links and the pictures' places."))
+        .method(
+            "OnPointerClick", &click<LinkImageText>,
+            help("Handles a click as the pointer would: onLinkClick is told the link hit, or -1.",
+                 {"eventData"}))
+        .properties(linkImageTextProperties())
         .tostring([](const LinkImageText& t) {
             return "LinkImageText (" + t.sceneObject().name() + ")";
         });
@@ -78,8 +56,10 @@ void bindLinkImageText(lua_State* L) {
 
 void bindHrefClickEvent(lua_State* L) {
     Class<HrefClickEvent> c(L, "Korvane.ui.HrefClickEvent");
-    c.ctor<>().tostring([](const HrefClickEvent&) { return "Korvane.ui.HrefClickEvent"; });
-    eventMembers<HrefClickEvent, int>(c);
+    c.ctor<>(help("An event with no listeners.")).tostring([](const HrefClickEvent&) {
+        return "Korvane.ui.HrefClickEvent";
+    });
+    eventMembers<HrefClickEvent, int>(c, "link: integer");
 }
 
 }  // namespace Korvane::ui::wrap

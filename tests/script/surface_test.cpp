@@ -585,6 +585,50 @@ TEST_F(Surface, EdgeCasesOfTheTable) {
     EXPECT_TRUE(echoed);
 }
 
+// What a reader of the reference needs of every registration: a line of help for each function
+// (metamethods included) with its parameters named, and for each property of a component the
+// help its declaration gives.
+TEST_F(Surface, EveryFunctionAndComponentPropertyIsDescribed) {
+    const ClassInfo* component = StateData::of(L).findByName("engine.Component");
+    ASSERT_NE(component, nullptr);
+    for (const ClassInfo* c : StateData::of(L).classes()) {
+        for (const auto& [name, set] : c->functions) {
+            if (name.starts_with('[')) continue;  // an indexer has no name of its own
+            for (const auto& o : set->overloads()) {
+                EXPECT_FALSE(o->help.empty()) << c->fullName << "." << name << " has no help";
+                for (std::size_t i = 0; i < o->params.size(); ++i) {
+                    EXPECT_FALSE(o->params[i].name.empty())
+                        << c->fullName << "." << name << ": parameter " << i + 1 << " unnamed";
+                }
+            }
+        }
+        if (c != component && !c->derivesFrom(component)) continue;
+        for (const auto& a : c->accessors) {
+            if (!a->instance) continue;
+            EXPECT_FALSE(a->help.empty()) << c->fullName << "." << a->name << " has no help";
+        }
+    }
+}
+
+// The callbacks' arguments reach the editor's annotations.
+TEST_F(Surface, AnnotationsNameParametersAndCallbackArguments) {
+    const auto files = Ambrel::scriptReference(L);
+    const std::string& lua = files.at("ambrel.lua");
+    for (const char* line :
+         {"---@param url string\n",
+          "---@param progressCallBack? fun(one: integer, target: any, "
+          "percent: integer)|nil @ default nil\n",
+          "---@param listener fun(status: integer)", "---@param listener fun(link: integer)"})
+        EXPECT_THAT(lua, ::testing::HasSubstr(line));
+    const std::string& md = files.at("Korvane.ui.md");
+    // The engine objects' paragraph once for the page, not once per class.
+    std::size_t count = 0;
+    for (auto at = md.find("compares identity"); at != std::string::npos;
+         at = md.find("compares identity", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u);
+}
+
 // The committed reference is what the registrations give now.
 TEST_F(Surface, ReferenceIsUpToDate) {
     auto files = Ambrel::scriptReference(L);

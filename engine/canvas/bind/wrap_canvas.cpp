@@ -4,6 +4,7 @@
 
 #include "engine/canvas/bind/wrap_canvas_internal.h"
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/canvas_properties.h"
 #include "engine/canvas/fonts.h"
 #include "engine/canvas/graphic.h"
 #include "engine/canvas/image.h"
@@ -24,6 +25,7 @@ namespace engine::canvas {
 namespace {
 
 using lua::Class;
+using lua::help;
 using lua::Module;
 
 Engine& running() {
@@ -54,80 +56,55 @@ std::shared_ptr<Sprite> loadSprite(const std::string& path, float pixelsPerUnit)
                                     Vector2{0.5f, 0.5f}, pixelsPerUnit);
 }
 
-template <class E>
-void constants(lua_State* L, const std::string& path,
-               std::initializer_list<std::pair<const char*, E>> values) {
-    Module m(L, path);
-    for (auto& [name, v] : values) m.constant(name, int(v));
-}
-
 void bindValues(lua_State* L) {
     // The graphics layer makes the class; the canvas adds what a screen script asks of it.
     Class<Sprite>(L, "engine.Sprite")
-        .staticMethod("Load", [](const std::string& path) { return loadSprite(path, 100); })
-        .staticMethod("Load",
-                      [](const std::string& path, float ppu) { return loadSprite(path, ppu); })
+        .staticMethod(
+            "Load", [](const std::string& path) { return loadSprite(path, 100); },
+            help("A package picture (below the resource root unless absolute) as a sprite, 100 "
+                 "pixels a unit.",
+                 {"path"}))
+        .staticMethod(
+            "Load", [](const std::string& path, float ppu) { return loadSprite(path, ppu); },
+            help("A package picture as a sprite of that many pixels a unit.",
+                 {"path", "pixelsPerUnit"}))
         .property("width", [](const Sprite& s) { return s.rect().width; })
         .property("height", [](const Sprite& s) { return s.rect().height; });
 
     Class<text::Font>(L, "engine.Font")
-        .staticMethod("Load", [](const std::string& name) { return fontNamed(name); })
+        .staticMethod(
+            "Load", [](const std::string& name) { return fontNamed(name); },
+            help("A font by family name or file.", {"name"}))
         .staticProperty("default", [] { return defaultFont(); })
         .property("familyName", &text::Font::familyName);
 
-    constants<RenderMode>(L, "engine.RenderMode",
-                          {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
-                           {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera}});
-    constants<ScaleMode>(L, "engine.ScaleMode",
-                         {{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
-                          {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}});
-    constants<ImageType>(L, "engine.ImageType",
-                         {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}});
-    constants<FontStyle>(L, "engine.FontStyle",
-                         {{"Normal", FontStyle::Normal},
-                          {"Bold", FontStyle::Bold},
-                          {"Italic", FontStyle::Italic},
-                          {"BoldItalic", FontStyle::BoldItalic}});
-    constants<Alignment>(L, "engine.Alignment",
-                         {{"TopLeft", Alignment::TopLeft},
-                          {"TopCenter", Alignment::TopCenter},
-                          {"TopRight", Alignment::TopRight},
-                          {"MiddleLeft", Alignment::MiddleLeft},
-                          {"MiddleCenter", Alignment::MiddleCenter},
-                          {"MiddleRight", Alignment::MiddleRight},
-                          {"BottomLeft", Alignment::BottomLeft},
-                          {"BottomCenter", Alignment::BottomCenter},
-                          {"BottomRight", Alignment::BottomRight}});
-    constants<HorizontalOverflow>(
-        L, "engine.HorizontalOverflow",
-        {{"Wrap", HorizontalOverflow::Wrap}, {"Overflow", HorizontalOverflow::Overflow}});
-    constants<VerticalOverflow>(
-        L, "engine.VerticalOverflow",
-        {{"Truncate", VerticalOverflow::Truncate}, {"Overflow", VerticalOverflow::Overflow}});
+    lua::Module(L, "engine")
+        .enumeration<RenderMode>()
+        .enumeration<ScaleMode>()
+        .enumeration<ImageType>()
+        .enumeration<FontStyle>()
+        .enumeration<Alignment>()
+        .enumeration<HorizontalOverflow>()
+        .enumeration<VerticalOverflow>();
 }
 
 void bindRects(lua_State* L) {
     Class<RectTransform>(L, "engine.RectTransform")
         .base<Transform>()
-        .property("anchorMin", &RectTransform::anchorMin, &RectTransform::setAnchorMin)
-        .property("anchorMax", &RectTransform::anchorMax, &RectTransform::setAnchorMax)
-        .property("pivot", &RectTransform::pivot, &RectTransform::setPivot)
-        .property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::setSizeDelta)
-        .property("anchoredPosition", &RectTransform::anchoredPosition,
-                  &RectTransform::setAnchoredPosition)
-        .property("anchoredPosition3D", &RectTransform::anchoredPosition3D,
-                  &RectTransform::setAnchoredPosition3D)
-        .property(
-            "localPosition", [](const RectTransform& r) { return r.localPosition; },
-            &RectTransform::setLocalPosition)
-        .property("rect", &RectTransform::rect)
-        .method("SetSizeWithCurrentAnchors", &RectTransform::setSizeWithCurrentAnchors)
+        .properties(CanvasProperties::rectTransform())
+        .method("SetSizeWithCurrentAnchors", &RectTransform::setSizeWithCurrentAnchors,
+                help("Sets the size along an axis (0 width, 1 height) keeping the anchors.",
+                     {"axis", "size"}))
         // Corner 0 lower left, 1 upper left, 2 upper right, 3 lower right.
-        .method("GetWorldCorner",
-                [](const RectTransform& r, int i) {
-                    if (i < 0 || i > 3) throw std::out_of_range("a corner is 0 to 3");
-                    return r.worldCorners()[std::size_t(i)];
-                })
+        .method(
+            "GetWorldCorner",
+            [](const RectTransform& r, int i) {
+                if (i < 0 || i > 3) throw std::out_of_range("a corner is 0 to 3");
+                return r.worldCorners()[std::size_t(i)];
+            },
+            help("A corner in world space: 0 lower left, 1 upper left, 2 upper right, 3 lower "
+                 "right.",
+                 {"index"}))
         .staticMethod(
             "ScreenPointToLocalPointInRectangle",
             [](RectTransform* r, Vector2 screen) -> std::optional<Vector2> {
@@ -137,99 +114,52 @@ void bindRects(lua_State* L) {
                 if (!screenPointToLocalPointInRectangle(*r, screen, c ? c->camera() : nullptr, out))
                     return std::nullopt;
                 return out;
-            })
-        .staticMethod("RectangleContainsScreenPoint", [](RectTransform* r, Vector2 screen) {
-            if (!r) throw std::invalid_argument("no rectangle");
-            auto* c = Canvas::of(r->sceneObject());
-            return rectangleContainsScreenPoint(*r, screen, c ? c->camera() : nullptr);
-        });
+            },
+            help("The screen point in the rectangle's space, or nil when its plane is not hit.",
+                 {"rect", "screenPoint"}))
+        .staticMethod(
+            "RectangleContainsScreenPoint",
+            [](RectTransform* r, Vector2 screen) {
+                if (!r) throw std::invalid_argument("no rectangle");
+                auto* c = Canvas::of(r->sceneObject());
+                return rectangleContainsScreenPoint(*r, screen, c ? c->camera() : nullptr);
+            },
+            help("Whether the screen point falls inside the rectangle.", {"rect", "screenPoint"}));
 
-    Class<Canvas>(L, "engine.Canvas")
-        .base<Component>()
-        .property(
-            "renderMode", [](const Canvas& c) { return c.renderMode; },
-            [](Canvas& c, RenderMode m) { c.renderMode = m; })
-        .property("planeDistance", &Canvas::planeDistance)
-        .property("pixelPerfect", &Canvas::pixelPerfect)
-        .property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit)
-        .property("sortingOrder", &Canvas::sortingOrder)
-        .property("scaleFactor", &Canvas::scaleFactor, &Canvas::setScaleFactor)
-        .property(
-            "worldCamera", [](const Canvas& c) -> Component* { return c.worldCamera.get(); },
-            [](Canvas& c, Component* cam) {
-                auto* camera = dynamic_cast<Camera*>(cam);
-                if (cam && !camera) throw std::invalid_argument("not a camera");
-                c.worldCamera = camera;
-            });
-
+    Class<Canvas>(L, "engine.Canvas").base<Component>().properties(CanvasProperties::canvas());
     Class<CanvasScaler>(L, "engine.CanvasScaler")
         .base<Component>()
-        .property(
-            "uiScaleMode", [](const CanvasScaler& s) { return s.uiScaleMode; },
-            [](CanvasScaler& s, ScaleMode m) { s.uiScaleMode = m; })
-        .property("scaleFactor", &CanvasScaler::scaleFactor)
-        .property("referenceResolution", &CanvasScaler::referenceResolution)
-        .property("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
-        .property("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
+        .properties(CanvasProperties::canvasScaler());
 }
 
 void bindGraphics(lua_State* L) {
     Class<Graphic>(L, "engine.Graphic")
         .base<Component>()
-        .property("color", &Graphic::color, &Graphic::setColor)
-        .property("raycastTarget", &Graphic::raycastTarget, &Graphic::setRaycastTarget)
-        .property("rectTransform", [](const Graphic& g) { return &g.rectTransform(); })
-        .property("canvas", &Graphic::canvas)
-        // The graphic's own material, else the default UI material; nil gives the default back.
-        .property("material", &Graphic::material,
-                  [](Graphic& g, std::shared_ptr<Material> m) { g.setMaterial(std::move(m)); })
-        .property("materialShaderName",
-                  [](const Graphic& g) {
-                      auto m = g.material();
-                      return m && m->shader() ? m->shader()->name() : std::string();
-                  })
-        .method("SetAllDirty", &Graphic::setAllDirty)
-        .method("SetLayoutDirty", &Graphic::setLayoutDirty)
-        .method("SetVerticesDirty", &Graphic::setVerticesDirty)
-        .method("SetMaterialDirty", &Graphic::setMaterialDirty)
-        .method("Rebuild", &Graphic::rebuild);
+        .properties(CanvasProperties::graphic())
+        .method("SetAllDirty", &Graphic::setAllDirty,
+                help("Rebuilds layout, mesh and material before the next draw."))
+        .method("SetLayoutDirty", &Graphic::setLayoutDirty,
+                help("Lays the canvas out again before the next draw."))
+        .method("SetVerticesDirty", &Graphic::setVerticesDirty,
+                help("Rebuilds the mesh before the next draw."))
+        .method("SetMaterialDirty", &Graphic::setMaterialDirty,
+                help("Takes up the material again before the next draw."))
+        .method("Rebuild", &Graphic::rebuild, help("Rebuilds what is dirty now."));
 
     Class<Image>(L, "engine.Image")
         .base<Graphic>()
-        .property(
-            "sprite", [](const Image& i) { return std::const_pointer_cast<Sprite>(i.sprite()); },
-            [](Image& i, std::shared_ptr<Sprite> s) { i.setSprite(std::move(s)); })
-        .property("type", &Image::type, &Image::setType)
-        .property("fillCenter", &Image::fillCenter, &Image::setFillCenter)
-        .property("preserveAspect", &Image::preserveAspect, &Image::setPreserveAspect)
+        .properties(CanvasProperties::image())
         // Left, bottom, right, top, in the sprite's pixels.
-        .method("SetBorder",
-                [](Image& i, float l, float b, float r, float t) {
-                    i.setBorder({l, b, r, t});
-                })
-        .method("SetNativeSize", &Image::setNativeSize)
-        .property("preferredWidth", &Image::preferredWidth)
-        .property("preferredHeight", &Image::preferredHeight);
+        .method(
+            "SetBorder",
+            [](Image& i, float l, float b, float r, float t) {
+                i.setBorder({l, b, r, t});
+            },
+            help("Sets the slices' borders in sprite pixels.", {"left", "bottom", "right", "top"}))
+        .method("SetNativeSize", &Image::setNativeSize,
+                help("Sizes the rectangle to the sprite's own size."));
 
-    Class<Text>(L, "engine.Text")
-        .base<Graphic>()
-        .property(
-            "text", [](const Text& t) { return t.text(); },
-            [](Text& t, std::string s) { t.setText(std::move(s)); })
-        .property("font", &Text::font, &Text::setFont)
-        .property("fontSize", &Text::fontSize, &Text::setFontSize)
-        .property("fontStyle", &Text::fontStyle, &Text::setFontStyle)
-        .property("lineSpacing", &Text::lineSpacing, &Text::setLineSpacing)
-        .property("richText", &Text::richText, &Text::setRichText)
-        .property("alignment", &Text::alignment, &Text::setAlignment)
-        .property("horizontalOverflow", &Text::horizontalOverflow, &Text::setHorizontalOverflow)
-        .property("verticalOverflow", &Text::verticalOverflow, &Text::setVerticalOverflow)
-        .property("bestFit", &Text::bestFit, &Text::setBestFit)
-        .property("bestFitMinSize", &Text::bestFitMinSize, &Text::setBestFitMinSize)
-        .property("bestFitMaxSize", &Text::bestFitMaxSize, &Text::setBestFitMaxSize)
-        .property("pixelsPerUnit", &Text::pixelsPerUnit)
-        .property("preferredWidth", [](Text& t) { return t.preferredWidth(); })
-        .property("preferredHeight", [](Text& t) { return t.preferredHeight(); });
+    Class<Text>(L, "engine.Text").base<Graphic>().properties(CanvasProperties::text());
 
     Class<Mask>(L, "engine.Mask").base<Component>();
 }
@@ -238,22 +168,29 @@ void bindTemplates(lua_State* L) {
     struct Templates {};
     Class<Templates>(L, "engine.Templates")
         // A template by resource path ("loadingView/loadingGo"), under `parent` or at the root.
-        .staticMethod("Instantiate",
-                      [](const std::string& path, SceneObject* parent) -> SceneObject* {
-                          auto desc = running().loadTemplate(path);
-                          if (!desc) throw std::runtime_error("no template '" + path + "'");
-                          return &running().instantiate(*desc, parent);
-                      })
-        .staticMethod("Instantiate",
-                      [](const std::string& path) -> SceneObject* {
-                          auto desc = running().loadTemplate(path);
-                          if (!desc) throw std::runtime_error("no template '" + path + "'");
-                          return &running().instantiate(*desc);
-                      })
+        .staticMethod(
+            "Instantiate",
+            [](const std::string& path, SceneObject* parent) -> SceneObject* {
+                auto desc = running().loadTemplate(path);
+                if (!desc) throw std::runtime_error("no template '" + path + "'");
+                return &running().instantiate(*desc, parent);
+            },
+            help("A template by resource path, made under parent.", {"path", "parent"}))
+        .staticMethod(
+            "Instantiate",
+            [](const std::string& path) -> SceneObject* {
+                auto desc = running().loadTemplate(path);
+                if (!desc) throw std::runtime_error("no template '" + path + "'");
+                return &running().instantiate(*desc);
+            },
+            help("A template by resource path, made at the root.", {"path"}))
         // An object below `root` by slash path, or nil.
-        .staticMethod("Find", [](SceneObject* root, const std::string& path) -> SceneObject* {
-            return root ? root->find(path) : nullptr;
-        });
+        .staticMethod(
+            "Find",
+            [](SceneObject* root, const std::string& path) -> SceneObject* {
+                return root ? root->find(path) : nullptr;
+            },
+            help("An object below root by slash path, or nil.", {"root", "path"}));
 }
 
 }  // namespace

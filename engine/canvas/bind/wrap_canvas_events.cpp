@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "engine/canvas/bind/wrap_canvas_internal.h"
+#include "engine/canvas/canvas_properties.h"
 #include "engine/canvas/event_system.h"
 #include "engine/canvas/scroll_view.h"
 #include "engine/gfx/camera.h"
@@ -10,6 +11,7 @@ namespace engine::canvas::detail {
 namespace {
 
 using lua::Class;
+using lua::help;
 
 // The handler kinds by the names scripts give them.
 template <class F>
@@ -39,18 +41,13 @@ auto byKind(const std::string& kind, F&& f) {
 
 void bindEventClasses(lua_State* L) {
     Class<PointerEvent>(L, "engine.PointerEvent")
-        .ctor<>()
+        .ctor<>(help("A pointer event for scripts to send."))
         .property("pointerId", &PointerEvent::pointerId)
         .property("position", &PointerEvent::position)
         .property("delta", &PointerEvent::delta)
         .property("pressPosition", &PointerEvent::pressPosition)
         .property("scrollDelta", &PointerEvent::scrollDelta)
-        .property(
-            "button", [](const PointerEvent& e) { return int(e.button); },
-            [](PointerEvent& e, int b) {
-                if (b < 0 || b > 2) throw std::invalid_argument("a button is 0 to 2");
-                e.button = InputButton(b);
-            })
+        .property("button", &PointerEvent::button)
         .property("clickCount", &PointerEvent::clickCount)
         .property("clickTime", &PointerEvent::clickTime)
         .property("dragging", &PointerEvent::dragging)
@@ -74,72 +71,68 @@ void bindEventClasses(lua_State* L) {
     // or up the chain to the nearest one.
     struct ExecuteEvents {};
     Class<ExecuteEvents>(L, "engine.ExecuteEvents")
-        .staticMethod("Execute",
-                      [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
-                          if (!e) throw std::invalid_argument("no pointer event");
-                          return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
-                              return execute<H>(o, *e, fn);
-                          });
-                      })
-        .staticMethod("ExecuteHierarchy",
-                      [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
-                          if (!e) throw std::invalid_argument("no pointer event");
-                          return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
-                              return executeHierarchy<H>(o, *e, fn);
-                          });
-                      })
-        .staticMethod("GetEventHandler", [](SceneObject* o, const std::string& kind) {
-            return byKind(kind,
-                          [&]<class H>(void (H::*)(PointerEvent&)) { return findHandler<H>(o); });
-        });
+        .staticMethod(
+            "Execute",
+            [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
+                if (!e) throw std::invalid_argument("no pointer event");
+                return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
+                    return execute<H>(o, *e, fn);
+                });
+            },
+            help("Sends the event to the object's handlers of a kind (\"PointerClick\", \"Drag\", "
+                 "...); whether one took it.",
+                 {"target", "eventData", "kind"}))
+        .staticMethod(
+            "ExecuteHierarchy",
+            [](SceneObject* o, std::shared_ptr<PointerEvent> e, const std::string& kind) {
+                if (!e) throw std::invalid_argument("no pointer event");
+                return byKind(kind, [&]<class H>(void (H::*fn)(PointerEvent&)) {
+                    return executeHierarchy<H>(o, *e, fn);
+                });
+            },
+            help("Sends the event to the nearest handler of a kind at or above the object; the "
+                 "object that took it, or nil.",
+                 {"root", "eventData", "kind"}))
+        .staticMethod(
+            "GetEventHandler",
+            [](SceneObject* o, const std::string& kind) {
+                return byKind(
+                    kind, [&]<class H>(void (H::*)(PointerEvent&)) { return findHandler<H>(o); });
+            },
+            help("The nearest object at or above o with a handler of a kind, or nil.",
+                 {"o", "kind"}));
 
     Class<EventSystem>(L, "engine.EventSystem")
         .base<Component>()
         .staticProperty("current", [] { return EventSystem::current(); })
-        .property("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .property("multiClickTime", &EventSystem::multiClickTime)
-        .method("IsPointerOverObject",
-                [](const EventSystem& s) { return s.isPointerOverObject(-1); })
-        .method("IsPointerOverObject", &EventSystem::isPointerOverObject)
-        .staticMethod("RaycastObject",
-                      [](Vector2 screen) { return raycastAll(screen).object.get(); });
+        .properties(CanvasProperties::eventSystem())
+        .method(
+            "IsPointerOverObject", [](const EventSystem& s) { return s.isPointerOverObject(-1); },
+            help("Whether the mouse is over an object that takes the pointer."))
+        .method("IsPointerOverObject", &EventSystem::isPointerOverObject,
+                help("Whether that pointer (-1 the mouse, else a finger) is over an object.",
+                     {"pointerId"}))
+        .staticMethod(
+            "RaycastObject", [](Vector2 screen) { return raycastAll(screen).object.get(); },
+            help("The topmost object that takes the pointer at a screen point, or nil.",
+                 {"screenPoint"}));
 
     Class<ScrollView>(L, "engine.ScrollView")
         .base<Component>()
-        .property(
-            "content", [](const ScrollView& s) { return s.content.get(); },
-            [](ScrollView& s, RectTransform* r) { s.content = r; })
-        .property(
-            "viewport", [](const ScrollView& s) { return s.viewport.get(); },
-            [](ScrollView& s, RectTransform* r) { s.viewport = r; })
-        .property("horizontal", &ScrollView::horizontal)
-        .property("vertical", &ScrollView::vertical)
-        .property(
-            "movementType", [](const ScrollView& s) { return int(s.movementType); },
-            [](ScrollView& s, int m) {
-                if (m < 0 || m > 2) throw std::invalid_argument("a movement type is 0 to 2");
-                s.movementType = MovementType(m);
-            })
-        .property("elasticity", &ScrollView::elasticity)
-        .property("inertia", &ScrollView::inertia)
-        .property("decelerationRate", &ScrollView::decelerationRate)
-        .property("scrollSensitivity", &ScrollView::scrollSensitivity)
-        .property("velocity", &ScrollView::velocity)
-        .property("normalizedPosition", &ScrollView::normalizedPosition,
-                  &ScrollView::setNormalizedPosition)
-        .property("horizontalNormalizedPosition", &ScrollView::horizontalNormalizedPosition,
-                  &ScrollView::setHorizontalNormalizedPosition)
-        .property("verticalNormalizedPosition", &ScrollView::verticalNormalizedPosition,
-                  &ScrollView::setVerticalNormalizedPosition)
-        .method("StopMovement", &ScrollView::stopMovement)
-        .method("AddValueChanged",
-                [](ScrollView& s, std::function<void(Vector2)> f) {
-                    s.onValueChanged.push_back(std::move(f));
-                })
-        .method("RemoveAllValueChanged", [](ScrollView& s) { s.onValueChanged.clear(); });
+        .properties(CanvasProperties::scrollView())
+        .method("StopMovement", &ScrollView::stopMovement, help("Stops a gliding content."))
+        .method(
+            "AddValueChanged",
+            [](ScrollView& s, std::function<void(Vector2)> f) {
+                s.onValueChanged.push_back(std::move(f));
+            },
+            help("Adds a listener of the normalized position.",
+                 {"listener(position: engine.Vector2)"}))
+        .method(
+            "RemoveAllValueChanged", [](ScrollView& s) { s.onValueChanged.clear(); },
+            help("Removes every listener of the normalized position."));
 
-    lua::Module movement(L, "engine.MovementType");
-    movement.constant("Unrestricted", 0).constant("Elastic", 1).constant("Clamped", 2);
+    lua::Module(L, "engine").enumeration<MovementType>().enumeration<InputButton>();
 }
 
 }  // namespace engine::canvas::detail

@@ -274,7 +274,7 @@ void ClassBuilder::place(const OverloadSet& set) {
     }
 }
 
-void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter) {
+Accessor& ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter) {
     a->instance = instance;
     a->getter = getter;
     int table = instance ? (getter ? info_->getters : info_->setters)
@@ -286,6 +286,7 @@ void ClassBuilder::addAccessor(std::unique_ptr<Accessor> a, bool instance, bool 
     rawSetField(L_, a->name);
     lua_pop(L_, 1);
     info_->accessors.push_back(std::move(a));
+    return *info_->accessors.back();
 }
 
 void ClassBuilder::setConstant(const std::string& name) {

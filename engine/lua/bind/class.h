@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "engine/core/declare.h"
 #include "engine/lua/bind/function.h"
 #include "engine/lua/bind/module.h"
 
@@ -21,7 +22,7 @@ class ClassBuilder {
     // Adds an overload under name and binds the name (again) where scripts find it.
     OverloadSet& addOverload(const std::string& name, FunctionKind kind,
                              std::unique_ptr<Overload> o);
-    void addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter);
+    Accessor& addAccessor(std::unique_ptr<Accessor> a, bool instance, bool getter);
     // Sets the value on top of the stack as a field of the class table (and pops it).
     void setClassField(const std::string& name);
     // The same for a constant: read through the class table, assigning it raises the
@@ -47,10 +48,11 @@ class ClassBuilder {
 //
 // Members: method (member function, or a callable whose first parameter is the object; called
 // with the colon form), staticMethod (reached through the class table), several of either under
-// one name are overloads; property
+// one name are overloads; properties (a table of declared properties, core/declare.h: how a
+// component's are bound), property
 // (getter, getter + setter) and writeOnly; staticProperty and staticWriteOnly (a callable, or a
-// pointer to a variable); constant; meta (a metamethod such as
-// "__add" or "__len"); indexer (integer keys); tostring; ctor (New for plain classes).
+// pointer to a variable); constant; meta (a metamethod such as "__add" or "__len"); indexer
+// (integer keys); tostring; ctor (New for plain classes). Functions end with their help.
 template <class T>
 class Class : private ClassBuilder {
   public:
@@ -66,38 +68,61 @@ class Class : private ClassBuilder {
         return *this;
     }
 
+    // Every function below may end with its help (describe.h): help("One line.", {"name", ...}),
+    // after its defaults when it has some.
+
     // "New" for a plain class: constructs T from these parameter types.
     template <class... A, class... D>
-    Class& ctor(Defaults<D...> d = {}) {
+    Class& ctor(Defaults<D...> d = {}, const Help& h = {}) {
         static_assert(!kWeak<T>, "engine objects are not created by New");
         auto make = [](A... a) { return std::make_shared<T>(std::move(a)...); };
-        return creator(make, std::move(d));
+        return creator(make, std::move(d), h);
+    }
+    template <class... A>
+    Class& ctor(const Help& h) {
+        return ctor<A...>(Defaults<>{}, h);
     }
     // "New" through a factory returning std::shared_ptr<T> (or an engine object pointer).
     template <class F, class... D>
-    Class& creator(F f, Defaults<D...> d = {}) {
-        addOverload("New", FunctionKind::Ctor,
-                    std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(
-                        std::move(f), std::move(d), info_));
+    Class& creator(F f, Defaults<D...> d = {}, const Help& h = {}) {
+        add("New", FunctionKind::Ctor,
+            std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f), std::move(d),
+                                                                         info_),
+            h);
         return *this;
+    }
+    template <class F>
+    Class& creator(F f, const Help& h) {
+        return creator(std::move(f), Defaults<>{}, h);
     }
 
     template <class F, class... D>
-    Class& method(const std::string& name, F f, Defaults<D...> d = {}) {
+    Class& method(const std::string& name, F f, Defaults<D...> d = {}, const Help& h = {}) {
         checkReceiver<F>();
-        addOverload(name, FunctionKind::Method,
-                    std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(
-                        std::move(f), std::move(d), info_));
+        add(name, FunctionKind::Method,
+            std::make_unique<BoundFunction<T, F, true, Defaults<D...>>>(std::move(f), std::move(d),
+                                                                        info_),
+            h);
         return *this;
     }
+    template <class F>
+    Class& method(const std::string& name, F f, const Help& h) {
+        return method(name, std::move(f), Defaults<>{}, h);
+    }
 
+#include "engine/core/declare.h"
     template <class F, class... D>
-    Class& staticMethod(const std::string& name, F f, Defaults<D...> d = {}) {
+    Class& staticMethod(const std::string& name, F f, Defaults<D...> d = {}, const Help& h = {}) {
         static_assert(!Callable<F>::kMember, "a static member is not a member function");
-        addOverload(name, FunctionKind::Static,
-                    std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(
-                        std::move(f), std::move(d), info_));
+        add(name, FunctionKind::Static,
+            std::make_unique<BoundFunction<T, F, false, Defaults<D...>>>(std::move(f), std::move(d),
+                                                                         info_),
+            h);
         return *this;
+    }
+    template <class F>
+    Class& staticMethod(const std::string& name, F f, const Help& h) {
+        return staticMethod(name, std::move(f), Defaults<>{}, h);
     }
 
     // A getter alone is read-only, except a data member, which is read-write unless const.
@@ -116,6 +141,20 @@ class Class : private ClassBuilder {
         setterOf(name, setter);
         return *this;
     }
+    // The declared properties of T or of a base of it (core/declare.h), each read and written
+    // the way its declaration says, with its line of help.
+    template <class B, class... P>
+    Class& properties(const Properties<B, P...>& declared) {
+        static_assert(std::is_base_of_v<B, T>, "declarations of another class");
+        declared.forEach([this](const auto& p) {
+            using D = std::remove_cvref_t<decltype(p)>;
+            const std::string name(p.name);
+            if constexpr (D::kGet) getterOf(name, p.get).help = p.help;
+            if constexpr (D::kSet) setterOf(name, p.set).help = p.help;
+        });
+        return *this;
+    }
+
     // Assigning works; reading gives nil.
     template <class S>
     Class& writeOnly(const std::string& name, S setter) {
@@ -123,25 +162,26 @@ class Class : private ClassBuilder {
         return *this;
     }
 
-    // A callable with no parameters (read-only) or a pointer to a variable (read-write).
+    // A callable with no parameters (read-only) or a pointer to a variable (read-write); each
+    // may end with its line of help.
     template <class G>
-    Class& staticProperty(const std::string& name, G getter) {
-        addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), getter), false, true);
+    Class& staticProperty(const std::string& name, G getter, std::string_view help = {}) {
+        staticGetterOf(name, getter).help = help;
         if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>)
             if constexpr (!std::is_const_v<std::remove_pointer_t<G>>)
-                addAccessor(std::make_unique<StaticSetter<G>>(name, qualified(name), getter), false,
-                            false);
+                staticSetterOf(name, getter).help = help;
         return *this;
     }
     template <class G, class S>
-    Class& staticProperty(const std::string& name, G getter, S setter) {
-        addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), getter), false, true);
-        addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), setter), false, false);
+    requires(!std::is_convertible_v<S, std::string_view>) Class& staticProperty(
+        const std::string& name, G getter, S setter, std::string_view help = {}) {
+        staticGetterOf(name, getter).help = help;
+        staticSetterOf(name, setter).help = help;
         return *this;
     }
     template <class S>
-    Class& staticWriteOnly(const std::string& name, S setter) {
-        addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), setter), false, false);
+    Class& staticWriteOnly(const std::string& name, S setter, std::string_view help = {}) {
+        staticSetterOf(name, setter).help = help;
         return *this;
     }
 
@@ -156,10 +196,11 @@ class Class : private ClassBuilder {
     // A metamethod; all its parameters are script arguments, extra ones (Lua passes a second
     // operand to __len and __unm) are ignored.
     template <class F>
-    Class& meta(const std::string& name, F f) {
-        addOverload(name, FunctionKind::Meta,
-                    std::make_unique<BoundFunction<T, F, false, Defaults<>>>(
-                        std::move(f), Defaults<>{}, info_, true));
+    Class& meta(const std::string& name, F f, const Help& h = {}) {
+        add(name, FunctionKind::Meta,
+            std::make_unique<BoundFunction<T, F, false, Defaults<>>>(std::move(f), Defaults<>{},
+                                                                     info_, true),
+            h);
         return *this;
     }
 
@@ -183,9 +224,16 @@ class Class : private ClassBuilder {
         return *this;
     }
 
-    const ClassInfo& info() const { return *info_; }
+    const ClassInfo& info() const {
+        return *info_;
+    }
 
   private:
+    void add(const std::string& name, FunctionKind kind, std::unique_ptr<Overload> o,
+             const Help& h) {
+        o->describeWith(h, qualified(name));
+        addOverload(name, kind, std::move(o));
+    }
     template <class F>
     static void checkReceiver() {
         using C = Callable<F>;
@@ -200,14 +248,24 @@ class Class : private ClassBuilder {
         }
     }
     template <class G>
-    void getterOf(const std::string& name, G g) {
-        addAccessor(std::make_unique<InstanceGetter<T, G>>(name, qualified(name), g, info_), true,
-                    true);
+    Accessor& getterOf(const std::string& name, G g) {
+        return addAccessor(std::make_unique<InstanceGetter<T, G>>(name, qualified(name), g, info_),
+                           true, true);
+    }
+    template <class G>
+    Accessor& staticGetterOf(const std::string& name, G g) {
+        return addAccessor(std::make_unique<StaticGetter<G>>(name, qualified(name), g), false,
+                           true);
     }
     template <class S>
-    void setterOf(const std::string& name, S s) {
-        addAccessor(std::make_unique<InstanceSetter<T, S>>(name, qualified(name), s, info_), true,
-                    false);
+    Accessor& staticSetterOf(const std::string& name, S s) {
+        return addAccessor(std::make_unique<StaticSetter<S>>(name, qualified(name), s), false,
+                           false);
+    }
+    template <class S>
+    Accessor& setterOf(const std::string& name, S s) {
+        return addAccessor(std::make_unique<InstanceSetter<T, S>>(name, qualified(name), s, info_),
+                           true, false);
     }
     template <class F>
     OverloadSet& indexFunction(const std::string& name, F f) {

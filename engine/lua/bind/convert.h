@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/core/object.h"
 #include "engine/lua/bind/box.h"
 #include "engine/lua/byte_object.h"
@@ -216,7 +217,20 @@ struct Arg<E> {
     using Stored = E;
     static bool is(lua_State* L, int idx) { return detail::isIntegral(L, idx); }
     static E get(lua_State* L, int idx, const CallContext& ctx) {
-        return E(detail::toInteger<std::underlying_type_t<E>>(L, idx, ctx));
+        const auto e = E(detail::toInteger<std::underlying_type_t<E>>(L, idx, ctx));
+        // An enumeration with a table of names takes only the values it names.
+        if constexpr (NamedEnum<E>) {
+            constexpr auto table = namesOf<E>();
+            if (!table.nameOf(e)) {
+                std::string names;
+                for (const auto& n : table.names)
+                    names += (names.empty() ? "" : ", ") +
+                             std::to_string(static_cast<long long>(n.value)) + " " +
+                             std::string(n.name);
+                ctx.failText(idx, "not a " + std::string(table.type) + ": one of " + names);
+            }
+        }
+        return e;
     }
     static E pass(E s) { return s; }
 };

@@ -41,7 +41,25 @@ struct TypeDesc {
 struct ParamDesc {
     TypeDesc type;
     std::optional<std::string> defaultValue;  // its Lua text, when the parameter may be left out
+    std::string name;                         // empty: not named by its registration
+    // For a function parameter: what the function is called with ("target: any, progress:
+    // number"), when the registration says.
+    std::optional<std::string> callbackArgs;
 };
+
+// What a registration says of its function for a reader: one line, and the script parameters'
+// names in order. A callback parameter also gives what it is called with, in parentheses:
+//
+//   .method("DownloadFile", &FileLoaderManager::DownloadFile, defaults(...),
+//           help("Downloads url into the local folder and unpacks an archive.",
+//                {"url", "path", "successCallBack(target: any)", "target", ...}))
+struct Help {
+    std::string_view text;
+    std::vector<std::string_view> params;
+};
+inline Help help(std::string_view text, std::initializer_list<std::string_view> params = {}) {
+    return {text, params};
+}
 
 namespace describe {
 

@@ -63,4 +63,22 @@ int Accessor::setThunk(lua_State* L) {
     });
 }
 
+void Overload::describeWith(const Help& h, std::string_view fullName) {
+    help = std::string(h.text);
+    if (h.params.empty()) return;
+    if (h.params.size() != params.size())
+        throw std::logic_error(std::string(fullName) + ": help names " +
+                               std::to_string(h.params.size()) +
+                               " parameters, the function takes " + std::to_string(params.size()));
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        std::string_view p = h.params[i];
+        auto open = p.find('(');
+        if (open != std::string_view::npos && p.ends_with(')')) {
+            params[i].callbackArgs = std::string(p.substr(open + 1, p.size() - open - 2));
+            p = p.substr(0, open);
+        }
+        params[i].name = std::string(p);
+    }
+}
+
 }  // namespace engine::lua

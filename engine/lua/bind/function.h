@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/declare.h"
 #include "engine/lua/bind/convert_bytes.h"
 #include "engine/lua/bind/describe.h"
 
@@ -108,9 +109,15 @@ class Overload {
     // Converts, calls, pushes the results; throws the binding's errors and the callee's.
     virtual int call(lua_State* L, int n, const CallContext& ctx) const = 0;
 
-    // The script arguments after the receiver, and the result (describe.h).
+    // The script arguments after the receiver, the result and the registration's help
+    // (describe.h).
     std::vector<ParamDesc> params;
     TypeDesc result;
+    std::string help;
+
+    // Names the parameters and keeps the line of help; a list of names that does not fit the
+    // parameters is a fault of the registration (std::logic_error naming the function).
+    void describeWith(const Help& h, std::string_view fullName);
 };
 
 enum class FunctionKind { Method, Static, Ctor, Meta };
@@ -232,7 +239,7 @@ class BoundFunction final : public Overload {
   private:
     template <class... P, std::size_t... I>
     void describeParams(Types<P...>, std::index_sequence<I...>) {
-        (params.push_back({describe::typeOf<P>(), defaultText<I>()}), ...);
+        (params.push_back({describe::typeOf<P>(), defaultText<I>(), {}, std::nullopt}), ...);
     }
     template <std::size_t I>
     std::optional<std::string> defaultText() const {
@@ -310,8 +317,10 @@ class Accessor {
 
     std::string name;
     std::string fullName;
-    // What a reference tool reads: the value's type, and where and what the accessor is.
+    // What a reference tool reads: the value's type, a line of help, and where and what the
+    // accessor is.
     TypeDesc type;
+    std::string help;
     bool instance = true;
     bool getter = true;
     // The accessor's own lua_CFunction (upvalue 1: the accessor), which calls get or set without
@@ -338,10 +347,8 @@ class Accessor {
 namespace detail {
 
 template <class S>
-struct MemberValue;
-template <class C, class V>
-struct MemberValue<V C::*> {
-    using type = V;
+struct MemberValue {
+    using type = typename engine::detail::MemberOf<S>::Value;
 };
 
 template <class Ps>

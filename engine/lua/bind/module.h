@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/enum_names.h"
 #include "engine/lua/bind/function.h"
 
 namespace engine::lua {
@@ -34,12 +35,18 @@ class Module {
     Module(lua_State* L, std::string path) : L_(L), path_(std::move(path)) {}
 
     template <class F, class... D>
-    Module& function(const std::string& name, F f, Defaults<D...> d = {}) {
+    Module& function(const std::string& name, F f, Defaults<D...> d = {}, const Help& h = {}) {
         auto set = std::make_unique<OverloadSet>(name, qualified(name), FunctionKind::Static);
-        set->add(std::make_unique<BoundFunction<void, F, false, Defaults<D...>>>(
-            std::move(f), std::move(d), nullptr));
+        auto o = std::make_unique<BoundFunction<void, F, false, Defaults<D...>>>(
+            std::move(f), std::move(d), nullptr);
+        o->describeWith(h, qualified(name));
+        set->add(std::move(o));
         place(name, std::move(set));
         return *this;
+    }
+    template <class F>
+    Module& function(const std::string& name, F f, const Help& h) {
+        return function(name, std::move(f), Defaults<>{}, h);
     }
     template <class V>
     Module& constant(const std::string& name, const V& v) {
@@ -47,6 +54,17 @@ class Module {
         pushResult<const V&>(L_, v);
         lua_setfield(L_, -2, name.c_str());
         lua_pop(L_, 1);
+        return *this;
+    }
+
+    // The names of an enumeration (core/enum_names.h) as the constants of the table of its
+    // name inside this module: engine.FitMode.MinSize.
+    template <NamedEnum E>
+    Module& enumeration() {
+        constexpr auto table = namesOf<E>();
+        Module inner(L_, qualified(std::string(table.type)));
+        for (const auto& n : table.names)
+            inner.constant(std::string(n.name), static_cast<long long>(n.value));
         return *this;
     }
 

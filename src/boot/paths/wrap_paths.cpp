@@ -39,60 +39,116 @@ SceneObject* objectOf(Transform* t) {
 void bindUtil(lua_State* L) {
     using namespace engine::lua;
     Class<Util>(L, "Ambrel.Util")
-        .ctor<>()
-        .staticMethod("Int", [](const Value& o) { return Util::Int(toUtilValue(o)); })
-        .staticMethod("Float", [](const Value& o) { return Util::Float(toUtilValue(o)); })
-        .staticMethod("Long", [](const Value& o) { return Util::Long(toUtilValue(o)); })
+        .ctor<>(help("An instance of a class of static members."))
+        .staticMethod(
+            "Int", [](const Value& o) { return Util::Int(toUtilValue(o)); },
+            help("o as a 32-bit integer: nil is 0, a number rounds half to even, a numeric text is "
+                 "parsed.",
+                 {"o"}))
+        .staticMethod(
+            "Float", [](const Value& o) { return Util::Float(toUtilValue(o)); },
+            help("o as a float rounded to 2 decimals.", {"o"}))
+        .staticMethod(
+            "Long", [](const Value& o) { return Util::Long(toUtilValue(o)); },
+            help("o as a 64-bit integer, as Int.", {"o"}))
         // Script numbers carry no integer type to choose an overload by, and Random(0, 1) must
         // not always be 0: scripts get the float form (min <= r <= max) only.
-        .staticMethod("Random", [](float min, float max) { return Util::Random(min, max); })
-        .staticMethod("Uid", &Util::Uid)
-        .staticMethod("GetTime", &Util::GetTime)
-        .staticMethod("Child",
-                      [](SceneObject* go, const std::string& sub) { return Util::Child(go, sub); })
-        .staticMethod("Child", [](Transform* t,
-                                  const std::string& sub) { return Util::Child(objectOf(t), sub); })
-        .staticMethod("Peer",
-                      [](SceneObject* go, const std::string& sub) { return Util::Peer(go, sub); })
-        .staticMethod("Peer", [](Transform* t,
-                                 const std::string& sub) { return Util::Peer(objectOf(t), sub); })
-        .staticMethod("md5", &Util::md5)
-        .staticMethod("md5file", &Util::md5file)
-        .staticMethod("ClearChild", [](Transform* t) { Util::ClearChild(objectOf(t)); })
-        .staticMethod("ClearChild", [](SceneObject* go) { Util::ClearChild(go); })
-        .staticMethod("GetRelativePath", [] { return Util::GetRelativePath(); })
-        .staticMethod("GetFileText", &Util::GetFileText)
-        .staticMethod("AppContentPath", [] { return Util::AppContentPath(); })
-        .staticMethod("Log", [](const std::string& s) { Util::Log(s); })
-        .staticMethod("LogWarning", [](const std::string& s) { Util::LogWarning(s); })
-        .staticMethod("LogError", [](const std::string& s) { Util::LogError(s); })
-        .staticMethod("CheckRuntimeFile", &Util::CheckRuntimeFile)
-        .staticMethod("CheckEnvironment", &Util::CheckEnvironment)
-        .staticMethod("AddResSearchPath", &Util::AddResSearchPath)
-        .staticMethod("GetResSearchPath", &Util::GetResSearchPath)
-        .staticProperty("DataPath", [] { return Util::DataPath(); })
-        .staticProperty("NetAvailable", &Util::NetAvailable)
-        .staticProperty("IsWifi", &Util::IsWifi);
+        .staticMethod(
+            "Random", [](float min, float max) { return Util::Random(min, max); },
+            help("A pseudo-random number with min <= r <= max.", {"min", "max"}))
+        .staticMethod(
+            "Uid", &Util::Uid,
+            help("The part of uid after its last \"_\" (uid itself without one).", {"uid"}))
+        .staticMethod("GetTime", &Util::GetTime,
+                      help("Milliseconds since 1970-01-01 00:00:00 UTC."))
+        .staticMethod(
+            "Child", [](SceneObject* go, const std::string& sub) { return Util::Child(go, sub); },
+            help("The descendant of go at the slash path subnode, or nil.", {"go", "subnode"}))
+        .staticMethod(
+            "Child",
+            [](Transform* t, const std::string& sub) { return Util::Child(objectOf(t), sub); },
+            help("The descendant of go at the slash path subnode, or nil.", {"go", "subnode"}))
+        .staticMethod(
+            "Peer", [](SceneObject* go, const std::string& sub) { return Util::Peer(go, sub); },
+            help("The object at the slash path subnode from go's parent, or nil.",
+                 {"go", "subnode"}))
+        .staticMethod(
+            "Peer",
+            [](Transform* t, const std::string& sub) { return Util::Peer(objectOf(t), sub); },
+            help("The object at the slash path subnode from go's parent, or nil.",
+                 {"go", "subnode"}))
+        .staticMethod("md5", &Util::md5,
+                      help("MD5 of the text's bytes, in lower-case hexadecimal.", {"source"}))
+        .staticMethod("md5file", &Util::md5file,
+                      help("MD5 of a file's content, in lower-case hexadecimal.", {"file"}))
+        .staticMethod(
+            "ClearChild", [](Transform* t) { Util::ClearChild(objectOf(t)); },
+            help("Destroys go's direct children, last first.", {"go"}))
+        .staticMethod(
+            "ClearChild", [](SceneObject* go) { Util::ClearChild(go); },
+            help("Destroys go's direct children, last first.", {"go"}))
+        .staticMethod(
+            "GetRelativePath", [] { return Util::GetRelativePath(); },
+            help("A URL prefix for the packaged or data files, ending with \"/\"."))
+        .staticMethod("GetFileText", &Util::GetFileText,
+                      help("A file's whole content as text.", {"path"}))
+        .staticMethod(
+            "AppContentPath", [] { return Util::AppContentPath(); },
+            help("The packaged asset directory as a path or URL prefix, ending with \"/\"."))
+        .staticMethod(
+            "Log", [](const std::string& s) { Util::Log(s); },
+            help("Logs str at the info level.", {"str"}))
+        .staticMethod(
+            "LogWarning", [](const std::string& s) { Util::LogWarning(s); },
+            help("Logs str as a warning.", {"str"}))
+        .staticMethod(
+            "LogError", [](const std::string& s) { Util::LogError(s); },
+            help("Logs str as an error.", {"str"}))
+        .staticMethod("CheckRuntimeFile", &Util::CheckRuntimeFile,
+                      help("The editor's check of the packaged folder: 0, -1 or -2."))
+        .staticMethod("CheckEnvironment", &Util::CheckEnvironment, help("Always true."))
+        .staticMethod("AddResSearchPath", &Util::AddResSearchPath,
+                      help("Appends a directory to the resource search list.", {"path"}))
+        .staticMethod(
+            "GetResSearchPath", &Util::GetResSearchPath,
+            help("The first existing file among the search directories, else a packaged path.",
+                 {"path"}))
+        .staticProperty(
+            "DataPath", [] { return Util::DataPath(); },
+            "The data directory, ending with \"/\" (one per version on a phone).")
+        .staticProperty("NetAvailable", &Util::NetAvailable, "The device reaches a network.")
+        .staticProperty("IsWifi", &Util::IsWifi,
+                        "The device reaches a local network (Wi-Fi or cable), not a carrier's.");
 }
 
 void bindAppConst(lua_State* L) {
     using namespace engine::lua;
     Class<AppConst>(L, "Ambrel.AppConst")
-        .ctor<>()
+        .ctor<>(help("An instance of a class of constants."))
         .constant("DebugMode", int(AppConst::DebugMode))
         .constant("PlayerMode", AppConst::PlayerMode)
         .constant("LuaByteMode", int(AppConst::LuaByteMode))
         .constant("LuaBundleMode", int(AppConst::LuaBundleMode))
         .constant("GameFrameRate", AppConst::GameFrameRate)
-        .staticProperty("AppName", [] { return std::string(AppConst::AppName); })
-        .staticProperty("LuaTempDir", [] { return std::string(AppConst::LuaTempDir); })
-        .staticProperty("ExtName", [] { return std::string(AppConst::ExtName); })
-        .staticProperty("AssetDir", [] { return std::string(AppConst::AssetDir); })
-        .staticProperty("FrameworkRoot", [] { return AppConst::FrameworkRoot(); })
-        .staticProperty("Version", &AppConst::Version)
-        .staticProperty("FrameworkPath", &AppConst::FrameworkPath)
-        .staticProperty("PcLuaPath", &AppConst::PcLuaPath)
-        .staticProperty("PcResPath", &AppConst::PcResPath);
+        .staticProperty(
+            "AppName", [] { return std::string(AppConst::AppName); }, "The application's name.")
+        .staticProperty(
+            "LuaTempDir", [] { return std::string(AppConst::LuaTempDir); },
+            "The folder of temporary scripts.")
+        .staticProperty(
+            "ExtName", [] { return std::string(AppConst::ExtName); },
+            "The asset bundles' file ending.")
+        .staticProperty(
+            "AssetDir", [] { return std::string(AppConst::AssetDir); },
+            "The packaged asset folder's name.")
+        .staticProperty(
+            "FrameworkRoot", [] { return AppConst::FrameworkRoot(); },
+            "The framework's root folder.")
+        .staticProperty("Version", &AppConst::Version,
+                        "The application version, from the native layer at start-up.")
+        .staticProperty("FrameworkPath", &AppConst::FrameworkPath, "The framework's path.")
+        .staticProperty("PcLuaPath", &AppConst::PcLuaPath, "The desktop's script folder.")
+        .staticProperty("PcResPath", &AppConst::PcResPath, "The desktop's resource folder.");
 }
 
 }  // namespace Ambrel

@@ -4,6 +4,10 @@
 #include <fstream>
 
 #include "engine/canvas/bind/wrap_canvas.h"
+#include "engine/canvas/layout.h"
+#include "engine/canvas/pointer_event.h"
+#include "engine/canvas/scroll_view.h"
+#include "engine/gfx/camera.h"
 #include "engine/gfx/png.h"
 #include "engine/lua/state.h"
 #include "tests/support/canvas_fixture.h"
@@ -120,6 +124,31 @@ TEST_F(ScriptTest, ScreenFromATemplateFilledByAScript) {
                   .asString()
                   .find("no pointer event kind 'Poke'"),
               std::string::npos);
+}
+
+// Scripts name enumeration values by the same tables as files, and a number outside a table is
+// refused with its names.
+TEST_F(ScriptTest, EnumerationsAreTheTablesFilesUse) {
+    auto r = run(R"(
+        local o = engine.SceneObject.New('v')
+        o:AddComponent('RectTransform')
+        local s = o:AddComponent('ScrollView')
+        s.movementType = engine.MovementType.Clamped
+        return s.movementType, engine.MovementType.Unrestricted, engine.GridCorner.BottomRight,
+               engine.CameraClearFlags.Nothing, engine.InputButton.Middle)");
+    EXPECT_EQ(r.at(0).asInt(), int(MovementType::Clamped));
+    EXPECT_EQ(r.at(1).asInt(), 0);
+    EXPECT_EQ(r.at(2).asInt(), int(GridCorner::BottomRight));
+    EXPECT_EQ(r.at(3).asInt(), int(engine::CameraClear::Nothing));
+    EXPECT_EQ(r.at(4).asInt(), int(InputButton::Middle));
+    try {
+        run("engine.SceneObject.New('w'):AddComponent('ScrollView').movementType = 3");
+        ADD_FAILURE() << "accepted";
+    } catch (const engine::lua::ScriptError& e) {
+        EXPECT_NE(e.text().find("not a MovementType: one of 0 Unrestricted, 1 Elastic, 2 Clamped"),
+                  std::string::npos)
+            << e.text();
+    }
 }
 
 }  // namespace

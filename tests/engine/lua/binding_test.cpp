@@ -359,3 +359,77 @@ TEST_F(BindingTest, ScriptFunctionsBecomeCallbacksAndListeners) {
 }
 
 }  // namespace
+
+namespace {
+
+// One declaration gives scripts each road it names, and nothing else.
+TEST_F(LuaTest, DeclaredPropertiesTakeTheRoadsTheyName) {
+    struct Thing {
+        int count = 1;
+        const int fixed = 9;
+        std::string label_ = "a";
+        int hidden = 0;
+        const std::string& label() const { return label_; }
+        void setLabel(std::string s) { label_ = std::move(s) + "!"; }
+        void setSecret(int v) { hidden = v; }
+    };
+    using namespace engine::lua;
+    static const auto table = engine::declare<Thing>()
+                                  .field("count", &Thing::count, "Read and written.")
+                                  .field("fixed", &Thing::fixed, "A const member: read only.")
+                                  .property("label", &Thing::label, &Thing::setLabel, "Set.")
+                                  .inFiles(&Thing::label_)
+                                  .writeOnly("secret", &Thing::setSecret, "Written only.")
+                                  .fileOnly("raw", &Thing::hidden, "Files only.");
+    Class<Thing>(L(), "Test.Thing").ctor<>().properties(table);
+    auto r = run(R"(
+        local t = Test.Thing.New()
+        t.count = t.count + 4
+        t.label = 'b'
+        t.secret = 3
+        return t.count, t.fixed, t.label, t.secret, t.raw)");
+    EXPECT_EQ(r[0].asInt(), 5);
+    EXPECT_EQ(r[1].asInt(), 9);
+    EXPECT_EQ(r[2].asString(), "b!");  // through the setter
+    EXPECT_TRUE(r[3].isNil());
+    EXPECT_TRUE(r[4].isNil());  // a file road is no script property
+    EXPECT_THAT(error("Test.Thing.New().fixed = 1"), HasSubstr("fixed"));
+    const ClassInfo* info = StateData::of(L()).findByName("Test.Thing");
+    ASSERT_NE(info, nullptr);
+    bool seen = false;
+    for (const auto& a : info->accessors) {
+        if (a->name != "secret") continue;
+        EXPECT_EQ(a->help, "Written only.");
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(LuaTest, HelpNamesParametersAndWhatCallbacksReceive) {
+    struct Loader {
+        void fetch(const std::string&, engine::lua::ScriptFunction, int) {}
+    };
+    using namespace engine::lua;
+    Class<Loader>(L(), "Test.Loader")
+        .ctor<>()
+        .method("fetch", &Loader::fetch, defaults(0),
+                help("Fetches url.", {"url", "done(target: any, ok: boolean)", "retries"}));
+    const auto& set = *StateData::of(L()).findByName("Test.Loader")->functions.at("fetch");
+    const auto& params = set.overloads().front()->params;
+    EXPECT_EQ(set.overloads().front()->help, "Fetches url.");
+    ASSERT_EQ(params.size(), 3u);
+    EXPECT_EQ(params[0].name, "url");
+    EXPECT_EQ(params[1].name, "done");
+    EXPECT_EQ(params[1].callbackArgs, "target: any, ok: boolean");
+    EXPECT_FALSE(params[2].callbackArgs.has_value());
+    // Names that do not fit the parameters are a fault of the registration, found at once.
+    try {
+        Class<Loader>(L(), "Test.Loader").method("fetch2", &Loader::fetch, help("", {"url"}));
+        ADD_FAILURE() << "accepted";
+    } catch (const std::logic_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Test.Loader.fetch2"));
+        EXPECT_THAT(e.what(), HasSubstr("names 1 parameters, the function takes 3"));
+    }
+}
+
+}  // namespace

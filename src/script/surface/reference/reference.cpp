@@ -15,11 +15,11 @@
 namespace Ambrel {
 
 using engine::lua::ClassInfo;
-using engine::lua::StateData;
 using engine::lua::FunctionKind;
 using engine::lua::Lifetime;
 using engine::lua::Overload;
 using engine::lua::OverloadSet;
+using engine::lua::StateData;
 using engine::lua::TypeDesc;
 
 std::unique_ptr<engine::lua::State> scriptHostState() {
@@ -41,6 +41,7 @@ struct Property {
     bool get = false;
     bool set = false;
     TypeDesc type;
+    std::string help;
 };
 
 struct Constant {
@@ -84,6 +85,24 @@ std::string typeName(const StateData& core, const TypeDesc& t) {
     return s;
 }
 
+// A parameter's type; a callback's says what it is called with.
+std::string paramType(const StateData& core, const engine::lua::ParamDesc& p) {
+    if (!p.callbackArgs) return typeName(core, p.type);
+    std::string s = "fun(" + *p.callbackArgs + ")";
+    return p.type.nilable ? s + "|nil" : s;
+}
+
+std::string paramName(const engine::lua::ParamDesc& p, std::size_t i) {
+    return p.name.empty() ? "a" + std::to_string(i + 1) : p.name;
+}
+
+// The first line of help among a name's overloads.
+std::string helpOf(const OverloadSet& set) {
+    for (const auto& o : set.overloads())
+        if (!o->help.empty()) return o->help;
+    return {};
+}
+
 std::vector<ClassDoc> gather(lua_State* L) {
     StateData& core = StateData::of(L);
     std::vector<ClassDoc> out;
@@ -95,9 +114,10 @@ std::vector<ClassDoc> gather(lua_State* L) {
                 return p.name == a->name && p.isStatic == !a->instance;
             });
             if (it == d.properties.end()) {
-                d.properties.push_back({a->name, !a->instance, false, false, a->type});
+                d.properties.push_back({a->name, !a->instance, false, false, a->type, {}});
                 it = d.properties.end() - 1;
             }
+            if (it->help.empty()) it->help = a->help;
             (a->getter ? it->get : it->set) = true;
             if (a->getter) it->type = a->type;  // the getter's type is what a script reads
         }
@@ -149,7 +169,7 @@ std::string callForm(const StateData& core, const ClassInfo& cls, const Overload
     for (std::size_t i = 0; i < o.params.size(); ++i) {
         const auto& p = o.params[i];
         if (i) args += ", ";
-        std::string one = "a" + std::to_string(i + 1) + ": " + typeName(core, p.type);
+        std::string one = paramName(p, i) + ": " + paramType(core, p);
         if (p.defaultValue) one = "[" + one + " = " + *p.defaultValue + "]";
         args += one;
     }
@@ -185,16 +205,12 @@ void writeClass(std::ostringstream& md, const StateData& core, const ClassDoc& d
     if (c.base)
         md << "Base: `" << (c.base->fullName.empty() ? "(unregistered)" : c.base->fullName)
            << "` (its members are seen through this class too).\n\n";
-    if (c.lifetime == Lifetime::Weak)
-        md << "Engine object: scripts hold it weakly. `==` (`__eq`) compares identity; a "
-              "destroyed one equals nil through `__eq` (`getmetatable(obj).__eq(obj, nil)`, "
-              "since Lua asks `__eq` only between two objects), and its members raise "
-              "\"attempt to index <member> on a nil value\".\n\n";
-    else
-        md << "Plain object: the Lua value owns it.\n\n";
+    md << (c.lifetime == Lifetime::Weak ? "Engine object (see the top of the page).\n\n"
+                                        : "Plain object: the Lua value owns it.\n\n");
 
     if (!d.functions.empty()) {
-        md << "| Function | Lua form | Arguments | Returns |\n|---|---|---|---|\n";
+        md << "| Function | Lua form | Arguments | Returns | Description "
+              "|\n|---|---|---|---|---|\n";
         for (const OverloadSet* set : d.functions) {
             const char* kind = set->kind() == FunctionKind::Method   ? "method"
                                : set->kind() == FunctionKind::Static ? "static"
@@ -203,17 +219,23 @@ void writeClass(std::ostringstream& md, const StateData& core, const ClassDoc& d
             for (const auto& o : set->overloads())
                 md << "| `" << set->name() << "` (" << kind << ") | `"
                    << escapeCell(callForm(core, c, *set, *o)) << "` | " << countsText(*set, *o)
-                   << " | " << escapeCell(resultText(core, *o)) << " |\n";
+                   << " | " << escapeCell(resultText(core, *o)) << " | "
+                   << escapeCell(o->help.empty() ? helpOf(*set) : o->help) << " |\n";
         }
         md << "\n";
     }
     if (!d.properties.empty()) {
-        md << "| Property | Type | Access |\n|---|---|---|\n";
+        bool described = std::any_of(d.properties.begin(), d.properties.end(),
+                                     [](const Property& p) { return !p.help.empty(); });
+        md << "| Property | Type | Access |"
+           << (described ? " Description |\n|---|---|---|---|\n" : "\n|---|---|---|\n");
         for (const auto& p : d.properties) {
             const char* access = p.get && p.set ? "read-write" : p.get ? "read-only" : "write-only";
             md << "| `" << (p.isStatic ? c.fullName + "." : "obj.") << p.name << "` | "
                << escapeCell(typeName(core, p.type)) << " | " << (p.isStatic ? "static, " : "")
-               << access << " |\n";
+               << access << " |";
+            if (described) md << " " << escapeCell(p.help) << " |";
+            md << "\n";
         }
         md << "\n";
     }
@@ -277,7 +299,10 @@ void writeAnnotations(std::ostringstream& lua, const StateData& core,
             if (!isIdentifier(p.name)) continue;
             lua << "---@field " << p.name << " " << luaTypeName(core, p.type);
             const char* access = p.get && p.set ? "" : p.get ? " read-only" : " write-only";
-            if (p.isStatic || *access) lua << " @" << (p.isStatic ? " static" : "") << access;
+            if (p.isStatic || *access || !p.help.empty()) {
+                lua << " @" << (p.isStatic ? " static" : "") << access;
+                if (!p.help.empty()) lua << (p.isStatic || *access ? ": " : " ") << p.help;
+            }
             lua << "\n";
         }
         for (const auto& k : d.constants)
@@ -295,17 +320,18 @@ void writeAnnotations(std::ostringstream& lua, const StateData& core,
                 if (set->kind() == FunctionKind::Method) s += "self: " + c.fullName;
                 for (std::size_t i = 0; i < o.params.size(); ++i) {
                     if (i || set->kind() == FunctionKind::Method) s += ", ";
-                    s += "a" + std::to_string(i + 1) + (o.params[i].defaultValue ? "?" : "") +
-                         ": " + luaTypeName(core, o.params[i].type);
+                    s += paramName(o.params[i], i) + (o.params[i].defaultValue ? "?" : "") + ": " +
+                         paramType(core, o.params[i]);
                 }
                 s += ")";
                 if (auto r = resultText(core, o); !r.empty()) s += ": " + r;
                 return s;
             };
+            if (auto h = helpOf(*set); !h.empty()) lua << "---" << h << "\n";
             for (std::size_t i = 0; i < first.params.size(); ++i) {
                 const auto& p = first.params[i];
-                lua << "---@param a" << i + 1 << (p.defaultValue ? "?" : "") << " "
-                    << luaTypeName(core, p.type);
+                lua << "---@param " << paramName(p, i) << (p.defaultValue ? "?" : "") << " "
+                    << paramType(core, p);
                 if (p.defaultValue) lua << " @ default " << *p.defaultValue;
                 lua << "\n";
             }
@@ -320,7 +346,7 @@ void writeAnnotations(std::ostringstream& lua, const StateData& core,
             lua << "function " << c.fullName << (set->kind() == FunctionKind::Method ? ":" : ".")
                 << set->name() << "(";
             for (std::size_t i = 0; i < first.params.size(); ++i)
-                lua << (i ? ", " : "") << "a" << i + 1;
+                lua << (i ? ", " : "") << paramName(first.params[i], i);
             lua << ") end\n\n";
         }
     }
@@ -357,6 +383,14 @@ std::map<std::string, std::string> scriptReference(lua_State* L) {
         std::string title = m.empty() ? "the global module" : "module `" + m + "`";
         md << kHeader << kReferenceCommand << " -->\n\n# Script API: " << title << "\n\n"
            << "[All modules](README.md)\n\n";
+        if (std::any_of(docs.begin(), docs.end(), [&](const ClassDoc& d) {
+                return moduleOf(d.info->fullName) == m && d.info->lifetime == Lifetime::Weak;
+            }))
+            md << "An engine object (a scene object or a component) is held weakly by scripts. "
+                  "`==` (`__eq`) compares identity; a destroyed one equals nil through `__eq` "
+                  "(`getmetatable(obj).__eq(obj, nil)`, since Lua asks `__eq` only between two "
+                  "objects), and its members raise \"attempt to index <member> on a nil "
+                  "value\".\n\n";
         int count = 0;
         std::string names;
         for (const auto& d : docs)
