@@ -11,6 +11,7 @@ usage: pack_game.py GAME_DIR OUT_DIR
 import argparse
 import hashlib
 import json
+import os
 import pathlib
 import shutil
 import sys
@@ -45,10 +46,13 @@ def pack(game: pathlib.Path, out: pathlib.Path) -> None:
         z.write(scripts, "assets/lua.zip")
 
 
-# The demo's signing key. A real game makes its own with release.py keygen and keeps it away
-# from the repository; this one signs only the sample's update, whose package trusts it.
-DEMO_KEY = pathlib.Path(__file__).parent / "demo" / "demo-release-key.pem"
-DEMO_KEY_ID = "demo-2027"
+# The signing key of the sample's update: AMBREL_RELEASE_KEY and AMBREL_RELEASE_KEY_ID name
+# another. The default is the demo's own pair, whose public half the sample package trusts; it
+# signs nothing else. A real game makes its own with release.py keygen and keeps it away from
+# the repository.
+DEMO_KEY = pathlib.Path(os.environ.get("AMBREL_RELEASE_KEY") or
+                        pathlib.Path(__file__).parent / "demo" / "demo-release-key.pem")
+DEMO_KEY_ID = os.environ.get("AMBREL_RELEASE_KEY_ID") or "demo-2027"
 
 
 def pack_update(game: pathlib.Path, out: pathlib.Path) -> None:
