@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/lua/classes/engine_module.h"
+#include "engine/lua/debug_hooks.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/finalizers.h"
 #include "engine/lua/stack_view.h"
@@ -79,6 +80,7 @@ State::State(StateOptions options) : stateData_(std::make_shared<StateData>()) {
         stateData_->gate.residentHandler = stack::slot(L, 1);
         residentNames_ = stack::slot(L, 2);
     }
+    if (DebugHooks* d = DebugHooks::active()) d->attach(L);
 }
 
 State::~State() {

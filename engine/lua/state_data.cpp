@@ -5,6 +5,7 @@
 
 #include "engine/lua/bind/chunks.h"
 #include "engine/lua/bind/function.h"
+#include "engine/lua/debug_hooks.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/tasks.h"
 
@@ -161,6 +162,7 @@ void StateData::close() {
         return;
     }
     lua_State* state = L;
+    if (DebugHooks* d = DebugHooks::active(); d && d->state() == state) d->attach(nullptr);
     tasks->stopAll();
     releaseDropped();
     // Handles see the state closed from here on, also while finalizers run.

@@ -1,0 +1,270 @@
+#include "engine/lua/debug_hooks.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "engine/lua/debug_inspect.h"
+
+namespace engine::lua {
+
+using Inspect = detail::DebugInspect;
+
+namespace {
+
+DebugHooks* gActive = nullptr;
+
+// "N" or "== N": the N-th hit; ">= N", "> N"; "% N": every N-th. Anything else: every hit.
+bool hitMatches(std::string_view cond, int hits) {
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+        return s;
+    };
+    cond = trim(cond);
+    if (cond.empty()) return true;
+    std::string_view op;
+    for (std::string_view o : {"==", ">=", ">", "%"})
+        if (cond.starts_with(o)) {
+            op = o;
+            break;
+        }
+    std::string_view num = trim(cond.substr(op.size()));
+    int n = 0;
+    auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
+    if (ec != std::errc{} || end != num.data() + num.size()) return true;
+    if (op == ">=") return hits >= n;
+    if (op == ">") return hits > n;
+    if (op == "%") return n > 0 && hits % n == 0;
+    return hits == n;
+}
+
+}  // namespace
+
+DebugHooks::DebugHooks(Host& host) : host_(host) {
+    gActive = this;
+}
+
+DebugHooks::~DebugHooks() {
+    attach(nullptr);
+    if (gActive == this) gActive = nullptr;
+}
+
+DebugHooks* DebugHooks::active() {
+    return gActive;
+}
+
+void DebugHooks::attach(lua_State* L) {
+    if (L_ && hookMask_) lua_sethook(L_, nullptr, 0, 0);
+    hookMask_ = 0;
+    L_ = L;
+    step_.reset();
+    updateHook();
+}
+
+void DebugHooks::updateHook() {
+    int want = (!lines_.empty() || step_ || pauseRequested_) ? LUA_MASKLINE : 0;
+    if (!L_ || want == hookMask_) return;
+    lua_sethook(L_, want ? &DebugHooks::hook : nullptr, want, 0);
+    hookMask_ = want;
+}
+
+std::vector<LineBreakpoint> DebugHooks::setBreakpoints(const std::string& source,
+                                                       std::vector<LineBreakpoint> lines) {
+    for (auto& b : lines) {
+        b.id = nextId_++;
+        b.hits = 0;
+    }
+    if (lines.empty())
+        breakpoints_.erase(source);
+    else
+        breakpoints_[source] = lines;
+    lines_.clear();
+    for (auto& [_, list] : breakpoints_)
+        for (auto& b : list) lines_.insert(b.line);
+    updateHook();
+    return lines;
+}
+
+void DebugHooks::requestPause() {
+    pauseRequested_ = true;
+    updateHook();
+}
+
+void DebugHooks::clear() {
+    breakpoints_.clear();
+    lines_.clear();
+    breakOnErrors_ = false;
+    pauseRequested_ = false;
+    step_.reset();
+    if (stopped_) resume_ = Resume::Continue;
+    updateHook();
+}
+
+void DebugHooks::resume(Resume how) {
+    resume_ = how;
+}
+
+void DebugHooks::hook(lua_State* L, lua_Debug* ar) {
+    if (gActive && ar->event == LUA_HOOKLINE) gActive->onLine(L, ar);
+}
+
+int DebugHooks::depth(lua_State* L) const {
+    lua_Debug ar;
+    int n = 0;
+    while (lua_getstack(L, n, &ar)) ++n;
+    return n;
+}
+
+void DebugHooks::onLine(lua_State* L, lua_Debug* ar) {
+    if (stopped_ || evaluating_) return;
+    if (pauseRequested_) {
+        pauseRequested_ = false;
+        stop(L, 0, {StopReason::Pause, {}, 0});
+        return;
+    }
+    if (step_) {
+        bool now = *step_ == Resume::StepIn;
+        if (!now && L == stepThread_) {
+            int d = depth(L);
+            now = *step_ == Resume::StepOver ? d <= stepDepth_ : d < stepDepth_;
+        }
+        if (now) {
+            step_.reset();
+            stop(L, 0, {StopReason::Step, {}, 0});
+            return;
+        }
+    }
+    if (!lines_.contains(ar->currentline)) return;
+    lua_getinfo(L, "S", ar);
+    if (ar->source[0] != '@') return;
+    auto it = breakpoints_.find(std::string_view(ar->source + 1));
+    if (it == breakpoints_.end()) return;
+    for (auto& b : it->second) {
+        if (b.line != ar->currentline || !breakpointStops(L, b)) continue;
+        if (!b.logMessage.empty()) {
+            host_.logpoint(interpolate(L, b.logMessage));
+            continue;
+        }
+        step_.reset();
+        stop(L, 0, {StopReason::Breakpoint, {}, b.id});
+        return;
+    }
+}
+
+bool DebugHooks::breakpointStops(lua_State* L, LineBreakpoint& b) {
+    if (!b.condition.empty()) {
+        Inspect in(L, 0);
+        evaluating_ = true;
+        bool truth = true;  // a condition that fails stops, so its error is seen
+        try {
+            truth = in.truthOf(0, b.condition);
+        } catch (const std::exception& e) {
+            host_.logpoint("breakpoint condition '" + b.condition + "': " + e.what());
+        }
+        evaluating_ = false;
+        if (!truth) return false;
+    }
+    ++b.hits;
+    return hitMatches(b.hitCondition, b.hits);
+}
+
+std::string DebugHooks::interpolate(lua_State* L, const std::string& message) {
+    Inspect in(L, 0);
+    evaluating_ = true;
+    std::string out;
+    std::size_t at = 0;
+    while (at < message.size()) {
+        std::size_t open = message.find('{', at);
+        std::size_t close = open == std::string::npos ? open : message.find('}', open);
+        if (close == std::string::npos) {
+            out += message.substr(at);
+            break;
+        }
+        out += message.substr(at, open - at);
+        try {
+            out += in.evaluate(0, message.substr(open + 1, close - open - 1), true).value;
+        } catch (const std::exception& e) {
+            out += std::string("<") + e.what() + ">";
+        }
+        at = close + 1;
+    }
+    evaluating_ = false;
+    return out;
+}
+
+void DebugHooks::errorRaised(lua_State* L) {
+    if (!breakOnErrors_ || stopped_ || evaluating_) return;
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, 1, &len);
+    // Level 0 is the traceback handler itself.
+    stop(L, 1, {StopReason::Error, s ? std::string(s, len) : std::string("(error object)"), 0});
+}
+
+void DebugHooks::stop(lua_State* L, int baseLevel, StopEvent e) {
+    stopped_ = true;
+    resume_.reset();
+    inspect_ = std::make_unique<Inspect>(L, baseLevel);
+    host_.stopped(e);
+    inspect_.reset();
+    stopped_ = false;
+    Resume how = resume_.value_or(Resume::Continue);
+    resume_.reset();
+    if (how == Resume::Continue) {
+        step_.reset();
+    } else {
+        step_ = how;
+        stepThread_ = L;
+        stepDepth_ = depth(L) - baseLevel;
+    }
+    updateHook();
+}
+
+// --- inspection, while stopped
+
+namespace {
+Inspect& stoppedState(const std::unique_ptr<Inspect>& in) {
+    if (!in) throw std::runtime_error("the scripts are not stopped");
+    return *in;
+}
+}  // namespace
+
+std::vector<DebugFrame> DebugHooks::frames() {
+    return stoppedState(inspect_).frames();
+}
+
+std::vector<DebugScope> DebugHooks::scopes(int frame) {
+    return stoppedState(inspect_).scopes(frame);
+}
+
+std::vector<DebugValue> DebugHooks::variables(int reference) {
+    return stoppedState(inspect_).variables(reference);
+}
+
+DebugValue DebugHooks::evaluate(int frame, std::string_view expression) {
+    Inspect& in = stoppedState(inspect_);
+    evaluating_ = true;
+    try {
+        DebugValue v = in.evaluate(frame, expression, false);
+        evaluating_ = false;
+        return v;
+    } catch (...) {
+        evaluating_ = false;
+        throw;
+    }
+}
+
+DebugValue DebugHooks::setVariable(int reference, std::string_view name,
+                                   std::string_view expression) {
+    Inspect& in = stoppedState(inspect_);
+    evaluating_ = true;
+    try {
+        DebugValue v = in.setVariable(reference, name, expression);
+        evaluating_ = false;
+        return v;
+    } catch (...) {
+        evaluating_ = false;
+        throw;
+    }
+}
+
+}  // namespace engine::lua
