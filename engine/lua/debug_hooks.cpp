@@ -54,18 +54,113 @@ DebugHooks* DebugHooks::active() {
 }
 
 void DebugHooks::attach(lua_State* L) {
-    if (L_ && hookMask_) lua_sethook(L_, nullptr, 0, 0);
-    hookMask_ = 0;
+    if (L_) {
+        lua_sethook(L_, nullptr, 0, 0);
+        unwrapScriptHooks(L_);
+    }
+    hookMask_ = installedMask_ = installedCount_ = 0;
     L_ = L;
     step_.reset();
+    if (L_) wrapScriptHooks(L_);
     updateHook();
 }
 
 void DebugHooks::updateHook() {
-    int want = (!lines_.empty() || step_ || pauseRequested_) ? LUA_MASKLINE : 0;
-    if (!L_ || want == hookMask_) return;
-    lua_sethook(L_, want ? &DebugHooks::hook : nullptr, want, 0);
-    hookMask_ = want;
+    hookMask_ = (!lines_.empty() || step_ || pauseRequested_) ? LUA_MASKLINE : 0;
+    int want = hookMask_ | script_.mask;
+    int count = script_.mask & LUA_MASKCOUNT ? script_.count : 0;
+    if (!L_ || (want == installedMask_ && count == installedCount_)) return;
+    lua_sethook(L_, want ? &DebugHooks::hook : nullptr, want, count);
+    installedMask_ = want;
+    installedCount_ = count;
+}
+
+void DebugHooks::wrapScriptHooks(lua_State* L) {
+    lua_getglobal(L, "debug");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "sethook");
+    originalSetHook_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getfield(L, -1, "gethook");
+    originalGetHook_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, &DebugHooks::scriptSetHook);
+    lua_setfield(L, -2, "sethook");
+    lua_pushcfunction(L, &DebugHooks::scriptGetHook);
+    lua_setfield(L, -2, "gethook");
+    lua_pop(L, 1);
+}
+
+void DebugHooks::unwrapScriptHooks(lua_State* L) {
+    if (originalSetHook_ == LUA_NOREF) return;
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, originalSetHook_);
+        lua_setfield(L, -2, "sethook");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, originalGetHook_);
+        lua_setfield(L, -2, "gethook");
+    }
+    lua_pop(L, 1);
+    // The script's hook goes back to the interpreter's own debug.sethook.
+    if (script_.fn != LUA_NOREF) {
+        std::string mask;
+        if (script_.mask & LUA_MASKCALL) mask += 'c';
+        if (script_.mask & LUA_MASKRET) mask += 'r';
+        if (script_.mask & LUA_MASKLINE) mask += 'l';
+        lua_rawgeti(L, LUA_REGISTRYINDEX, originalSetHook_);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, script_.fn);
+        lua_pushstring(L, mask.c_str());
+        lua_pushinteger(L, script_.count);
+        if (lua_pcall(L, 3, 0, 0) != 0) lua_pop(L, 1);
+        luaL_unref(L, LUA_REGISTRYINDEX, script_.fn);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, originalSetHook_);
+    luaL_unref(L, LUA_REGISTRYINDEX, originalGetHook_);
+    originalSetHook_ = originalGetHook_ = LUA_NOREF;
+    script_ = {};
+}
+
+// debug.sethook([thread,] [f, mask [, count]]): one hook for the whole state, as the
+// interpreter keeps it (a thread argument is accepted and ignored).
+int DebugHooks::scriptSetHook(lua_State* L) {
+    DebugHooks* self = gActive;
+    int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
+    if (!self || self->L_ == nullptr) return 0;
+    ScriptHook h;
+    if (lua_isfunction(L, arg)) {
+        const char* m = luaL_optstring(L, arg + 1, "");
+        for (; *m; ++m)
+            h.mask |= *m == 'c'   ? LUA_MASKCALL
+                      : *m == 'r' ? LUA_MASKRET
+                      : *m == 'l' ? LUA_MASKLINE
+                                  : 0;
+        h.count = int(luaL_optinteger(L, arg + 2, 0));
+        if (h.count > 0) h.mask |= LUA_MASKCOUNT;
+        lua_pushvalue(L, arg);
+        h.fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    if (self->script_.fn != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, self->script_.fn);
+    self->script_ = h;
+    self->updateHook();
+    return 0;
+}
+
+int DebugHooks::scriptGetHook(lua_State* L) {
+    DebugHooks* self = gActive;
+    if (!self || self->script_.fn == LUA_NOREF) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, self->script_.fn);
+    char mask[4];
+    int n = 0;
+    if (self->script_.mask & LUA_MASKCALL) mask[n++] = 'c';
+    if (self->script_.mask & LUA_MASKRET) mask[n++] = 'r';
+    if (self->script_.mask & LUA_MASKLINE) mask[n++] = 'l';
+    lua_pushlstring(L, mask, std::size_t(n));
+    lua_pushinteger(L, self->script_.count);
+    return 3;
 }
 
 std::vector<LineBreakpoint> DebugHooks::setBreakpoints(const std::string& source,
@@ -105,7 +200,21 @@ void DebugHooks::resume(Resume how) {
 }
 
 void DebugHooks::hook(lua_State* L, lua_Debug* ar) {
-    if (gActive && ar->event == LUA_HOOKLINE) gActive->onLine(L, ar);
+    DebugHooks* self = gActive;
+    if (!self) return;
+    if (ar->event == LUA_HOOKLINE && self->hookMask_) self->onLine(L, ar);
+    // Then the script's own hook, called as the interpreter's debug library calls it. Nothing
+    // of C++ is alive here: its error unwinds straight through.
+    int bit = ar->event == LUA_HOOKTAILRET ? LUA_MASKRET : 1 << ar->event;
+    if (self->script_.fn == LUA_NOREF || !(self->script_.mask & bit)) return;
+    static const char* const names[] = {"call", "return", "line", "count", "tail return"};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, self->script_.fn);
+    lua_pushstring(L, names[ar->event]);
+    if (ar->event == LUA_HOOKLINE)
+        lua_pushinteger(L, ar->currentline);
+    else
+        lua_pushnil(L);
+    lua_call(L, 2, 0);
 }
 
 int DebugHooks::depth(lua_State* L) const {

@@ -15,6 +15,11 @@
 // runs, the inspection calls below read the stopped stack; the values they hand out by reference
 // stay valid until the resume. Script errors raised while inspecting never stop.
 //
+// The interpreter has one hook, which the scripts' own debug.sethook would take over (the game's
+// test runner guards each step with a count hook). While attached, debug.sethook and
+// debug.gethook are replaced by versions that keep the script's hook beside the debugger's:
+// the one installed hook serves both, and the originals come back on detach.
+//
 // Sources are chunk names without their '@' ("game/screens/login_view.lua"), the names the
 // search-list loader gives; the host maps them to files and back.
 #include <cstdint>
@@ -105,7 +110,7 @@ class DebugHooks {
     void requestPause();
     // Leaves no breakpoint, step or pause behind (the client went).
     void clear();
-    bool hookInstalled() const { return hookMask_ != 0; }
+    bool hookInstalled() const { return installedMask_ != 0; }
 
     // --- while stopped
     bool isStopped() const { return stopped_; }
@@ -124,7 +129,17 @@ class DebugHooks {
     void errorRaised(lua_State* L);
 
   private:
+    // A hook that a script set through debug.sethook.
+    struct ScriptHook {
+        int fn = LUA_NOREF;
+        int mask = 0;
+        int count = 0;
+    };
     static void hook(lua_State* L, lua_Debug* ar);
+    static int scriptSetHook(lua_State* L);
+    static int scriptGetHook(lua_State* L);
+    void wrapScriptHooks(lua_State* L);
+    void unwrapScriptHooks(lua_State* L);
     void onLine(lua_State* L, lua_Debug* ar);
     bool breakpointStops(lua_State* L, LineBreakpoint& b);
     std::string interpolate(lua_State* L, const std::string& message);
@@ -134,7 +149,12 @@ class DebugHooks {
 
     Host& host_;
     lua_State* L_ = nullptr;
-    int hookMask_ = 0;
+    int hookMask_ = 0;  // the debugger's own part of the installed hook
+    int installedMask_ = 0;
+    int installedCount_ = 0;
+    ScriptHook script_;
+    int originalSetHook_ = LUA_NOREF;
+    int originalGetHook_ = LUA_NOREF;
     std::map<std::string, std::vector<LineBreakpoint>, std::less<>> breakpoints_;
     std::set<int> lines_;  // every line some breakpoint names: the hook's first test
     int nextId_ = 1;

@@ -216,6 +216,33 @@ TEST_F(DebugHooksTest, StopsOnErrorsThatReachTheShell) {
     EXPECT_THAT(texts[0], HasSubstr("broke az"));
 }
 
+TEST_F(DebugHooksTest, ScriptHooksLiveBesideBreakpoints) {
+    // A script's count hook (the test runner's guard) and the debugger's line hook share the
+    // one interpreter hook: neither takes the other's place.
+    breakAt({4});
+    state.doString(
+        "counted = 0\n"
+        "debug.sethook(function(e) counted = counted + 1 end, '', 100)\n"
+        "local x = 0 for i = 1, 10000 do x = x + i end\n"
+        "local f, mask, count = debug.gethook()\n"
+        "debug.sethook()\n"
+        "return counted, mask, count, debug.gethook()",
+        kChunk);
+    auto r = state.doString("return counted", "@game/caller.lua");
+    EXPECT_GT(r[0].asInt(), 10);
+    EXPECT_THAT(host.lines, ElementsAre(4));
+    EXPECT_NE(lua_gethook(state.L()), nullptr);  // the breakpoint's part stays
+    hooks.setBreakpoints("game/t.lua", {});
+    EXPECT_EQ(lua_gethook(state.L()), nullptr);
+    // Detached, the state has its own debug.sethook again, with the script's hook in it.
+    state.doString("debug.sethook(function() end, '', 1000)", kChunk);
+    hooks.attach(nullptr);
+    EXPECT_NE(lua_gethook(state.L()), nullptr);
+    auto mask = state.doString("local f, m, c = debug.gethook() return type(f), c", kChunk);
+    EXPECT_EQ(mask[0].asString(), "function");
+    EXPECT_EQ(mask[1].asInt(), 1000);
+}
+
 TEST_F(DebugHooksTest, ValuesShowTheirKinds) {
     breakAt({2});
     host.onStop = [&](DebugHooks& h, const StopEvent&) {
