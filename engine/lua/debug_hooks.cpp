@@ -56,6 +56,7 @@ DebugHooks* DebugHooks::active() {
 void DebugHooks::attach(lua_State* L) {
     if (L_) {
         lua_sethook(L_, nullptr, 0, 0);
+        if (compilerResting_) restCompiler(false);
         unwrapScriptHooks(L_);
     }
     hookMask_ = installedMask_ = installedCount_ = 0;
@@ -66,13 +67,65 @@ void DebugHooks::attach(lua_State* L) {
 }
 
 void DebugHooks::updateHook() {
-    hookMask_ = (!lines_.empty() || step_ || pauseRequested_) ? LUA_MASKLINE : 0;
+    // Steps and pauses need every line; breakpoints only the lines of their own files, whose
+    // functions are kept from the compiler as they are met (markUncompiled).
+    bool everywhere = step_ || pauseRequested_;
+    if (L_ && everywhere != compilerResting_) restCompiler(everywhere);
+    hookMask_ = everywhere       ? LUA_MASKLINE
+                : lines_.empty() ? 0
+                : kLuaJit        ? LUA_MASKLINE | LUA_MASKCALL
+                                 : LUA_MASKLINE;
     int want = hookMask_ | script_.mask;
     int count = script_.mask & LUA_MASKCOUNT ? script_.count : 0;
     if (!L_ || (want == installedMask_ && count == installedCount_)) return;
     lua_sethook(L_, want ? &DebugHooks::hook : nullptr, want, count);
     installedMask_ = want;
     installedCount_ = count;
+}
+
+// Compiled code never calls a hook: a breakpoint inside a loop that was compiled before would
+// never be hit. A step or a pause flushes the compiled code and rests the compiler until it
+// ends; breakpoints flush it when they change, and the functions of their files are kept from
+// the compiler from the first call or breakpoint line on, while the rest of the game compiles
+// as before.
+void DebugHooks::restCompiler(bool rest) {
+    compilerResting_ = rest;
+#if !defined(AMBREL_LUA_PUC)
+    if (rest) {
+        jitWasOn_ = false;
+        lua_getfield(L_, LUA_REGISTRYINDEX, "_LOADED");
+        lua_getfield(L_, -1, "jit");
+        if (lua_istable(L_, -1)) {
+            lua_getfield(L_, -1, "status");
+            if (lua_isfunction(L_, -1) && lua_pcall(L_, 0, 1, 0) == 0)
+                jitWasOn_ = lua_toboolean(L_, -1);
+            lua_pop(L_, 1);
+        }
+        lua_pop(L_, 2);
+        luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+        luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    } else if (jitWasOn_) {
+        luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    }
+#endif
+}
+
+void DebugHooks::markUncompiled(lua_State* L, lua_Debug* ar) {
+#if !defined(AMBREL_LUA_PUC)
+    lua_getinfo(L, "f", ar);
+    luaJIT_setmode(L, -1, LUAJIT_MODE_FUNC | LUAJIT_MODE_OFF);
+    lua_pop(L, 1);
+#else
+    (void)L;
+    (void)ar;
+#endif
+}
+
+void DebugHooks::onCall(lua_State* L, lua_Debug* ar) {
+    lua_getinfo(L, "S", ar);
+    if (ar->source[0] == '@' &&
+        breakpoints_.find(std::string_view(ar->source + 1)) != breakpoints_.end())
+        markUncompiled(L, ar);
 }
 
 void DebugHooks::wrapScriptHooks(lua_State* L) {
@@ -176,6 +229,9 @@ std::vector<LineBreakpoint> DebugHooks::setBreakpoints(const std::string& source
     lines_.clear();
     for (auto& [_, list] : breakpoints_)
         for (auto& b : list) lines_.insert(b.line);
+#if !defined(AMBREL_LUA_PUC)
+    if (L_ && !compilerResting_) luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+#endif
     updateHook();
     return lines;
 }
@@ -203,6 +259,7 @@ void DebugHooks::hook(lua_State* L, lua_Debug* ar) {
     DebugHooks* self = gActive;
     if (!self) return;
     if (ar->event == LUA_HOOKLINE && self->hookMask_) self->onLine(L, ar);
+    if (ar->event == LUA_HOOKCALL && (self->hookMask_ & LUA_MASKCALL)) self->onCall(L, ar);
     // Then the script's own hook, called as the interpreter's debug library calls it. Nothing
     // of C++ is alive here: its error unwinds straight through.
     int bit = ar->event == LUA_HOOKTAILRET ? LUA_MASKRET : 1 << ar->event;
@@ -248,6 +305,7 @@ void DebugHooks::onLine(lua_State* L, lua_Debug* ar) {
     if (ar->source[0] != '@') return;
     auto it = breakpoints_.find(std::string_view(ar->source + 1));
     if (it == breakpoints_.end()) return;
+    markUncompiled(L, ar);
     for (auto& b : it->second) {
         if (b.line != ar->currentline || !breakpointStops(L, b)) continue;
         if (!b.logMessage.empty()) {

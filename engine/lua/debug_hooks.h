@@ -6,6 +6,9 @@
 //
 // Cost: the interpreter's hook is installed only while a breakpoint is set, a step runs or a
 // pause is asked for; with none of them no hook exists, so the JIT compiles as it always does.
+// Compiled code calls no hooks: while a step or pause needs every line, LuaJIT's compiled code
+// is flushed and its compiler rests; breakpoints keep only the functions of their own files from
+// the compiler (the call hook finds them), so the rest of the game stays compiled.
 // The line hook asks only the current line first and reads the source name only on lines that
 // some breakpoint names. Steps find the call depth by walking the stack, with no call or return
 // hook.
@@ -138,6 +141,9 @@ class DebugHooks {
     static void hook(lua_State* L, lua_Debug* ar);
     static int scriptSetHook(lua_State* L);
     static int scriptGetHook(lua_State* L);
+    void restCompiler(bool rest);
+    static void markUncompiled(lua_State* L, lua_Debug* ar);
+    void onCall(lua_State* L, lua_Debug* ar);
     void wrapScriptHooks(lua_State* L);
     void unwrapScriptHooks(lua_State* L);
     void onLine(lua_State* L, lua_Debug* ar);
@@ -151,6 +157,8 @@ class DebugHooks {
     lua_State* L_ = nullptr;
     int hookMask_ = 0;  // the debugger's own part of the installed hook
     int installedMask_ = 0;
+    bool jitWasOn_ = false;
+    bool compilerResting_ = false;
     int installedCount_ = 0;
     ScriptHook script_;
     int originalSetHook_ = LUA_NOREF;

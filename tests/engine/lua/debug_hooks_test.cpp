@@ -243,6 +243,46 @@ TEST_F(DebugHooksTest, ScriptHooksLiveBesideBreakpoints) {
     EXPECT_EQ(mask[1].asInt(), 1000);
 }
 
+TEST_F(DebugHooksTest, BreakpointsInCompiledLoopsAreHit) {
+    // The loop runs hot (compiled, under LuaJIT) before the breakpoint is set in it.
+    state.doString(
+        "function hot(n)\n  local s = 0\n  for i = 1, n do\n    s = s + i\n  end\n"
+        "  return s\nend\nhot(100000)",
+        kChunk);
+    breakAt({4});
+    int stops = 0;
+    host.onStop = [&](DebugHooks&, const StopEvent&) { ++stops; };
+    state.doString("hot(1000)", "@game/caller.lua");
+    EXPECT_EQ(stops, 1000);
+    // A function of that file called from a compiled loop elsewhere stops too.
+    state.doString(
+        "function other(n)\n  local s = 0\n  for i = 1, n do s = s + hot(1) end\n"
+        "  return s\nend\nother(100000)",
+        "@game/other.lua");
+    stops = 0;
+    breakAt({2});
+    state.doString("other(2000)", "@game/caller.lua");
+    EXPECT_EQ(stops, 2000);
+    if constexpr (kLuaJit) {
+        // A step rests the compiler while it lasts.
+        auto on = [&] { return state.doString("return jit.status()", "=t")[0].asBool(); };
+        EXPECT_TRUE(on());
+        host.onStop = [&](DebugHooks& h, const StopEvent&) {
+            if (++stops == 1) {
+                h.setBreakpoints("game/t.lua", {});
+                h.resume(Resume::StepIn);
+            } else {
+                EXPECT_FALSE(on());
+            }
+        };
+        stops = 0;
+        breakAt({2});
+        state.doString("hot(3)", "@game/caller.lua");
+        EXPECT_EQ(stops, 2);
+        EXPECT_TRUE(on());
+    }
+}
+
 TEST_F(DebugHooksTest, ValuesShowTheirKinds) {
     breakAt({2});
     host.onStop = [&](DebugHooks& h, const StopEvent&) {
