@@ -13,6 +13,15 @@ namespace {
 
 DebugHooks* gActive = nullptr;
 
+// Script code the debugger runs itself (an evaluation, a condition) never stops.
+struct EvaluatingScope {
+    bool& flag;
+    explicit EvaluatingScope(bool& f) : flag(f) { flag = true; }
+    ~EvaluatingScope() { flag = false; }
+    EvaluatingScope(const EvaluatingScope&) = delete;
+    EvaluatingScope& operator=(const EvaluatingScope&) = delete;
+};
+
 // "N" or "== N": the N-th hit; ">= N", "> N"; "% N": every N-th. Anything else: every hit.
 bool hitMatches(std::string_view cond, int hits) {
     auto trim = [](std::string_view s) {
@@ -321,14 +330,13 @@ void DebugHooks::onLine(lua_State* L, lua_Debug* ar) {
 bool DebugHooks::breakpointStops(lua_State* L, LineBreakpoint& b) {
     if (!b.condition.empty()) {
         Inspect in(L, 0);
-        evaluating_ = true;
+        EvaluatingScope scope(evaluating_);
         bool truth = true;  // a condition that fails stops, so its error is seen
         try {
             truth = in.truthOf(0, b.condition);
         } catch (const std::exception& e) {
             host_.logpoint("breakpoint condition '" + b.condition + "': " + e.what());
         }
-        evaluating_ = false;
         if (!truth) return false;
     }
     ++b.hits;
@@ -337,7 +345,7 @@ bool DebugHooks::breakpointStops(lua_State* L, LineBreakpoint& b) {
 
 std::string DebugHooks::interpolate(lua_State* L, const std::string& message) {
     Inspect in(L, 0);
-    evaluating_ = true;
+    EvaluatingScope scope(evaluating_);
     std::string out;
     std::size_t at = 0;
     while (at < message.size()) {
@@ -355,7 +363,6 @@ std::string DebugHooks::interpolate(lua_State* L, const std::string& message) {
         }
         at = close + 1;
     }
-    evaluating_ = false;
     return out;
 }
 
@@ -409,29 +416,15 @@ std::vector<DebugValue> DebugHooks::variables(int reference) {
 
 DebugValue DebugHooks::evaluate(int frame, std::string_view expression) {
     Inspect& in = stoppedState(inspect_);
-    evaluating_ = true;
-    try {
-        DebugValue v = in.evaluate(frame, expression, false);
-        evaluating_ = false;
-        return v;
-    } catch (...) {
-        evaluating_ = false;
-        throw;
-    }
+    EvaluatingScope scope(evaluating_);
+    return in.evaluate(frame, expression, false);
 }
 
 DebugValue DebugHooks::setVariable(int reference, std::string_view name,
                                    std::string_view expression) {
     Inspect& in = stoppedState(inspect_);
-    evaluating_ = true;
-    try {
-        DebugValue v = in.setVariable(reference, name, expression);
-        evaluating_ = false;
-        return v;
-    } catch (...) {
-        evaluating_ = false;
-        throw;
-    }
+    EvaluatingScope scope(evaluating_);
+    return in.setVariable(reference, name, expression);
 }
 
 }  // namespace engine::lua

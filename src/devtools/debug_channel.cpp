@@ -150,6 +150,14 @@ void DebugChannel::run() {
         int n = ::poll(fds, client_ >= 0 ? 3 : 2, -1);
         if (n < 0 && errno != EINTR) return;
         if (stop_) return;
+        // The client's end first: an editor that reconnects at once must find the port free.
+        if (client_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!readFrom(client_, buffer)) {
+                std::lock_guard lock(sendMutex_);
+                ::close(client_);
+                client_ = -1;
+            }
+        }
         if (fds[0].revents & POLLIN) {
             int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0 && client_ >= 0) {
@@ -170,13 +178,6 @@ void DebugChannel::run() {
                 }
                 client_ = fd;
                 ++session_;
-            }
-        }
-        if (client_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (!readFrom(client_, buffer)) {
-                std::lock_guard lock(sendMutex_);
-                ::close(client_);
-                client_ = -1;
             }
         }
     }

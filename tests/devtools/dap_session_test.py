@@ -6,8 +6,8 @@ The player runs the fixture test (fixtures/debugging) against the sample package
 client would (the player must answer or hang up, and go on serving), then attaches: a
 breakpoint in the login screen's click handler is hit by the test's click, the stack, locals,
 evaluation and a step over are checked; a script error in a frame handler stops with its text;
-a second editor is turned away; a pause stops the running game; the client detaches and the
-game plays its test to the end.
+a second editor is turned away; the client detaches; a second session pauses the running game
+and drops its connection, and the game plays its test to the end.
 
 usage: dap_session_test.py PLAYER SOURCE_DIR WORK_DIR [PLAYER ARGS...]
 """
@@ -158,16 +158,24 @@ try:
     check(r["value"] == '"changed"', "set a variable")
     c.request("continue", {"threadId": 1})
 
-    # --- pause the running game; evaluation there lets the test go on
-    c.request("pause", {"threadId": 1})
-    stop = c.event("stopped")["body"]
-    check(stop["reason"] == "pause", "a pause stops the game")
-    c.request("evaluate", {"expression": "print('debugging fixture: resumed')", "frameId": 0})
+    # --- detach: the game plays on
     c.request("disconnect", {})
     while c.read_message() is not None:
         pass
     check(True, "detached: the player closed the connection")
     check(any("登录界面" in o for o in c.outputs), "the game's log lines came as output events")
+    c.close()
+
+    # --- a second session: pause the running game, evaluate there (which lets the test go on),
+    # then drop the connection without a word: the game must run on
+    c = DapClient(port)
+    c.request("initialize", {"adapterID": "ambrel"})
+    c.request("attach", {})
+    c.request("configurationDone")
+    c.request("pause", {"threadId": 1})
+    stop = c.event("stopped")["body"]
+    check(stop["reason"] == "pause", "a pause stops the game")
+    c.request("evaluate", {"expression": "print('debugging fixture: resumed')", "frameId": 0})
     c.close()
 
     out = proc.stdout.read()
