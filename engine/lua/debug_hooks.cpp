@@ -420,6 +420,15 @@ DebugValue DebugHooks::evaluate(int frame, std::string_view expression) {
     return in.evaluate(frame, expression, false);
 }
 
+DebugValue DebugHooks::evaluateRunning(std::string_view expression) {
+    if (!L_) throw std::runtime_error("no script state is running");
+    Inspect in(L_, 0);
+    EvaluatingScope scope(evaluating_);
+    DebugValue v = in.evaluate(Inspect::kGlobal, expression, false);
+    v.reference = 0;  // its value goes with `in`
+    return v;
+}
+
 DebugValue DebugHooks::setVariable(int reference, std::string_view name,
                                    std::string_view expression) {
     Inspect& in = stoppedState(inspect_);

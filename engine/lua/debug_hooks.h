@@ -125,6 +125,9 @@ class DebugHooks {
     // Evaluates an expression (or runs a statement) in a frame; throws std::runtime_error with
     // the script's error text.
     DebugValue evaluate(int frame, std::string_view expression);
+    // Evaluates in the globals while the scripts run (between frames, on the main thread); the
+    // value is shown but not kept for expanding.
+    DebugValue evaluateRunning(std::string_view expression);
     // Sets a child of a reference to the value of an expression evaluated in the same frame.
     DebugValue setVariable(int reference, std::string_view name, std::string_view expression);
 

@@ -265,7 +265,7 @@ std::vector<DebugValue> DebugInspect::variables(int reference) {
 
 void DebugInspect::pushEvaluated(int frame, std::string_view expression) {
     lua_Debug ar;
-    getFrame(frame, ar);
+    if (frame != kGlobal) getFrame(frame, ar);
     std::string code = "return " + std::string(expression);
     if (luaL_loadbuffer(L_, code.data(), code.size(), "=(debug)") != 0) {
         lua_pop(L_, 1);
@@ -276,6 +276,13 @@ void DebugInspect::pushEvaluated(int frame, std::string_view expression) {
         }
     }
     int chunk = lua_gettop(L_);
+    if (frame == kGlobal) {
+        if (lua_pcall(L_, 0, 1, 0) != 0) {
+            std::string message = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(error object)";
+            throw std::runtime_error(message);
+        }
+        return;
+    }
     lua_newtable(L_);  // vars
     lua_newtable(L_);  // known names
     int vars = chunk + 1, known = chunk + 2;

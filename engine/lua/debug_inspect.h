@@ -13,6 +13,9 @@ namespace engine::lua::detail {
 
 class DebugInspect {
   public:
+    // The frame of an evaluation in the globals alone (the scripts are not stopped).
+    static constexpr int kGlobal = -1;
+
     DebugInspect(lua_State* L, int baseLevel);
     ~DebugInspect();
     DebugInspect(const DebugInspect&) = delete;

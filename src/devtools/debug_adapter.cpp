@@ -208,6 +208,11 @@ DebugAdapter::json DebugAdapter::answer(const std::string& command, const json& 
     bool inspecting = command == "stackTrace" || command == "scopes" || command == "variables" ||
                       command == "evaluate" || command == "setVariable";
     if (!inspecting) throw std::runtime_error("unknown request '" + command + "'");
+    if (command == "evaluate" && !hooks_.isStopped()) {
+        // The debug console while the game runs: the globals only.
+        DebugValue v = hooks_.evaluateRunning(text(args, "expression"));
+        return {{"result", v.value}, {"type", v.type}, {"variablesReference", 0}};
+    }
     if (!hooks_.isStopped())
         throw std::runtime_error("the game is running: pause it to look at its scripts");
     if (command == "stackTrace") return stackTrace(args);

@@ -88,6 +88,8 @@ try:
     check(not r["success"] and "unknown request" in r["message"], "an unknown request is refused")
     r = c.request("stackTrace", {"threadId": 1}, expect_success=False)
     check(not r["success"], "no stack while the game runs")
+    r = c.request("evaluate", {"expression": "1", "context": "repl"}, expect_success=False)
+    check(not r["success"], "nothing to evaluate before the game has started")
 
     # --- attach
     caps = c.request("initialize", {"adapterID": "ambrel", "linesStartAt1": True})["body"]
@@ -172,6 +174,8 @@ try:
     c.request("initialize", {"adapterID": "ambrel"})
     c.request("attach", {})
     c.request("configurationDone")
+    r = c.request("evaluate", {"expression": "type(UpdateBeat)", "context": "repl"})["body"]
+    check(r["result"] == '"table"', f"the console evaluates in the globals while running ({r})")
     c.request("pause", {"threadId": 1})
     stop = c.event("stopped")["body"]
     check(stop["reason"] == "pause", "a pause stops the game")
