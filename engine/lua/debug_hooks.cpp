@@ -1,6 +1,7 @@
 #include "engine/lua/debug_hooks.h"
 
 #include <charconv>
+#include <chrono>
 #include <stdexcept>
 
 #include "engine/lua/debug_inspect.h"
@@ -12,6 +13,7 @@ using Inspect = detail::DebugInspect;
 namespace {
 
 DebugHooks* gActive = nullptr;
+double gStoppedSeconds = 0;
 
 // Script code the debugger runs itself (an evaluation, a condition) never stops.
 struct EvaluatingScope {
@@ -60,6 +62,10 @@ DebugHooks::~DebugHooks() {
 
 DebugHooks* DebugHooks::active() {
     return gActive;
+}
+
+double DebugHooks::stoppedSeconds() {
+    return gStoppedSeconds;
 }
 
 void DebugHooks::attach(lua_State* L) {
@@ -378,7 +384,10 @@ void DebugHooks::stop(lua_State* L, int baseLevel, StopEvent e) {
     stopped_ = true;
     resume_.reset();
     inspect_ = std::make_unique<Inspect>(L, baseLevel);
+    auto since = std::chrono::steady_clock::now();
     host_.stopped(e);
+    gStoppedSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     inspect_.reset();
     stopped_ = false;
     Resume how = resume_.value_or(Resume::Continue);

@@ -100,6 +100,9 @@ class DebugHooks {
 
     // The instance states report to, if one exists: a state opened later attaches itself.
     static DebugHooks* active();
+    // Wall-clock seconds the scripts have stood in stops since the process began: watchdogs
+    // that time script steps on the wall clock leave them out.
+    static double stoppedSeconds();
 
     // The state to watch (nullptr: none). Attaching moves the hook to it.
     void attach(lua_State* L);
