@@ -16,9 +16,11 @@
 #include "engine/gfx/components.h"
 #include "engine/io/fetch.h"
 #include "engine/platform/platform.h"
+#include "engine/window/window.h"
 #include "src/boot/driver.h"
 #include "src/boot/paths/data_folder.h"
 #include "src/boot/paths/util.h"
+#include "src/devtools/debug_adapter.h"
 #include "src/devtools/error_overlay.h"
 #include "src/devtools/script_watcher.h"
 #include "src/devtools/test_runner.h"
@@ -128,6 +130,29 @@ RunAids startRunAids(const player::Options& o, engine::Engine& e, const fs::path
     return aids;
 }
 
+// The editor's debugger, when asked for. While the scripts stand at a breakpoint the window
+// keeps answering the system and shows the last frame again; closing it ends the run.
+std::unique_ptr<Ambrel::devtools::DebugAdapter> startDebugger(const player::Options& o,
+                                                              engine::Engine& e,
+                                                              const fs::path& package) {
+    if (!o.debug.on) return nullptr;
+    auto adapter = std::make_unique<Ambrel::devtools::DebugAdapter>(
+        e, Ambrel::devtools::DebugOptions{.port = o.debug.port, .package = package});
+    // On the terminal even in a test run, whose log stays off it: a port of 0 is named only here.
+    std::fprintf(stderr, "ambrel: debugger listening on 127.0.0.1:%d\n", adapter->port());
+    adapter->setIdle([&e] {
+        if (e.quitting()) return false;
+        engine::Window* w = engine::Window::current();
+        if (!w) return true;
+        w->pumpEvents();
+        if (w->closeRequested()) return false;
+        e.phases().run(engine::FramePhase::Render);
+        e.phases().run(engine::FramePhase::Present);
+        return true;
+    });
+    return adapter;
+}
+
 // The run's exit status, with the reason of a failure as the last line the user sees.
 int finishRun(const RunAids& aids, engine::Engine& e, const engine::Platform& p) {
     engine::messageLog::plain("ambrel: stopped after " + std::to_string(e.time().frameCount) +
@@ -179,7 +204,9 @@ int run(player::Options o) {
     registerComponents(e.registry());
     e.setResourceRoot(package);
     RunAids aids = startRunAids(o, e, package, p);
-    e.loadScene("InitScene");
+    auto debugger = startDebugger(o, e, package);
+    if (debugger && o.debug.wait && !debugger->waitForEditor()) e.quit();
+    if (!e.quitting()) e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
                               std::string(engine::platformName(p.identity)) + ", drawing with " +

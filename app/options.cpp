@@ -41,7 +41,7 @@ std::string usage() {
            "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs; at least\n"
            "                        0.0001)\n"
            "  --help                this text\n" +
-           graphicsUsage() + devUsage();
+           graphicsUsage() + devUsage() + debugUsage();
 }
 
 bool boundedRun(const Options& o) {
@@ -75,6 +75,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.graphics.headless = true;
         } else if (parseGraphicsOption(o.graphics, args, i)) {
         } else if (parseDevOption(o.dev, args, i)) {
+        } else if (parseDebugOption(o.debug, args, i)) {
         } else if (a == "--shot-dir") {
             o.shotDir = value();
         } else if (a == "--frames") {

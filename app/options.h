@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/debug_options.h"
 #include "app/dev_options.h"
 #include "app/graphics_options.h"
 #include "engine/platform/platform.h"
@@ -24,6 +25,7 @@ struct Options {
     bool help = false;
     GraphicsOptions graphics;
     DevOptions dev;
+    DebugRunOptions debug;
 };
 
 // The smallest --fixed-dt step.

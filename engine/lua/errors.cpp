@@ -6,6 +6,7 @@
 
 #include "engine/lua/bind/box.h"
 #include "engine/lua/byte_object.h"
+#include "engine/lua/debug_hooks.h"
 
 namespace engine::lua {
 
@@ -82,6 +83,9 @@ int tracebackHandler(lua_State* L) {
         lua_call(L, 1, 1);
         lua_replace(L, 1);
     }
+    // A debugger that breaks on errors stops here, where the failing frames still stand.
+    if (DebugHooks* d = DebugHooks::active()) [[unlikely]]
+        d->errorRaised(L);
     lua_pushvalue(L, lua_upvalueindex(2));
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 2);  // from the function that raised the error

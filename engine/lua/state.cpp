@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/lua/classes/engine_module.h"
+#include "engine/lua/debug_hooks.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/finalizers.h"
 #include "engine/lua/native_pressure.h"
@@ -84,6 +85,7 @@ State::State(StateOptions options) : stateData_(std::make_shared<StateData>()) {
         residentNames_ = stack::slot(L, 2);
     }
     setNativePressureTarget(stateData_.get());
+    if (DebugHooks* d = DebugHooks::active()) d->attach(L);
 }
 
 State::~State() {

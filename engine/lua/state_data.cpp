@@ -5,6 +5,7 @@
 
 #include "engine/lua/bind/chunks.h"
 #include "engine/lua/bind/function.h"
+#include "engine/lua/debug_hooks.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/native_pressure.h"
 #include "engine/lua/tasks.h"
@@ -164,6 +165,7 @@ void StateData::close() {
     }
     if (nativePressureTarget() == this) setNativePressureTarget(nullptr);
     lua_State* state = L;
+    if (DebugHooks* d = DebugHooks::active(); d && d->state() == state) d->attach(nullptr);
     tasks->stopAll();
     releaseDropped();
     // Handles see the state closed from here on, also while finalizers run.

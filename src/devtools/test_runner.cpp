@@ -8,6 +8,7 @@
 
 #include "engine/gfx/device.h"
 #include "engine/lua/bind.h"
+#include "engine/lua/debug_hooks.h"
 #include "src/boot/driver.h"
 #include "src/devtools/test_native.h"
 #include "src/script/lua_manager.h"
@@ -103,7 +104,8 @@ double TestRunner::elapsed() const {
 std::string TestRunner::overdue() const {
     if (int sig = TestGuard::pendingSignal())
         return std::string("interrupted by ") + TestGuard::signalName(sig);
-    double ran = wallSince(stepSince_);
+    // A step that stood at a debugger's breakpoint did not run meanwhile.
+    double ran = wallSince(stepSince_) - (engine::lua::DebugHooks::stoppedSeconds() - stepStopped_);
     if (ran > limit())
         return "the test ran " + std::to_string(int(ran)) +
                " s of wall time without yielding (its limit is " + std::to_string(int(limit())) +
@@ -270,6 +272,7 @@ void TestRunner::run() {
     }
     try {
         stepSince_ = std::chrono::steady_clock::now();
+        stepStopped_ = engine::lua::DebugHooks::stoppedSeconds();
         auto r = host->lua->callFunction("__ambrel_test.step");
         std::string status = r && !r->empty() ? r->front().asString() : "failed";
         if (status == "passed") finish(true, {});

@@ -108,6 +108,7 @@ class TestRunner {
     Stage stage_ = Stage::Booting;
     double stageSince_ = 0;
     std::chrono::steady_clock::time_point realSince_, stepSince_;
+    double stepStopped_ = 0;  // DebugHooks::stoppedSeconds() when the step began
     engine::Ref<LuaManager> host_;
     bool restartExpected_ = false;  // the running test awaits the game's own restart
     bool gameRestarted_ = false;    // and it came: the next test runs in that game

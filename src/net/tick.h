@@ -9,6 +9,10 @@ namespace Korvane::socket {
 using TickSource = std::function<std::int32_t()>;
 
 std::int32_t platformTickCount();
+// Stops the platform's count while held (a debugger has the scripts standing): a connection's
+// silence check must not count the time a programmer spends looking at a stopped stack, while
+// its receive thread goes on filling the queue. Main thread; holds do not nest.
+void holdTicks(bool held);
 
 // a - b as a wrapping 32-bit difference.
 inline std::int32_t tickDiff(std::int32_t a, std::int32_t b) {

@@ -126,3 +126,26 @@ TEST(PlayerOptions, BoundedRuns) {
         EXPECT_EQ(boundedRun(parseOptions(c.args)), c.bounded) << testing::PrintToString(c.args);
     }
 }
+
+TEST(PlayerOptions, ReadsTheDebuggerOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        bool on, wait;
+        int port;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"p"}, false, false, 4711},
+             {{"--debug", "p"}, true, false, 4711},  // the port is optional: p is the package
+             {{"--debug", "9000", "p"}, true, false, 9000},
+             {{"p", "--debug", "0"}, true, false, 0},
+             {{"--debug", "--debug-wait", "p"}, true, true, 4711},
+             {{"--debug-wait", "p"}, true, true, 4711},
+         }) {
+        auto o = parseOptions(c.args);
+        EXPECT_EQ(o.debug.on, c.on) << c.args[0];
+        EXPECT_EQ(o.debug.wait, c.wait) << c.args[0];
+        EXPECT_EQ(o.debug.port, c.port) << c.args[0];
+        EXPECT_EQ(o.package, "p");
+    }
+    EXPECT_THROW(parseOptions({"--debug", "70000", "p"}), std::invalid_argument);
+}
