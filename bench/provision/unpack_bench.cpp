@@ -134,9 +134,7 @@ void unpackVsUnzip(benchmark::State& st, const char* shape, const std::string& w
         });
     st.SetBytesProcessed(st.iterations() * a->bytes);
     if (cpuLimit <= 0) return;
-    auto& cpuRow =
-        bench_support::goalRow("CPU time of " + what.substr(0, what.find(" vs ")) + ", vs unzip's",
-                               bench_support::Sense::AtMost, cpuLimit);
+    auto& cpuRow = bench_support::goalRow(cpuWhat, bench_support::Sense::AtMost, cpuLimit);
     for (std::size_t i = 0; i < std::min(ourCpu.size(), theirCpu.size()); ++i)
         if (theirCpu[i] > 0) cpuRow.ratios.push_back(ourCpu[i] / theirCpu[i]);
 }
