@@ -83,7 +83,7 @@ void ReceiveVsLuaSocket(benchmark::State& st) {
     const bool goal = batch == 30;
     auto& row = bench_support::goalRow(
         "receive " + std::to_string(frames) + " frames, maxBachNum " + std::to_string(batch) +
-            ", rate vs LuaSocket on LuaJIT",
+            (goal ? ", rate vs LuaSocket on LuaJIT" : ", time vs LuaSocket on LuaJIT"),
         goal ? bench_support::Sense::AtLeast : bench_support::Sense::None, goal ? 3.0 : 0);
     bench_support::runPairs(
         st, row, [&] { return shellSide(frames, batch); }, [&] { return luaSocketSide(frames); });
