@@ -26,13 +26,19 @@ constexpr const char* kCodecScript = R"(
       NAMES[k + 1] = string.format(k % 2 == 0 and "player_name_%04d" or "玩家名字%04d", k)
     end
 
-    -- Packet i as real traffic has it: its own int and one of the 64 names.
-    local function writeVarying(a, i)
+    -- Each row has a loop of its own, written out, so that LuaJIT compiles each as a trace of
+    -- its own: a loop shared by several rows would be compiled for whichever ran first.
+    -- The fields of every packet here, with its int and its text.
+    local function writeFields(a, i, text)
       a:writeShort(1001)
       a:writeInt(i)
-      a:writeString(NAMES[i % 64 + 1])
+      a:writeString(text)
       a:writeNumber(9876543210)
       a:writeBoolean(true)
+    end
+    -- Packet i as real traffic has it: its own int and one of the 64 names.
+    local function writeVarying(a, i)
+      writeFields(a, i, NAMES[i % 64 + 1])
       return a:getSendBytes()
     end
     function bench_encodeReusedVarying(n)
@@ -50,13 +56,7 @@ constexpr const char* kCodecScript = R"(
     end
     -- 1 KB: 31 records of the varying packet's fields.
     local function writeKilo(a, i)
-      for r = i, i + 30 do
-        a:writeShort(1001)
-        a:writeInt(r)
-        a:writeString(NAMES[r % 64 + 1])
-        a:writeNumber(9876543210)
-        a:writeBoolean(true)
-      end
+      for r = i, i + 30 do writeFields(a, r, NAMES[r % 64 + 1]) end
       return a:getSendBytes()
     end
     function bench_encodeNewKilo(n)
@@ -64,25 +64,9 @@ constexpr const char* kCodecScript = R"(
       for i = 1, n do out = writeKilo(New(), i) end
       return out
     end
-    -- The last packet of n, as each pack mode makes it, for the check against LÖVE's.
-    function bench_lastPacket(mode, n)
-      local a = ByteArray.New()
-      if mode == "packVarying" then return writeVarying(a, n) end
-      if mode == "packKilo" then return writeKilo(a, n) end
-      if mode == "packNumbered" then
-        a:writeShort(1001) a:writeInt(n) a:writeString(TEXT) a:writeNumber(9876543210)
-        a:writeBoolean(true)
-        return a:getSendBytes()
-      end
-      return bench_encodeNew(1)
-    end
 
     local function write(a)
-      a:writeShort(1001)
-      a:writeInt(123456)
-      a:writeString(TEXT)
-      a:writeNumber(9876543210)
-      a:writeBoolean(true)
+      writeFields(a, 123456, TEXT)
       return a:getSendBytes()
     end
 
@@ -97,11 +81,7 @@ constexpr const char* kCodecScript = R"(
     end
     -- Packets that differ from each other, as a client's do: the int field is the number.
     local function writeNumbered(a, i)
-      a:writeShort(1001)
-      a:writeInt(i)
-      a:writeString(TEXT)
-      a:writeNumber(9876543210)
-      a:writeBoolean(true)
+      writeFields(a, i, TEXT)
       return a:getSendBytes()
     end
     function bench_encodeReusedNumbered(n)
@@ -122,11 +102,7 @@ constexpr const char* kCodecScript = R"(
       local a = ByteArray.New()
       for _ = 1, n do
         a:init()
-        a:writeShort(1001)
-        a:writeInt(123456)
-        a:writeString(TEXT)
-        a:writeNumber(9876543210)
-        a:writeBoolean(true)
+        writeFields(a, 123456, TEXT)
       end
       return a:getLength() == 33
     end
@@ -141,6 +117,15 @@ constexpr const char* kCodecScript = R"(
       local New, out = ByteArray.New, nil
       for _ = 1, n do out = write(New()) end
       return out
+    end
+
+    -- The last packet of n, as each pack mode makes it, for the check against LÖVE's.
+    function bench_lastPacket(mode, n)
+      local a = ByteArray.New()
+      if mode == "packVarying" then return writeVarying(a, n) end
+      if mode == "packKilo" then return writeKilo(a, n) end
+      if mode == "packNumbered" then return writeNumbered(a, n) end
+      return write(a)
     end
 
     -- The sum stays an exact integer; the number is checked on its own.
