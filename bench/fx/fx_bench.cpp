@@ -20,8 +20,8 @@
 // of the chain (and the 9-tap pass) adds, so they all run the general path, where RGBA8 and
 // BGRA8 cost the same within this machine's noise. Nor is mediump, which it runs slower.
 // llvmpipe spreads over the cores: tools/bench.sh runs the goal rows again at LP_NUM_THREADS 2,
-// 4 and 8, as CI machines may have two. The run also leaves pictures of the bloom and the
-// screenshot in the temporary folder (ambrel-fx-bench-*.png), to be looked at.
+// 4 and 8, as CI machines may have two. The run also leaves pictures of the bloom, the 9-tap
+// pass and the screenshot in the temporary folder (ambrel-fx-bench-*.png), to be looked at.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -403,6 +403,8 @@ void savePictures() {
     gl->device.writePng(dir / "ambrel-fx-bench-source.png", gl->src.get());
     gl->soft->onRenderImage(*gl->src, gl->dest.get());
     gl->device.writePng(dir / "ambrel-fx-bench-bloom.png", gl->dest.get());
+    nineTapPass()();
+    gl->device.writePng(dir / "ambrel-fx-bench-ninetap.png", gl->dest.get());
     auto shot = ScreenShot::GenerateBlurBlendColorScreenShot(gl->camera, {0, 0, 0, 0.5f});
     gl->device.writePng(dir / "ambrel-fx-bench-screenshot.png", shot.get());
     shot->release();
