@@ -14,14 +14,29 @@ summary="$out/summary.txt"
 } >"$summary.head"
 : >"$summary.rows"
 failed=()
+# run <label> <binary> [flags...]: one run of a binary, its goal rows labelled.
+run() {
+    local label=$1 b=$2
+    shift 2
+    echo "== $label"
+    if ! "$b" --benchmark_out="$out/$label.json" --benchmark_out_format=json "$@" 2>&1 |
+        tee "$out/$label.txt"; then
+        failed+=("$label")
+    fi
+    grep '^goal ' "$out/$label.txt" | sed "s/^goal /$label /" >>"$summary.rows" || true
+    echo "$label load after: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$summary.rows"
+}
 while read -r b; do
     name=$(basename "$b")
-    echo "== $name"
-    if ! "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json 2>&1 |
-        tee "$out/$name.txt"; then
-        failed+=("$name")
+    run "$name" "$b"
+    # The rasteriser spreads the effects over its threads; CI machines may have two cores. The
+    # run above has LP_NUM_THREADS as the caller left it, these its goal pairs at fixed counts.
+    if [ "$name" = bench_fx ]; then
+        for t in 2 4 8; do
+            LP_NUM_THREADS=$t run "$name-lp$t" "$b" \
+                --benchmark_filter='pairChain(NineTap|OwnOverhead)'
+        done
     fi
-    grep '^goal ' "$out/$name.txt" | sed "s/^goal /$name /" >>"$summary.rows" || true
 done < <(find "$build/bench" -type f -name 'bench_*' -perm -u+x | sort)
 {
     cat "$summary.head"

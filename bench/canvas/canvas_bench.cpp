@@ -1,10 +1,15 @@
 // The reference screen, 1280 x 720: 300 images from one atlas and 60 text blocks (about 3,000
 // Latin and Chinese characters, wrapped at 300 px, 20 px type), laid out, rebuilt and drawn
 // each frame by the canvas, beside LÖVE 11 drawing the same screen with printf and textured
-// quads (a child process). Both on SDL's offscreen driver under the same Mesa renderer, in
-// alternating runs; "changing" gives every block another text each frame, "fixed" keeps them
-// (LÖVE then reuses Text objects). The run ends with the median of the paired ratios (goal:
-// at most 0.95 for both) and the draw calls of a frame on each side.
+// quads (a child process); and the same at 10x the content (ten layers of it, each a few pixels
+// off the last). Both on SDL's offscreen driver under the same Mesa renderer, in interleaved
+// pairs (bench/support/pairs.h). Each side times whole frames and finishes every frame
+// (glFinish after the present) inside its timed span: offscreen, nothing else bounds the frames
+// the rasteriser has queued, and a frame not drawn yet is not a frame. "changing" gives every
+// block another text each frame (the goal rows: at most 0.8x at both sizes), "fixed" keeps
+// them (LÖVE then reuses Text objects). The counters give the draw calls of a frame on each
+// side and the canvas's own phase.
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +26,7 @@
 #include <stdexcept>
 
 #include "bench/support/child_process.h"
+#include "bench/support/pairs.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/canvas_system.h"
 #include "engine/canvas/image.h"
@@ -39,7 +45,16 @@ namespace {
 using namespace engine::canvas;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 1280, kHeight = 720, kFrames = 120, kWarmup = 30;
+constexpr int kWidth = 1280, kHeight = 720;
+
+// Frames a side runs after its warm-up ones, fewer at the larger size so that a pair stays
+// within a spell of the machine's load.
+int framesFor(int scale) {
+    return scale == 1 ? 120 : 30;
+}
+int warmupFor(int scale) {
+    return scale == 1 ? 30 : 10;
+}
 
 const std::vector<std::string>& blocks() {
     static const auto b = [] {
@@ -92,10 +107,10 @@ struct Result {
     int drawCalls = 0;
 };
 
-// The canvas's side: one window and screen for the whole run.
+// The canvas's side: one window and screen at `scale` times the content.
 class Screen {
   public:
-    Screen() {
+    explicit Screen(int scale) : scale_(scale) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         engine::WindowOptions o;
         o.width = kWidth;
@@ -124,29 +139,36 @@ class Screen {
             cells.push_back(std::make_shared<engine::Sprite>(
                 tex, engine::Rect{float(i % 4 * 64), float(256 - 64 - i / 4 * 64), 64, 64},
                 engine::Vector2{0, 0}, 100.0f));
-        for (int i = 0; i < 300; ++i) {
-            auto& img = place(root, "image", float(i % 20 * 64), float(i / 20 * 48), 64, 48)
-                            .addComponent<Image>();
-            img.setSprite(cells[std::size_t(i % 16)]);
-        }
-        for (std::size_t i = 0; i < blocks().size(); ++i) {
-            auto& t = place(root, "text", float(i % 4 * 320), float(i / 4 * 48), 300, 48)
-                          .addComponent<Text>();
-            t.setFontSize(20);
-            t.setVerticalOverflow(engine::text::VerticalOverflow::Overflow);
-            t.setText(blocks()[i]);
-            texts_.push_back(&t);
+        // Layer by layer, as LÖVE draws it: each layer's images, then its texts.
+        for (int layer = 0; layer < scale_; ++layer) {
+            const float d = float(layer * 3);
+            for (int i = 0; i < 300; ++i) {
+                auto& img =
+                    place(root, "image", float(i % 20 * 64) + d, float(i / 20 * 48) + d, 64, 48)
+                        .addComponent<Image>();
+                img.setSprite(cells[std::size_t(i % 16)]);
+            }
+            for (std::size_t i = 0; i < blocks().size(); ++i) {
+                auto& t =
+                    place(root, "text", float(i % 4 * 320) + d, float(i / 4 * 48) + d, 300, 48)
+                        .addComponent<Text>();
+                t.setFontSize(20);
+                t.setVerticalOverflow(engine::text::VerticalOverflow::Overflow);
+                t.setText(blocks()[i]);
+                texts_.push_back(&t);
+            }
         }
     }
     Result run(bool changing) {
-        for (int f = 0; f < kWarmup; ++f) frame(changing);
+        const int frames = framesFor(scale_);
+        for (int f = 0; f < warmupFor(scale_); ++f) frame(changing);
         stepSeconds_ = 0;
         const auto t0 = Clock::now();
-        for (int f = 0; f < kFrames; ++f) frame(changing);
+        for (int f = 0; f < frames; ++f) frame(changing);
         Result r;
         r.secondsPerFrame =
-            std::chrono::duration<double>(Clock::now() - t0).count() / double(kFrames);
-        r.stepSecondsPerFrame = stepSeconds_ / double(kFrames);
+            std::chrono::duration<double>(Clock::now() - t0).count() / double(frames);
+        r.stepSecondsPerFrame = stepSeconds_ / double(frames);
         r.drawCalls = CanvasSystem::current()->drawCalls();
         return r;
     }
@@ -170,11 +192,14 @@ class Screen {
         ++frame_;
         if (changing)
             for (std::size_t i = 0; i < texts_.size(); ++i)
-                texts_[i]->setText(blocks()[(i + 1 + std::size_t(frame_)) % blocks().size()]);
+                texts_[i]->setText(
+                    blocks()[(i % blocks().size() + 1 + std::size_t(frame_)) % blocks().size()]);
         world_->step(1.0 / 60);
         window_->present();
+        glFinish();
     }
 
+    int scale_;
     engine::ManualClock clock_;
     std::unique_ptr<engine::Window> window_;
     std::unique_ptr<engine::GlDevice> device_;
@@ -186,98 +211,87 @@ class Screen {
     double stepSeconds_ = 0;
 };
 
-Screen& screen() {
-    static Screen s;
-    return s;
+// One screen at a time: the one of the size being measured.
+Screen& screen(int scale) {
+    static std::unique_ptr<Screen> s;
+    static int made = 0;
+    if (made != scale) {
+        s.reset();
+        s = std::make_unique<Screen>(scale);
+        made = scale;
+    }
+    return *s;
 }
 
 using bench_support::runChild;
 
-Result loveRun(bool changing) {
+Result loveRun(bool changing, int scale) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const int frames = framesFor(scale);
     std::istringstream in(runChild({AMBREL_BENCH_LOVE, AMBREL_BENCH_LOVE_GAME, fontPath(), "20",
                                     AMBREL_BENCH_TEXT_BLOCKS, atlasFile().string(),
-                                    std::to_string(kFrames), changing ? "changing" : "fixed"}));
+                                    std::to_string(frames), changing ? "changing" : "fixed",
+                                    std::to_string(scale), std::to_string(warmupFor(scale))}));
     std::string word;
-    long frames = 0;
+    long got = 0;
     Result r;
     double seconds = 0;
-    in >> word >> frames >> seconds >> r.drawCalls;
-    if (word != "frames" || frames != kFrames) throw std::runtime_error("unexpected love output");
+    in >> word >> got >> seconds >> r.drawCalls;
+    if (word != "frames" || got != frames) throw std::runtime_error("unexpected love output");
     r.secondsPerFrame = seconds / double(frames);
     return r;
 }
 
-std::map<std::string, std::vector<double>>& ratios() {
-    static std::map<std::string, std::vector<double>> r;
-    return r;
-}
-std::map<std::string, Result>& last() {
-    static std::map<std::string, Result> r;
-    return r;
+using bench_support::Sense;
+
+// One iteration: a pair of whole runs, one on each side, in alternating order.
+void Pair(benchmark::State& st, bool changing, int scale) {
+    const std::string what = std::string("reference screen, ") + (changing ? "changing" : "fixed") +
+                             " text, " + std::to_string(scale) + "x the content, vs LÖVE";
+    auto& row =
+        bench_support::goalRow(what, changing ? Sense::AtMost : Sense::None, changing ? 0.8 : 0);
+    Result ours, love;
+    bench_support::runPairs(
+        st, row,
+        [&] {
+            ours = screen(scale).run(changing);
+            return ours.secondsPerFrame;
+        },
+        [&] {
+            love = loveRun(changing, scale);
+            return love.secondsPerFrame;
+        });
+    st.counters["ours ms/frame"] = ours.secondsPerFrame * 1e3;
+    st.counters["love ms/frame"] = love.secondsPerFrame * 1e3;
+    st.counters["ours canvas phase ms/frame"] = ours.stepSecondsPerFrame * 1e3;
+    st.counters["ours draws"] = ours.drawCalls;
+    st.counters["love draws"] = love.drawCalls;
 }
 
-// One iteration: both sides once, in alternating order, so that drifts of the machine fall on
-// both alike.
-void Pair(benchmark::State& st, bool changing) {
-    const std::string mode = changing ? "changing" : "fixed";
-    int k = 0;
-    for (auto _ : st) {
-        Result ours, love;
-        try {
-            if (k++ % 2 == 0) {
-                ours = screen().run(changing);
-                love = loveRun(changing);
-            } else {
-                love = loveRun(changing);
-                ours = screen().run(changing);
-            }
-        } catch (const std::exception& e) {
-            st.SkipWithError(e.what());
-            break;
-        }
-        st.SetIterationTime(ours.secondsPerFrame);
-        ratios()[mode].push_back(ours.secondsPerFrame / love.secondsPerFrame);
-        last()["ours " + mode] = ours;
-        last()["love " + mode] = love;
-    }
-    st.counters["ours ms/frame"] = last()["ours " + mode].secondsPerFrame * 1e3;
-    st.counters["love ms/frame"] = last()["love " + mode].secondsPerFrame * 1e3;
-    st.counters["ours canvas phase ms/frame"] = last()["ours " + mode].stepSecondsPerFrame * 1e3;
-    st.counters["ours draws"] = last()["ours " + mode].drawCalls;
-    st.counters["love draws"] = last()["love " + mode].drawCalls;
-}
-
-void ChangingText(benchmark::State& st) {
-    Pair(st, true);
-}
-void FixedText(benchmark::State& st) {
-    Pair(st, false);
-}
-
-BENCHMARK(ChangingText)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(FixedText)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+#define CANVAS_PAIRS(name, changing, scale)        \
+    BENCHMARK_CAPTURE(Pair, name, changing, scale) \
+        ->UseManualTime()                          \
+        ->Iterations(5)                            \
+        ->Unit(benchmark::kMillisecond)
+CANVAS_PAIRS(changing_1x, true, 1);
+CANVAS_PAIRS(fixed_1x, false, 1);
+CANVAS_PAIRS(changing_10x, true, 10);
+CANVAS_PAIRS(fixed_10x, false, 10);
 
 }  // namespace
 }  // namespace canvas_bench
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     using namespace canvas_bench;
-    for (auto& [mode, r] : ratios())
-        std::printf("canvas/love %s text: median ratio %.3f over %zu pairs (goal <= 0.95)\n",
-                    mode.c_str(), median(r), r.size());
-    for (auto& [name, r] : last())
-        std::printf("%s: %.3f ms a frame (canvas phase %.3f ms), %d draw calls\n", name.c_str(),
-                    r.secondsPerFrame * 1e3, r.stepSecondsPerFrame * 1e3, r.drawCalls);
-    if (const char* shot = std::getenv("AMBREL_BENCH_SCREENSHOT")) screen().screenshot(shot);
+    if (const char* shot = std::getenv("AMBREL_BENCH_SCREENSHOT")) {
+        screen(1).run(true);
+        screen(1).screenshot(shot);
+    }
     std::filesystem::remove(atlasFile());
     benchmark::Shutdown();
+    bench_support::printGoalRows();
     return 0;
 }

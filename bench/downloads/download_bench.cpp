@@ -1,6 +1,7 @@
 // Downloading from a local http.server with the downloader, each run into a fresh file, in
-// interleaved pairs with `curl -s -o` of the same URL into a fresh file:
-//  - as a frame task (DownloadFileAsync, the frame loop running): at least curl's rate;
+// interleaved pairs with `curl -s -o` of the same URL into a fresh file, each side timed by its
+// own clock around the transfer (the shell around its call, curl by its time_total):
+//  - as a frame task (DownloadFileAsync, the frame loop running): at least twice curl's rate;
 //  - blocking (DownloadFileWithProgress, 1024-byte reads with progress), beside it;
 // and the resident memory the frame task adds while it downloads 200 MB (at most 16 MB).
 #include <benchmark/benchmark.h>
@@ -59,7 +60,7 @@ FrameLoop& frameLoop() {
 void downloadFileAsyncVsCurl(benchmark::State& st) {
     auto& p = bench_support::largeFilePeer();
     auto& row = bench_support::goalRow("frame-task download of 50 MB, rate vs curl -o",
-                                       Sense::AtLeast, 1.0);
+                                       Sense::AtLeast, 2.0);
     bench_support::runPairs(
         st, row, [&] { return frameLoop().download(p.url(), kLargeFileSize); },
         [&] { return bench_support::curlToFreshFile(p.url(), kLargeFileSize); });

@@ -2,13 +2,14 @@
 // (bench/support/pairs.h: each pair times both sides back to back, the order alternating, so a
 // spell of load on this shared machine falls on both; each row is the median ratio with its
 // range):
-//  - the whole bloom chain per frame against one full-screen 9-tap pass (goal: at most 1.0x)
-//    and against a hand-written GLES program doing the same five passes, sizes and sampling
-//    changes with trivial shaders, one read a pass and two in the combine (goal: at most 1.2x);
-//    beside them, without goals: the chain against the same program with our shaders (the
-//    chain's own overhead over raw GL), the trivial program against the 9-tap pass (what any
-//    five-pass chain costs here before its shaders do anything), and the chain against a 9-tap
-//    pass that reads bilinear, the filter a render target has unless told otherwise;
+//  - the whole bloom chain per frame against one full-screen 9-tap blur pass as one writes it
+//    for real: nine bilinear reads (the centre and one texel off in x, y and both diagonals,
+//    weighted 4/2/1 over 16) of a 1280x720 texture into a 1280x720 target (goal: at most 0.5x);
+//  - and against a hand-written GLES program of the same five passes with the same shaders,
+//    sizes, sampling changes and discards (goal: at most 1.05x, the device's own overhead);
+//    beside them, without goals: the chain against that program with trivial shaders (one read
+//    a pass, two in the combine), and the trivial program against the 9-tap pass (what any
+//    five-pass chain costs here before its shaders do anything);
 //  - the blurred screenshot against one camera render plus one full-screen pass (recorded);
 //  - the lighting values' frame step in ns, with the allocations it makes (goal: none).
 // Where the chain's time goes: each pass alone at its size, ours and trivial, and an empty
@@ -18,9 +19,9 @@
 // targets and textures and only shaders made of texture reads and products, and every shader
 // of the chain (and the 9-tap pass) adds, so they all run the general path, where RGBA8 and
 // BGRA8 cost the same within this machine's noise. Nor is mediump, which it runs slower.
-// llvmpipe spreads over the cores: run it also with LP_NUM_THREADS=2, as CI machines may have
-// two. The run also leaves pictures of the bloom and the screenshot in the temporary folder
-// (ambrel-fx-bench-*.png), to be looked at.
+// llvmpipe spreads over the cores: tools/bench.sh runs the goal rows again at LP_NUM_THREADS 2,
+// 4 and 8, as CI machines may have two. The run also leaves pictures of the bloom, the 9-tap
+// pass and the screenshot in the temporary folder (ambrel-fx-bench-*.png), to be looked at.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -167,23 +168,23 @@ uniform vec4 _TextureSize;
 in vec2 v_uv;
 out vec4 fragColor;
 void main() {
-    vec4 c = vec4(0.0);
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            c += texture(_Texture, v_uv + vec2(float(x), float(y)) * _TextureSize.xy);
-    fragColor = c / 9.0;
+    vec2 t = _TextureSize.xy;
+    vec4 c = texture(_Texture, v_uv) * 4.0;
+    c += (texture(_Texture, v_uv + vec2(t.x, 0.0)) + texture(_Texture, v_uv - vec2(t.x, 0.0)) +
+          texture(_Texture, v_uv + vec2(0.0, t.y)) + texture(_Texture, v_uv - vec2(0.0, t.y))) * 2.0;
+    c += texture(_Texture, v_uv + t) + texture(_Texture, v_uv - t) +
+         texture(_Texture, v_uv + vec2(t.x, -t.y)) + texture(_Texture, v_uv + vec2(-t.x, t.y));
+    fragColor = c / 16.0;
 }
 )"});
     return shader;
 }
 
-// One full-screen 9-tap pass through the device, reading the camera-sized image with `filter`.
-// Its taps land on texel centres, where point and bilinear reads agree in value; point costs
-// less here, so it is the stricter yardstick and the one the goal is measured against.
-std::function<void()> nineTapPass(engine::TextureFilter filter) {
+// One full-screen 9-tap blur pass through the device, reading the camera-sized image bilinear.
+std::function<void()> nineTapPass() {
     auto m = std::make_shared<engine::Material>(nineTapShader());
-    return [m, filter] {
-        gl->src->setFilter(filter);
+    return [m] {
+        gl->src->setFilter(engine::TextureFilter::Bilinear);
         gl->dest->discardContents();
         gl->device.pass(*gl->src, gl->dest.get(), m.get());
     };
@@ -249,28 +250,23 @@ void pair(benchmark::State& st, const char* what, bench_support::Sense sense, do
 using bench_support::Sense;
 
 void pairChainNineTap(benchmark::State& st) {
-    pair(st, "bloom chain vs one 9-tap pass (point reads)", Sense::AtMost, 1.0,
-         deviceSide(bloomChain), deviceSide(nineTapPass(engine::TextureFilter::Point)));
-}
-
-void pairChainTrivial(benchmark::State& st) {
-    pair(st, "bloom chain vs five hand-written passes, trivial shaders", Sense::AtMost, 1.2,
-         deviceSide(bloomChain), handWritten(trivialShaders()));
+    pair(st, "bloom chain vs one bilinear 9-tap blur pass", Sense::AtMost, 0.5,
+         deviceSide(bloomChain), deviceSide(nineTapPass()));
 }
 
 void pairChainOwnOverhead(benchmark::State& st) {
-    pair(st, "bloom chain vs five hand-written passes, our shaders", Sense::None, 0,
+    pair(st, "bloom chain vs five hand-written passes, our shaders", Sense::AtMost, 1.05,
          deviceSide(bloomChain), handWritten(ourShaders()));
+}
+
+void pairChainTrivial(benchmark::State& st) {
+    pair(st, "bloom chain vs five hand-written passes, trivial shaders", Sense::None, 0,
+         deviceSide(bloomChain), handWritten(trivialShaders()));
 }
 
 void pairTrivialNineTap(benchmark::State& st) {
     pair(st, "five hand-written passes, trivial shaders, vs one 9-tap pass", Sense::None, 0,
-         handWritten(trivialShaders()), deviceSide(nineTapPass(engine::TextureFilter::Point)));
-}
-
-void pairChainNineTapBilinear(benchmark::State& st) {
-    pair(st, "bloom chain vs one 9-tap pass (bilinear reads)", Sense::None, 0,
-         deviceSide(bloomChain), deviceSide(nineTapPass(engine::TextureFilter::Bilinear)));
+         handWritten(trivialShaders()), deviceSide(nineTapPass()));
 }
 
 // --- the screenshot and its peer ----------------------------------------------------------
@@ -300,10 +296,9 @@ void pairScreenshot(benchmark::State& st) {
 
 #define FX_PAIRS(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
 FX_PAIRS(pairChainNineTap);
-FX_PAIRS(pairChainTrivial);
 FX_PAIRS(pairChainOwnOverhead);
+FX_PAIRS(pairChainTrivial);
 FX_PAIRS(pairTrivialNineTap);
-FX_PAIRS(pairChainNineTapBilinear);
 FX_PAIRS(pairScreenshot);
 
 // --- where the chain's time goes ----------------------------------------------------------
@@ -408,6 +403,8 @@ void savePictures() {
     gl->device.writePng(dir / "ambrel-fx-bench-source.png", gl->src.get());
     gl->soft->onRenderImage(*gl->src, gl->dest.get());
     gl->device.writePng(dir / "ambrel-fx-bench-bloom.png", gl->dest.get());
+    nineTapPass()();
+    gl->device.writePng(dir / "ambrel-fx-bench-ninetap.png", gl->dest.get());
     auto shot = ScreenShot::GenerateBlurBlendColorScreenShot(gl->camera, {0, 0, 0, 0.5f});
     gl->device.writePng(dir / "ambrel-fx-bench-screenshot.png", shot.get());
     shot->release();

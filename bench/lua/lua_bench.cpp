@@ -5,7 +5,7 @@
 //    cached reference + lua_pcall: typed through ScriptFunction::invoke (at most 1.5x), with a
 //    list of values through ScriptFunction::call (at most 1.3x), and by name through the script
 //    host's LuaManager::CallFunction, the road of the boot driver, the SDK bridge and the
-//    loader callbacks (at most 1.5x).
+//    loader callbacks (at most 1.3x).
 // Beside the ratios, the heap allocations per call of each road with scalar arguments (goal: none),
 // counted by this program's operator new.
 // By default only the pairs run: each times one side and its peer back to back, the order
@@ -240,7 +240,7 @@ void pairValues(benchmark::State& st) {
 
 void pairByName(benchmark::State& st) {
     auto& host = scriptHost();
-    pairCalls(st, "LuaManager.CallFunction by name vs raw ref + pcall", 1.5, host.lua->L(),
+    pairCalls(st, "LuaManager.CallFunction by name vs raw ref + pcall", 1.3, host.lua->L(),
               [&](int n) {
                   for (int i = 0; i < n; ++i) {
                       const engine::lua::Value args[] = {i, 0.5};

@@ -1,6 +1,6 @@
-// End to end from a script: 1,000,000 frames of a 20-byte body from a loopback server through
-// the receive thread, the queue and the packet pump (handlerRecivePack called in a loop from
-// Lua) to a Lua listener; beside it a pure-Lua LuaSocket client (blocking receive(2) then
+// End to end from a script: 100,000 and 1,000,000 frames of a 20-byte body from a loopback server
+// through the receive thread, the queue and the packet pump (handlerRecivePack called in a loop
+// from Lua) to a Lua listener; beside it a pure-Lua LuaSocket client (blocking receive(2) then
 // receive(n)) reading the same stream under the same LuaJIT, in a state of its own in this
 // process, so that neither side has an interpreter or a process the other lacks.
 #include <fstream>
@@ -12,7 +12,6 @@
 namespace net_script_bench {
 namespace {
 
-constexpr std::size_t kFrames = 1'000'000;
 constexpr std::size_t kBody = 20;
 
 constexpr const char* kReceiveScript = R"(
@@ -38,7 +37,7 @@ constexpr const char* kReceiveScript = R"(
     end
 )";
 
-double shellSide(int batch) {
+double shellSide(std::size_t frames, int batch) {
     auto& s = scriptState();
     static bool loaded = false;
     if (!loaded) {
@@ -46,9 +45,9 @@ double shellSide(int batch) {
         loaded = true;
     }
     auto f = s.function("bench_receive");
-    FloodServer server(kFrames, kBody);
+    FloodServer server(frames, kBody);
     std::vector<engine::lua::Value> r;
-    double secs = bench_support::timed([&] { r = f.call({server.port(), int(kFrames), batch}); });
+    double secs = bench_support::timed([&] { r = f.call({server.port(), int(frames), batch}); });
     if (r.empty() || !r[0].asBool())
         throw std::runtime_error("the shell's stream was mangled or cut short");
     return secs;
@@ -66,29 +65,34 @@ engine::lua::State& luaSocketState() {
     return *state;
 }
 
-double luaSocketSide() {
+double luaSocketSide(std::size_t frames) {
     auto f = luaSocketState().function("luasocket_client");
-    FloodServer server(kFrames, kBody);
+    FloodServer server(frames, kBody);
     std::vector<engine::lua::Value> r;
-    double secs = bench_support::timed([&] { r = f.call({server.port(), int(kFrames)}); });
-    if (r.size() < 2 || std::size_t(r[0].asInt()) != kFrames ||
-        std::size_t(r[1].asInt()) != kFrames * kBody)
+    double secs = bench_support::timed([&] { r = f.call({server.port(), int(frames)}); });
+    if (r.size() < 2 || std::size_t(r[0].asInt()) != frames ||
+        std::size_t(r[1].asInt()) != frames * kBody)
         throw std::runtime_error("LuaSocket's stream was mangled or cut short");
     return secs;
 }
 
+// At the default maxBachNum the goal rows (at least 3x LuaSocket's rate); at 1000 beside them.
 void ReceiveVsLuaSocket(benchmark::State& st) {
-    const int batch = int(st.range(0));
+    const auto frames = std::size_t(st.range(0));
+    const int batch = int(st.range(1));
+    const bool goal = batch == 30;
     auto& row = bench_support::goalRow(
-        "receive, maxBachNum " + std::to_string(batch) + ", frames/s vs LuaSocket on LuaJIT",
-        bench_support::Sense::AtLeast, 1.5, 1.2);
+        "receive " + std::to_string(frames) + " frames, maxBachNum " + std::to_string(batch) +
+            (goal ? ", rate vs LuaSocket on LuaJIT" : ", time vs LuaSocket on LuaJIT"),
+        goal ? bench_support::Sense::AtLeast : bench_support::Sense::None, goal ? 3.0 : 0);
     bench_support::runPairs(
-        st, row, [&] { return shellSide(batch); }, [] { return luaSocketSide(); });
-    st.SetItemsProcessed(st.iterations() * std::int64_t(kFrames));
+        st, row, [&] { return shellSide(frames, batch); }, [&] { return luaSocketSide(frames); });
+    st.SetItemsProcessed(st.iterations() * std::int64_t(frames));
 }
 BENCHMARK(ReceiveVsLuaSocket)
-    ->Arg(30)
-    ->Arg(1000)
+    ->Args({100'000, 30})
+    ->Args({1'000'000, 30})
+    ->Args({1'000'000, 1000})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(11);
@@ -101,8 +105,9 @@ namespace {
 
 // The shell's side alone, without a goal: for a profiler to look at.
 void ReceiveShellOnly(benchmark::State& st) {
-    for (auto _ : st) st.SetIterationTime(shellSide(int(st.range(0))));
-    st.SetItemsProcessed(st.iterations() * std::int64_t(kFrames));
+    constexpr std::size_t frames = 1'000'000;
+    for (auto _ : st) st.SetIterationTime(shellSide(frames, int(st.range(0))));
+    st.SetItemsProcessed(st.iterations() * std::int64_t(frames));
 }
 BENCHMARK(ReceiveShellOnly)->Arg(30)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -6,8 +6,10 @@
   script  shaped like a game's script archive: 2,000 Lua files in 40 folders, most of them a
           few kB, and 5 larger ones (configuration tables, about 2 MB each): 19-20 MB in all,
           where the cost of each file (create, write, close) dominates
+  small   a tenth of the script shape: 200 Lua files of the same sizes in 40 folders (a small
+          game's archive, or a hot update's)
 
-usage: make_archive.py large|script ZIP
+usage: make_archive.py large|script|small ZIP
 """
 import random
 import sys
@@ -46,12 +48,12 @@ def large(z, rng, piece):
         add(z, "res/big%d.bin" % i, body)
 
 
-def script(z, rng, piece):
-    for i in range(2000):
+def script(z, rng, piece, files=2000, tables=5):
+    for i in range(files):
         # Mostly small, a long tail: the median is about 3 kB.
         size = min(60000, max(120, int(rng.lognormvariate(8.0, 0.8))))
         add(z, "lua/mod%02d/file%04d.lua" % (i % 40, i), piece(size))
-    for i in range(5):
+    for i in range(tables):
         add(z, "lua/config/table%d.lua" % i, b"".join(piece(32 << 10) for _ in range(69)))
 
 
@@ -64,10 +66,13 @@ def main(shape, path):
         return pool[at:at + size]
 
     with zipfile.ZipFile(path, "w") as z:
-        {"large": large, "script": script}[shape](z, rng, piece)
+        if shape == "small":
+            script(z, rng, piece, files=200, tables=0)
+        else:
+            {"large": large, "script": script}[shape](z, rng, piece)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("large", "script"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("large", "script", "small"):
         sys.exit(__doc__)
     main(sys.argv[1], sys.argv[2])

@@ -1,12 +1,15 @@
 // Unpacking a game archive with unpackArchive, in interleaved pairs with Info-ZIP
 // `unzip -o -q` of the same archive: each side unpacks into a fresh, empty folder and is timed
-// on the wall clock (unzip as a child process). Two archives made by Python's zipfile, the same
+// on the wall clock (unzip as a child process), and beside the rate the CPU time each side spent
+// (all the shell's threads against the child's). Archives made by Python's zipfile, the same
 // bytes every time: one shaped like a game's script archive (2,005 files, 19.6 MB, mostly a few
-// kB each), and one where five 8 MiB files carry most of the bytes.
+// kB each), a tenth of it (200 files), and one where five 8 MiB files carry most of the bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,15 +30,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int run(const std::vector<std::string>& argv) {
+double cpuSeconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The child's exit status; `cpu`, when given, gets the CPU time it spent.
+int run(const std::vector<std::string>& argv, double* cpu = nullptr) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage u{};
+    wait4(pid, &status, 0, &u);
+    if (cpu) *cpu = cpuSeconds(u);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The CPU time of this process so far, every thread's.
+double ownCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return cpuSeconds(u);
 }
 
 struct Archive {
@@ -84,35 +102,50 @@ struct Archive {
     std::map<std::string, int> runs_;
 };
 
-void unpackVsUnzip(benchmark::State& st, const char* shape, const char* what, double limit) {
+// The rate row, and a CPU row when cpuLimit is set (ours / unzip's CPU time, pair by pair).
+void unpackVsUnzip(benchmark::State& st, const char* shape, const std::string& what, double limit,
+                   const std::string& cpuWhat = {}, double cpuLimit = 0) {
     static std::map<std::string, std::unique_ptr<Archive>> archives;
     auto& a = archives[shape];
     if (!a) a = std::make_unique<Archive>(shape);
     auto& row = bench_support::goalRow(what, bench_support::Sense::AtLeast, limit);
+    std::vector<double> ourCpu, theirCpu;
     bench_support::runPairs(
         st, row,
         [&] {
             const std::string out = a->freshFolder("shell");
+            const double cpu0 = ownCpuSeconds();
             double s = bench_support::timed([&] { Ambrel::unpackArchive(a->zip, out); });
+            ourCpu.push_back(ownCpuSeconds() - cpu0);
             a->check(out);
             return s;
         },
         [&] {
             const std::string out = a->freshFolder("unzip");
             int rc = 0;
+            double cpu = 0;
             double s = bench_support::timed([&] {
-                rc = run({"unzip", "-o", "-q", a->zip, "-d", out});
+                rc = run({"unzip", "-o", "-q", a->zip, "-d", out}, &cpu);
             });
             if (rc != 0) throw std::runtime_error("unzip failed");
+            theirCpu.push_back(cpu);
             a->check(out);
             return s;
         });
     st.SetBytesProcessed(st.iterations() * a->bytes);
+    if (cpuLimit <= 0) return;
+    auto& cpuRow = bench_support::goalRow(cpuWhat, bench_support::Sense::AtMost, cpuLimit);
+    for (std::size_t i = 0; i < std::min(ourCpu.size(), theirCpu.size()); ++i)
+        if (theirCpu[i] > 0) cpuRow.ratios.push_back(ourCpu[i] / theirCpu[i]);
 }
 
+void smallArchive(benchmark::State& st) {
+    unpackVsUnzip(st, "small", "unpack a small script archive (200 files) vs unzip", 2.0,
+                  "unpack's CPU time, 200 files, vs unzip's", 0.8);
+}
 void scriptArchive(benchmark::State& st) {
     unpackVsUnzip(st, "script", "unpack a script-shaped archive (2,005 files, 19.6 MB) vs unzip",
-                  2.0);
+                  3.0, "unpack's CPU time, 2,005 files, vs unzip's", 0.8);
 }
 void largeFileArchive(benchmark::State& st) {
     unpackVsUnzip(st, "large", "unpack an archive of mostly large files (48 MB) vs unzip", 1.3);
@@ -120,6 +153,7 @@ void largeFileArchive(benchmark::State& st) {
 
 }  // namespace
 
+BENCHMARK(smallArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(scriptArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(largeFileArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 

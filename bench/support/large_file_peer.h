@@ -6,7 +6,6 @@
 // one and not the other would be measured on its file system, not its transfer.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child_process.h"
 #include "tests/engine/io/io_fixture.h"
 
 namespace bench_support {
@@ -73,16 +73,18 @@ inline void checkSize(const std::string& path, std::size_t size) {
         throw std::runtime_error("incomplete download into " + path);
 }
 
-// `curl -s -o` of the URL into a fresh path: the peer the downloads are measured against.
+// `curl -s -o` of the URL into a fresh path: the peer the downloads are measured against. The
+// time is curl's own (its time_total, from resolving the name to the last byte written), so its
+// process start-up is not counted against it, as the shell's side is timed around its call alone.
 inline double curlToFreshFile(const std::string& url, std::size_t size) {
     LargeFilePeer& p = largeFilePeer();
     const std::string out = p.freshOut("curl");
+    const std::string said = runChild({"curl", "-s", "-S", "-o", out, "-w", "%{time_total}", url});
     double s = 0;
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        if (io_test::run({"curl", "-s", "-o", out, url}) != 0)
-            throw std::runtime_error("curl failed");
-        s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    try {
+        s = std::stod(said);
+    } catch (const std::exception&) {
+        throw std::runtime_error("curl said no time: " + said);
     }
     checkSize(out, size);
     return s;

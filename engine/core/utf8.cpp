@@ -100,6 +100,18 @@ bool valid(std::string_view text) {
             i += 8;
         }
         if (i >= n) break;
+        const unsigned char b = byteAt(text, i);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Chinese text (names, chat) is three-byte sequences whose lead allows every
+        // continuation byte: checked here without the general path, as decode does.
+        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < n &&
+            (byteAt(text, i + 1) & 0xC0) == 0x80 && (byteAt(text, i + 2) & 0xC0) == 0x80) {
+            i += 3;
+            continue;
+        }
         const Sequence s = sequenceAt(text, i);
         if (!s.wellFormed) return false;
         i += s.length;

@@ -1,7 +1,9 @@
 -- The canvas benchmark's reference screen drawn by LÖVE: 300 textured quads from one atlas and
--- 60 text blocks wrapped at 300 px, every frame; "changing" gives each block another text each
--- frame (printf lays it out anew), "fixed" draws Text objects made once.
--- Usage: love <this folder> <font file> <size> <blocks file> <atlas png> <frames> <mode>
+-- 60 text blocks wrapped at 300 px, every frame, in <scale> layers 3 px apart; "changing" gives
+-- each block another text each frame (printf lays it out anew), "fixed" draws Text objects made
+-- once. Every frame is finished (glFinish after the present) inside the timed span.
+-- Usage: love <this folder> <font file> <size> <blocks file> <atlas png> <frames> <mode> <scale>
+--        <warm-up frames>
 -- Prints "frames <N> <seconds> <draw calls of the last frame>".
 function love.errorhandler(msg)
   io.stderr:write(tostring(msg) .. "\n")
@@ -15,13 +17,18 @@ local function readFile(path)
   return data
 end
 
-local W, H, WRAP, WARMUP = 1280, 720, 300, 30
-local font, blocks, atlas, quads, texts, mode, frames
+local ffi = require("ffi")
+ffi.cdef [[void* SDL_GL_GetProcAddress(const char* name);]]
+local glFinish = ffi.cast("void (*)(void)", ffi.C.SDL_GL_GetProcAddress("glFinish"))
+
+local W, H, WRAP = 1280, 720, 300
+local font, blocks, atlas, quads, texts, mode, frames, scale, warmup
 
 function love.load(args)
   local fontPath, size, blocksPath, atlasPath
-  fontPath, size, blocksPath, atlasPath, frames, mode =
-    args[1], tonumber(args[2]), args[3], args[4], tonumber(args[5]), args[6]
+  fontPath, size, blocksPath, atlasPath, frames, mode, scale, warmup =
+    args[1], tonumber(args[2]), args[3], args[4], tonumber(args[5]), args[6], tonumber(args[7]),
+    tonumber(args[8])
   font = love.graphics.newFont(love.filesystem.newFileData(readFile(fontPath), "font.ttf"), size)
   love.graphics.setFont(font)
   blocks = {}
@@ -41,16 +48,19 @@ end
 local function drawScreen(frame)
   love.graphics.clear(0, 0, 0, 1)
   love.graphics.setColor(1, 1, 1, 1)
-  for i = 0, 299 do
-    local x, y = (i % 20) * 64, math.floor(i / 20) * 48
-    love.graphics.draw(atlas, quads[i % 16 + 1], x, y, 0, 1, 0.75)
-  end
-  for i = 1, #blocks do
-    local x, y = ((i - 1) % 4) * 320, math.floor((i - 1) / 4) * 48
-    if mode == "changing" then
-      love.graphics.printf(blocks[(i + frame) % #blocks + 1], x, y, WRAP, "left")
-    else
-      love.graphics.draw(texts[i], x, y)
+  for layer = 0, scale - 1 do
+    local d = layer * 3
+    for i = 0, 299 do
+      local x, y = (i % 20) * 64 + d, math.floor(i / 20) * 48 + d
+      love.graphics.draw(atlas, quads[i % 16 + 1], x, y, 0, 1, 0.75)
+    end
+    for i = 1, #blocks do
+      local x, y = ((i - 1) % 4) * 320 + d, math.floor((i - 1) / 4) * 48 + d
+      if mode == "changing" then
+        love.graphics.printf(blocks[(i + frame) % #blocks + 1], x, y, WRAP, "left")
+      else
+        love.graphics.draw(texts[i], x, y)
+      end
     end
   end
 end
@@ -58,18 +68,20 @@ end
 function love.run()
   love.load(love.arg.parseGameArguments(arg))
   return function()
-    for f = 1, WARMUP do
+    for f = 1, warmup do
       love.event.pump()
       drawScreen(f)
       love.graphics.present()
+      glFinish()
     end
     local t0 = love.timer.getTime()
     local calls = 0
     for f = 1, frames do
       love.event.pump()
-      drawScreen(WARMUP + f)
+      drawScreen(warmup + f)
       calls = love.graphics.getStats().drawcalls
       love.graphics.present()
+      glFinish()
     end
     local t1 = love.timer.getTime()
     io.write(string.format("frames %d %.9f %d\n", frames, t1 - t0, calls))

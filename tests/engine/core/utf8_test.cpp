@@ -50,6 +50,8 @@ TEST(Utf8, EachMaximalIllFormedSubpartIsOneReplacement) {
         {"two bytes that never lead", "\xFF\xFE", {R, R}},
         {"cut off at the end", "a\xE6\xAD", {U'a', R}},
         {"cut off before ascii", "\xE4\xB8"s + "x", {R, U'x'}},
+        {"cut off by another lead", "\xE4\xB8\xE4\xB8\xAD", {R, U'中'}},
+        {"private use and the last of the BMP", "\xEE\x80\x80\xEF\xBF\xBF", U"\uE000\uFFFF"},
         // C0 never leads; E0 80, ED A0 and F4 90 start no well-formed sequence, so each byte
         // stands alone.
         {"overlong slash", "\xC0\xAF", {R, R}},
