@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "tests/update/update_fixture.h"
@@ -21,7 +22,12 @@ using namespace update_test;
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args) {
+// The update program, through the emulator that runs the tree's programs on a cross-build.
+pid_t spawn(const std::vector<std::string>& programArgs) {
+    std::vector<std::string> args;
+    std::istringstream runner(AMBREL_UPDATE_APPLY_RUN);
+    for (std::string word; runner >> word;) args.push_back(word);
+    args.insert(args.end(), programArgs.begin(), programArgs.end());
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -29,7 +35,7 @@ pid_t spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
