@@ -103,7 +103,8 @@ arm64-test: arm64
 # 64-bit Windows: mingw-w64, the libraries built from Debian's sources (tools/windows-libs.sh,
 # cached in $(BUILD_WINDOWS)/deps), the tests under Wine. Between them the two lists hold every
 # test program declared for Windows (not the terminal console's, whose backend Windows does not
-# use, nor the JVM bridge's: there is no JVM for Windows here). WINDOWS_GRAPHICS_TESTS are the
+# use, nor the JVM bridge's: there is no JVM for Windows here, nor the debug adapter's, whose
+# port is POSIX only so far). WINDOWS_GRAPHICS_TESTS are the
 # window, GPU, text, canvas, widget, effect and player ones, which draw through Wine's WGL on the
 # X server of xvfb-run.
 BUILD_WINDOWS ?= build-windows
@@ -111,9 +112,11 @@ WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test en
                  lua_test_native_module player_options_test diag_test provision_names_test \
                  net_codec_test net_socket_test net_stress_test net_flood_test net_lua_test \
                  engine_io_test boot_test downloads_test loader_targets_test boot_chain_test \
-                 script_host_test script_surface_test bridge_test reliability_test provision_test
+                 script_host_test script_surface_test bridge_test reliability_test provision_test \
+                 update_test update_script_test
 WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test \
-                          ui_test fx_test devtools_test dev_options_test
+                          ui_test fx_test devtools_test dev_options_test \
+                          reliability_gfx_test
 windows-deps: deps
 	@tools/cross-deps.sh windows
 	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps
