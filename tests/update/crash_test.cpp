@@ -82,7 +82,11 @@ TEST_F(UpdateCrash, AKillAtAnyMomentLeavesTheOldReleaseOrTheNewOneWhole) {
     server.reset();
     server = std::make_unique<FaultServer>(served, 2.0e6);  // slow enough to be cut midway
     const Files v1 = release("one", 10), v2 = release("two", 30);
-    ASSERT_EQ(runApply(publish("1.0.1", v1)), 0);
+    const std::string first = publish("1.0.1", v1);
+    ASSERT_EQ(runApply(first), 0);
+    // Started once and confirmed: a kill between a later run's boot and its confirm is then no
+    // failed first start (which would rightly go back to the package's own version).
+    ASSERT_EQ(runApply(first), 0);
     ASSERT_EQ(whatAStartFinds(), (std::pair<std::string, Files>{"1.0.1", v1}));
     // The state to go back to whenever a run got through.
     const fs::path pristine = dir.path() / "pristine";
