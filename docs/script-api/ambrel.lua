@@ -953,6 +953,14 @@ function Ambrel.LuaManager:LuaDoString(a1) end
 
 function Ambrel.LuaManager:LuaGC() end
 
+---@class Ambrel.Profile
+Ambrel.Profile = {}
+
+---@param a1 string
+function Ambrel.Profile.Begin(a1) end
+
+function Ambrel.Profile.End() end
+
 ---@class Ambrel.SDKManager : engine.Component
 Ambrel.SDKManager = {}
 

@@ -302,6 +302,10 @@ const std::set<std::string>& knownExtras() {
         // The argument-less event behind UIScrollContent.onSizeChange, which the table names
         // by its member only.
         "Korvane.ui.UIEvent",
+        // Scripts' own zones in the frame trace.
+        "Ambrel.Profile",
+        "Ambrel.Profile.Begin",
+        "Ambrel.Profile.End",
     };
     return extras;
 }
