@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/player_graphics.h"
+#include "app/profile_run.h"
 #include "app/startup_watch.h"
 #include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/canvas/canvas_components.h"
@@ -160,6 +161,7 @@ int run(player::Options o) {
     registerComponents(e.registry());
     e.setResourceRoot(package);
     RunAids aids = startRunAids(o, e, package, p);
+    player::ProfileRun profiling(o.profile, e, player::developmentRun(o.dev, p.identity));
     e.loadScene("InitScene");
 
     engine::messageLog::plain("ambrel: running " + package.string() + " as " +
@@ -170,6 +172,7 @@ int run(player::Options o) {
         e.runFrame();
         if (limitReached()) break;
     }
+    profiling.finish();
     graphics.finish();
     return finishRun(aids, e, p);
 }

@@ -41,7 +41,7 @@ std::string usage() {
            "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs; at least\n"
            "                        0.0001)\n"
            "  --help                this text\n" +
-           graphicsUsage() + devUsage();
+           graphicsUsage() + devUsage() + profileUsage();
 }
 
 bool boundedRun(const Options& o) {
@@ -75,6 +75,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.graphics.headless = true;
         } else if (parseGraphicsOption(o.graphics, args, i)) {
         } else if (parseDevOption(o.dev, args, i)) {
+        } else if (parseProfileOption(o.profile, args, i)) {
         } else if (a == "--shot-dir") {
             o.shotDir = value();
         } else if (a == "--frames") {
@@ -97,6 +98,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
     checkGraphicsOptions(o.graphics);
+    if (o.profile.traceEvents && o.profile.trace.empty())
+        throw std::invalid_argument("--trace-events is for --trace");
     if (o.dev.testDir.empty() && (!o.dev.testFilter.empty() || o.dev.shardCount > 1 ||
                                   !o.dev.junit.empty() || o.dev.testLog || o.dev.realTime))
         throw std::invalid_argument(

@@ -6,6 +6,7 @@
 
 #include "app/dev_options.h"
 #include "app/graphics_options.h"
+#include "app/profile_options.h"
 #include "engine/platform/platform.h"
 
 namespace player {
@@ -24,6 +25,7 @@ struct Options {
     bool help = false;
     GraphicsOptions graphics;
     DevOptions dev;
+    ProfileOptions profile;
 };
 
 // The smallest --fixed-dt step.
