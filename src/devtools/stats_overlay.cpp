@@ -78,10 +78,10 @@ void StatsOverlay::build() {
     const int screenH = engine::device().screenHeight();
     builtForHeight_ = screenH;
     // Readable from 360 lines up; no larger than it needs to be on a big screen.
-    const int size = std::clamp(screenH / 40, 9, 18);
+    const int size = std::clamp(screenH / 40, 10, 18);
     const float pad = float(std::max(3, size / 2));
     const float line = float(size) * 1.3f;
-    const float width = float(size) * 30;
+    const float width = float(size) * 33;
     const float graphH = float(size) * 3;
 
     auto& root = engine_.createObject("Stats overlay");
