@@ -16,6 +16,7 @@ namespace {
 
 // The sampler the interpreter's callbacks report to (nullptr: none; they then drop the sample).
 LuaSampler* gSampler = nullptr;
+constexpr const char* kNative = "[native code]";
 // Marks a state in its registry once sampling started in it (the address is the key).
 char kSampled;
 
@@ -34,8 +35,7 @@ int record(lua_State* L) {
     // The first sample of a call from the shell was due before the call began: the process's
     // time then went to native code (rendering, the driver's threads), not to this stack.
     if (engine::profile::takeScriptEntry()) {
-        gSampler->add("[native code]",
-                      std::uint64_t(std::max<lua_Integer>(1, lua_tointeger(L, 4))));
+        gSampler->add(kNative, std::uint64_t(std::max<lua_Integer>(1, lua_tointeger(L, 4))));
         return 0;
     }
     std::size_t nn = 0, nl = 0;
@@ -180,13 +180,30 @@ void LuaSampler::finish(const std::filesystem::path& file) {
     }
     engine::messageLog::plain("ambrel: Lua profile (folded stacks) in " + file.string());
     const std::filesystem::path script = flameGraphScript();
-    if (stacks_.empty() || script.empty()) return;
-    std::filesystem::path svg = file;
+    if (script.empty()) return;
+    // The picture shows the Lua code alone: beside the native code's share it would be a sliver.
+    std::string lua;
+    for (const auto& [stack, count] : stacks_)
+        if (stack != kNative) lua += stack + " " + std::to_string(count) + "\n";
+    std::filesystem::path svg = file, input = file;
     svg += ".svg";
+    input += ".lua-only";
+    if (lua.empty()) {
+        engine::messageLog::plain("ambrel: no Lua samples to draw; " + file.string() +
+                                  " holds only native code's");
+        return;
+    }
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out << lua;
+    }
     const std::string command = "perl " + quoted(script.string()) +
                                 " --title 'Lua samples' --countname samples " +
-                                quoted(file.string()) + " > " + quoted(svg.string());
-    if (std::system(command.c_str()) == 0)
+                                quoted(input.string()) + " > " + quoted(svg.string());
+    const int rc = std::system(command.c_str());
+    std::error_code ec;
+    std::filesystem::remove(input, ec);
+    if (rc == 0)
         engine::messageLog::plain("ambrel: Lua flame graph in " + svg.string());
     else
         engine::messageLog::warning("ambrel: flamegraph.pl could not draw " + svg.string());
