@@ -1,7 +1,8 @@
 // What the profiling tools cost, in interleaved pairs (bench/support/pairs.h):
 //  - the player on the demo's main screen at 1280x720 (offscreen GL, stepped clock) with the
-//    tools off against the player built before them (AMBREL_BENCH_BEFORE_PLAYER; the row is
-//    skipped without it; goal: at most 1.02x), with --trace against off (goal: at most 1.05x),
+//    tools off against the player built before them (AMBREL_BENCH_BEFORE_PLAYER, with the
+//    sample game of its tree in AMBREL_BENCH_BEFORE_GAME; the row is skipped without the
+//    player; goal: at most 1.02x), with --trace against off (goal: at most 1.05x),
 //    and with --stats against off (recorded). A side's frame time is that of its steady frames:
 //    the difference of a long and a short run over the difference of their frame counts, so
 //    start-up and the first frames' shader compiling drop out;
@@ -36,13 +37,19 @@ using bench_support::GoalRow;
 using bench_support::Sense;
 namespace fs = std::filesystem;
 
-constexpr int kShortRun = 30, kLongRun = 150;
+constexpr int kShortRun = 30, kLongRun = 450;
 
 // Seconds the player takes for `frames` frames of the main screen with `extra` options.
-double playerRun(const std::string& player, int frames, const std::vector<std::string>& extra) {
-    const fs::path dir = fs::temp_directory_path() / "ambrel-profile-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+double playerRun(const std::string& player, const std::string& game, int frames,
+                 const std::vector<std::string>& extra) {
+    // One data directory for the whole run: the package is extracted once, and start-up, which
+    // the two runs of a side take in different lengths under load, stays short.
+    static const fs::path dir = [] {
+        const fs::path d = fs::temp_directory_path() / "ambrel-profile-bench";
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
     // The game's log on stderr is left out of the benchmark's report.
     std::vector<std::string> args{"sh",
                                   "-c",
@@ -58,48 +65,60 @@ double playerRun(const std::string& player, int frames, const std::vector<std::s
                                   "--data-dir",
                                   (dir / "data").string()};
     for (const auto& e : extra) args.push_back(e == "TRACE" ? (dir / "trace.json").string() : e);
-    args.push_back(AMBREL_BENCH_GAME);
+    args.push_back(game);
     const auto t0 = std::chrono::steady_clock::now();
     bench_support::runChild(args);
     return bench_support::seconds(t0);
 }
 
 // The steady frame time of a side.
-double frameSeconds(const std::string& player, const std::vector<std::string>& extra) {
-    const double shortRun = playerRun(player, kShortRun, extra);
-    const double longRun = playerRun(player, kLongRun, extra);
+double frameSeconds(const std::string& player, const std::string& game,
+                    const std::vector<std::string>& extra) {
+    const double shortRun = playerRun(player, game, kShortRun, extra);
+    const double longRun = playerRun(player, game, kLongRun, extra);
     return std::max(1e-6, (longRun - shortRun) / (kLongRun - kShortRun));
 }
 
-void playerPairs(benchmark::State& st, GoalRow& row, const std::string& oursPlayer,
-                 const std::vector<std::string>& ours, const std::string& theirsPlayer,
-                 const std::vector<std::string>& theirs) {
-    if (theirsPlayer.empty()) {
+struct Side {
+    std::string player;
+    std::string game = AMBREL_BENCH_GAME;
+    std::vector<std::string> options;
+};
+
+void playerPairs(benchmark::State& st, GoalRow& row, const Side& ours, const Side& theirs) {
+    if (theirs.player.empty()) {
         row.skipped = "set AMBREL_BENCH_BEFORE_PLAYER to a player built before the tools";
         st.SkipWithError(row.skipped.c_str());
         return;
     }
     bench_support::runPairs(
-        st, row, [&] { return frameSeconds(oursPlayer, ours); },
-        [&] { return frameSeconds(theirsPlayer, theirs); });
+        st, row, [&] { return frameSeconds(ours.player, ours.game, ours.options); },
+        [&] { return frameSeconds(theirs.player, theirs.game, theirs.options); });
 }
 
+// The player before the tools runs the sample game of its own tree (AMBREL_BENCH_BEFORE_GAME):
+// this tree's game marks zones through a class that player does not have.
 void BM_OffAgainstBefore(benchmark::State& st) {
     const char* before = std::getenv("AMBREL_BENCH_BEFORE_PLAYER");
+    const char* beforeGame = std::getenv("AMBREL_BENCH_BEFORE_GAME");
+    Side theirs{before ? before : "", AMBREL_BENCH_GAME, {}};
+    if (beforeGame) theirs.game = beforeGame;
     playerPairs(
         st,
         bench_support::goalRow("player frame, tools off / player before them", Sense::AtMost, 1.02),
-        AMBREL_BENCH_PLAYER, {}, before ? before : "", {});
+        {AMBREL_BENCH_PLAYER, AMBREL_BENCH_GAME, {}}, theirs);
 }
 
 void BM_TraceAgainstOff(benchmark::State& st) {
     playerPairs(st, bench_support::goalRow("player frame, --trace / off", Sense::AtMost, 1.05),
-                AMBREL_BENCH_PLAYER, {"--trace", "TRACE"}, AMBREL_BENCH_PLAYER, {});
+                {AMBREL_BENCH_PLAYER, AMBREL_BENCH_GAME, {"--trace", "TRACE"}},
+                {AMBREL_BENCH_PLAYER, AMBREL_BENCH_GAME, {}});
 }
 
 void BM_StatsAgainstOff(benchmark::State& st) {
     playerPairs(st, bench_support::goalRow("player frame, --stats / off", Sense::None, 0),
-                AMBREL_BENCH_PLAYER, {"--stats"}, AMBREL_BENCH_PLAYER, {});
+                {AMBREL_BENCH_PLAYER, AMBREL_BENCH_GAME, {"--stats"}},
+                {AMBREL_BENCH_PLAYER, AMBREL_BENCH_GAME, {}});
 }
 
 // The overlay alone over an empty screen at 1280x720.
