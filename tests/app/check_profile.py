@@ -3,7 +3,8 @@
 against the folded-stacks format, and that both hold the names given.
 
     check_profile.py TRACE.json FOLDED NAME... [-- FOLDED-NAME...]
-A NAME ending in '*' matches any event name that starts with it."""
+A NAME ending in '*' matches any event name that starts with it. FOLDED "-": no Lua profile
+(a PUC Lua build has no sampler)."""
 import json
 import re
 import sys
@@ -52,6 +53,9 @@ def main():
                 fail("no event named %s in the trace" % name)
         elif name not in seen:
             fail("no event named %r in the trace (has %s)" % (name, sorted(seen)[:60]))
+    if folded == "-":
+        print("check_profile: %d events on %d threads: as expected" % (len(events), len(tids)))
+        return
     line = re.compile(r"^(\S(?:.*\S)?) (\d+)$")
     frames, total = set(), 0
     with open(folded, encoding="utf-8") as f:
