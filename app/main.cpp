@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/player_graphics.h"
+#include "app/profile_run.h"
 #include "app/startup_watch.h"
 #include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/canvas/canvas_components.h"
@@ -205,6 +206,7 @@ int run(player::Options o) {
     e.setResourceRoot(package);
     RunAids aids = startRunAids(o, e, package, p);
     auto debugger = startDebugger(o, e, package);
+    player::ProfileRun profiling(o.profile, e, player::developmentRun(o.dev, p.identity));
     if (debugger && o.debug.wait && !debugger->waitForEditor()) e.quit();
     if (!e.quitting()) e.loadScene("InitScene");
 
@@ -216,6 +218,7 @@ int run(player::Options o) {
         e.runFrame();
         if (limitReached()) break;
     }
+    profiling.finish();
     graphics.finish();
     return finishRun(aids, e, p);
 }

@@ -41,7 +41,7 @@ std::string usage() {
            "  --fixed-dt SECONDS    step time by this much per frame (repeatable runs; at least\n"
            "                        0.0001)\n"
            "  --help                this text\n" +
-           graphicsUsage() + devUsage() + debugUsage();
+           graphicsUsage() + devUsage() + debugUsage() + profileUsage();
 }
 
 bool boundedRun(const Options& o) {
@@ -76,6 +76,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (parseGraphicsOption(o.graphics, args, i)) {
         } else if (parseDevOption(o.dev, args, i)) {
         } else if (parseDebugOption(o.debug, args, i)) {
+        } else if (parseProfileOption(o.profile, args, i)) {
         } else if (a == "--shot-dir") {
             o.shotDir = value();
         } else if (a == "--frames") {
@@ -98,6 +99,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!o.help && o.package.empty()) throw std::invalid_argument("no package given");
     checkGraphicsOptions(o.graphics);
+    if (o.profile.traceEvents && o.profile.trace.empty())
+        throw std::invalid_argument("--trace-events is for --trace");
     if (o.dev.testDir.empty() && (!o.dev.testFilter.empty() || o.dev.shardCount > 1 ||
                                   !o.dev.junit.empty() || o.dev.testLog || o.dev.realTime))
         throw std::invalid_argument(

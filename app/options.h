@@ -7,6 +7,7 @@
 #include "app/debug_options.h"
 #include "app/dev_options.h"
 #include "app/graphics_options.h"
+#include "app/profile_options.h"
 #include "engine/platform/platform.h"
 
 namespace player {
@@ -26,6 +27,7 @@ struct Options {
     GraphicsOptions graphics;
     DevOptions dev;
     DebugRunOptions debug;
+    ProfileOptions profile;
 };
 
 // The smallest --fixed-dt step.

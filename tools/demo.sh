@@ -10,19 +10,22 @@
 #   --out DIR     the screenshots and the run's log (default out/demo)
 #   --data DIR    the writable data directory, kept from run to run (default out/demo-data)
 #   --update DIR  serve this folder as the hot update (default: game/update, packed afresh)
+#   --profile     also record the session's frame trace and Lua profile into the --out folder
+#                 (trace.json, lua.folded, lua.folded.svg; docs/profiling.md)
 # A cross-built player runs under the emulator in AMBREL_TARGET_RUN (words, unquoted on purpose).
 # The first run extracts the package, takes the hot update and restarts on it; a later run
 # finds the files already in place and the resources up to date. rm -rf out/demo-data starts
 # over.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=build out="$top/out/demo" data="$top/out/demo-data" size=1280x720 view=() update=
+build=build out="$top/out/demo" data="$top/out/demo-data" size=1280x720 view=() update= profile=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) out=$(realpath -m "$2"); shift 2 ;;
         --data) data=$(realpath -m "$2"); shift 2 ;;
         --size) size=$2; shift 2 ;;
         --headless) view=(--headless); shift ;;
+        --profile) profile=1; shift ;;
         --update) update=$(realpath -m "$2"); shift 2 ;;
         -*) echo "demo: unknown option $1" >&2; exit 2 ;;
         *) build=$1; shift ;;
@@ -77,8 +80,12 @@ if [ -d "$data/1_0_0/gamelua" ]; then
     echo "demo: files already in place in $data"
 fi
 
+tools=()
+if [ "$profile" = 1 ]; then
+    tools=(--trace "$out/trace.json" --profile-lua "$out/lua.folded")
+fi
 set +e
-${AMBREL_TARGET_RUN:-} "$player" "${view[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
+${AMBREL_TARGET_RUN:-} "$player" "${view[@]}" "${tools[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
     --data-dir "$data" --fixed-dt 0.033333 --seconds 90 \
     --run-tests "$top/tools/demo/session" --verbose --shot-dir "$out" "$top/game" 9>&- \
     2>&1 | tee "$out/run.log"

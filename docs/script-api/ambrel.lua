@@ -1129,6 +1129,16 @@ function Ambrel.LuaManager:LuaDoString(luStr) end
 ---Runs a full garbage collection.
 function Ambrel.LuaManager:LuaGC() end
 
+---@class Ambrel.Profile
+Ambrel.Profile = {}
+
+---Opens a zone of the frame trace on the running thread (free when no trace or statistics listen).
+---@param name string
+function Ambrel.Profile.Begin(name) end
+
+---Closes the innermost zone opened by Begin.
+function Ambrel.Profile.End() end
+
 ---@class Ambrel.SDKManager : engine.Component
 Ambrel.SDKManager = {}
 

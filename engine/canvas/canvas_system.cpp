@@ -124,6 +124,7 @@ void CanvasSystem::layout() {
 
 void CanvasSystem::rebuild() {
     drawCalls_ = vertices_ = 0;
+    breaks_ = {};
     Graphic::rebuildDirty();
     FontTextures::uploadAll();
 }
@@ -173,12 +174,16 @@ void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
         Graphic& g = *items_[std::size_t(i)].graphic;
         const auto* m = static_cast<const Material*>(keys_[std::size_t(i)].material);
         const auto& tex = textures_[std::size_t(i)];
-        if (!batch_.empty() && (m != material_ || tex != texture_)) flush(device, mvp);
+        if (!batch_.empty() && (m != material_ || tex != texture_)) {
+            ++(m != material_ ? breaks_.material : breaks_.texture);
+            flush(device, mvp);
+        }
         if (g.hasOwnMaterial()) materialHold_ = g.material();
         material_ = m;
         texture_ = tex;
         append(items_[std::size_t(i)]);
     }
+    if (!batch_.empty()) ++breaks_.canvas;
     flush(device, mvp);
 }
 

@@ -72,6 +72,12 @@ class CanvasSystem {
     // Draw calls and vertices of this frame's canvases.
     int drawCalls() const { return drawCalls_; }
     int vertices() const { return vertices_; }
+    // Why this frame's batches ended: the next graphic's material or texture differed, or its
+    // canvas ended (each canvas draws on its own).
+    struct BatchBreaks {
+        int material = 0, texture = 0, canvas = 0;
+    };
+    const BatchBreaks& batchBreaks() const { return breaks_; }
 
   private:
     explicit CanvasSystem(Engine& engine);
@@ -91,6 +97,7 @@ class CanvasSystem {
     std::shared_ptr<Material> materialHold_;
     std::shared_ptr<Texture> texture_;
     int drawCalls_ = 0, vertices_ = 0;
+    BatchBreaks breaks_;
 };
 
 }  // namespace engine::canvas

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/profile/frame_stats.h"
+#include "engine/core/profile/profile.h"
 #include "engine/core/steps.h"
 #include "engine/core/transform.h"
 #include "engine/platform/platform.h"
@@ -32,6 +34,7 @@ Engine::Engine(Clock* clock) : clock_(clock) {
     lastNow_ = clock_->now();
     registerTransform(registry_);
     messageLog::setMainThread();
+    profile::nameThread("main");
     std::lock_guard lock(gCurrentMutex);
     gCurrent = this;
 }
@@ -71,34 +74,54 @@ void Engine::runFrame() {
     double dt = std::max(0.0, now - lastNow_);
     lastNow_ = now;
     inFrame_ = true;
+    // Read once: a listener switched on during this frame starts with the next.
+    const bool profiling = profile::active();
+    if (profiling) [[unlikely]]
+        profile::FrameStats::beginFrame();
+    profile::Zone frameZone("Frame");
+    frameZone.setCount(std::int64_t(time_.frameCount + 1));
 
     time_.frameCount++;
     time_.deltaTime = float(dt);
     time_.realtimeSinceStartup = now;
 
-    deliverEvents();
-    runStarts();
-    fixedAccumulator_ += std::min(dt, kMaxFixedCatchUp);
-    runFixedSteps();
-    time_.time += dt;
-    time_.deltaTime = float(dt);
+    {
+        profile::Zone zone("Events", profile::Phase::Events);
+        deliverEvents();
+    }
+    {
+        profile::Zone zone("Update", profile::Phase::Update);
+        runStarts();
+        fixedAccumulator_ += std::min(dt, kMaxFixedCatchUp);
+        runFixedSteps();
+        time_.time += dt;
+        time_.deltaTime = float(dt);
 
-    runStarts();
-    std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (Steps::steps(*components_[i])) Steps::update(*components_[i]);
+        runStarts();
+        std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (Steps::steps(*components_[i])) Steps::update(*components_[i]);
 
-    scheduler_.runDueTasks();
-    scheduler_.runInvokes();
+        scheduler_.runDueTasks();
+        scheduler_.runInvokes();
 
-    n = components_.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (Steps::steps(*components_[i])) Steps::lateUpdate(*components_[i]);
-
-    phases_.run(FramePhase::Canvas);
-    phases_.run(FramePhase::Render);
-    scheduler_.runEndOfFrame();
-    phases_.run(FramePhase::Present);
+        n = components_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (Steps::steps(*components_[i])) Steps::lateUpdate(*components_[i]);
+    }
+    {
+        profile::Zone zone("Canvas", profile::Phase::Canvas);
+        phases_.run(FramePhase::Canvas);
+    }
+    {
+        profile::Zone zone("Render", profile::Phase::Render);
+        phases_.run(FramePhase::Render);
+    }
+    {
+        profile::Zone zone("Present", profile::Phase::Present);
+        scheduler_.runEndOfFrame();
+        phases_.run(FramePhase::Present);
+    }
 
     sweep();
     if (pendingScene_) {
@@ -107,6 +130,9 @@ void Engine::runFrame() {
         performSceneLoad(name);
     }
     inFrame_ = false;
+    frameZone.end();
+    if (profiling) [[unlikely]]
+        profile::FrameStats::endFrame();
     pace(now);
 }
 

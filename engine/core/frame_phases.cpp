@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/core/engine.h"
+#include "engine/core/profile/profile.h"
 
 namespace engine {
 
@@ -13,6 +14,7 @@ struct PhaseHandle::Table {
         int order;
         std::string name;
         std::function<void()> fn;
+        const char* zone = nullptr;  // the name in the trace, stable while the entry moves
         bool left = false;
     };
     struct Phase {
@@ -104,7 +106,8 @@ FramePhases::~FramePhases() = default;
 PhaseHandle FramePhases::join(FramePhase phase, int order, std::string name,
                               std::function<void()> fn) {
     auto& ph = table_->of(phase);
-    PhaseHandle::Table::Entry e{table_->nextId++, order, std::move(name), std::move(fn)};
+    const char* zone = profile::intern(name);
+    PhaseHandle::Table::Entry e{table_->nextId++, order, std::move(name), std::move(fn), zone};
     const auto id = e.id;
     PhaseHandle::Table::insert(ph.running ? ph.joining : ph.entries, std::move(e));
     return PhaseHandle(table_, phase, id);
@@ -118,6 +121,7 @@ void FramePhases::run(FramePhase phase) {
     for (auto& e : ph.entries) {
         if (e.left) continue;
         try {
+            profile::Zone zone(e.zone);
             e.fn();
         } catch (...) {
             Engine::reportException(std::current_exception(),

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/core/profile/profile.h"
 #include "engine/gfx/null/null_device.h"
 #include "engine/gfx/png.h"
 #include "engine/io/file.h"
@@ -237,6 +238,7 @@ void Device::draw(std::span<const Vertex> vertices, std::span<const std::uint32_
     drawNow(vertices, indices, material, state);
     ++stats_.drawCalls;
     stats_.vertices += int(vertices.size());
+    stats_.triangles += int(indices.size() / 3);
     if (log_) record(DeviceEvent::Kind::Draw, target(), state.texture, &material);
 }
 
@@ -249,6 +251,8 @@ void Device::pass(const Texture& source, RenderTarget* dest, const Material* mat
                   int width, int height) {
     if (&source == dest) throw std::invalid_argument("a pass cannot read the target it draws into");
     if (!material) material = copyMaterial_.get();
+    profile::Zone zone("pass");
+    if (zone.recording()) zone.rename(profile::intern("pass " + material->shader()->name()));
     RenderTarget* before = target();
     setTarget(dest);
     applyViewport(x, y, width, height);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/profile/profile.h"
 #include "engine/core/transform.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/device.h"
@@ -68,6 +69,8 @@ void SceneRenderer::renderCamera(Device& device, Camera& camera) {
     RenderTarget* final = camera.targetTexture.get();
     if (final && final->released()) return;  // nothing left to draw into
     if (camera.pixelWidth() < 1 || camera.pixelHeight() < 1) return;
+    profile::Zone zone("camera");
+    if (zone.recording()) zone.rename(profile::intern("camera " + camera.sceneObject().name()));
 
     std::vector<PostProcess*> hooks;
     auto& obj = camera.sceneObject();

@@ -7,10 +7,31 @@
 namespace engine {
 namespace {
 std::atomic<std::uint64_t> gNextId{1};
-}
+std::atomic<std::int64_t> gLiveCount{0}, gLiveBytes{0};
+}  // namespace
 
 Texture::Texture(int width, int height, TextureFilter filter, TextureWrap wrap)
-    : width_(width), height_(height), filter_(filter), wrap_(wrap), id_(gNextId++) {}
+    : width_(width), height_(height), filter_(filter), wrap_(wrap), id_(gNextId++) {
+    gLiveCount.fetch_add(1, std::memory_order_relaxed);
+    gLiveBytes.fetch_add(std::int64_t(width) * height * 4, std::memory_order_relaxed);
+}
+
+Texture::~Texture() {
+    if (!released_) forget();
+}
+
+void Texture::forget() {
+    gLiveCount.fetch_sub(1, std::memory_order_relaxed);
+    gLiveBytes.fetch_sub(std::int64_t(width_) * height_ * 4, std::memory_order_relaxed);
+}
+
+std::int64_t Texture::liveCount() {
+    return gLiveCount.load(std::memory_order_relaxed);
+}
+
+std::int64_t Texture::liveBytes() {
+    return gLiveBytes.load(std::memory_order_relaxed);
+}
 
 void Texture::setFilter(TextureFilter f) {
     if (f == filter_) return;
@@ -41,6 +62,7 @@ void Texture::update(int x, int y, const Image& pixels) {
 void Texture::release() {
     if (released_) return;
     released_ = true;
+    forget();
     freeDeviceMemory();
 }
 

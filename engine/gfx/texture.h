@@ -16,7 +16,7 @@ namespace engine {
 
 class Texture {
   public:
-    virtual ~Texture() = default;
+    virtual ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
@@ -38,6 +38,11 @@ class Texture {
     void release();
     bool released() const { return released_; }
 
+    // Textures and render targets that hold device memory now, and the bytes of their colour
+    // (4 a pixel), across the process: what the statistics show.
+    static std::int64_t liveCount();
+    static std::int64_t liveBytes();
+
     // True for a render target's colour buffer.
     virtual bool isRenderTarget() const { return false; }
 
@@ -54,6 +59,7 @@ class Texture {
     }
 
   private:
+    void forget();  // leaves the live counts
     int width_, height_;
     TextureFilter filter_;
     TextureWrap wrap_;

@@ -50,6 +50,7 @@ struct DeviceStats {
     int drawCalls = 0;
     int passes = 0;
     int vertices = 0;
+    int triangles = 0;
     int targetSwitches = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/profile/profile.h"
 #include "engine/io/fetch_request.h"
 
 namespace engine::detail {
@@ -30,6 +31,8 @@ void FetchDriver::start(FetchRequest& r) {
         throw std::runtime_error(std::string("libcurl refused a request: ") +
                                  curl_multi_strerror(c));
     running_[easy] = &r;
+    profile::totals().downloadsRunning.adjust(1);
+    profile::asyncBegin("fetch", std::uint64_t(reinterpret_cast<std::uintptr_t>(&r)));
     hookIntoEngine();
 }
 
@@ -37,7 +40,7 @@ void FetchDriver::cancel(FetchRequest& r) {
     if (!r.transfer) return;
     CURL* easy = r.transfer->handle();
     curl_multi_remove_handle(multi_, easy);
-    running_.erase(easy);
+    if (running_.erase(easy)) ended(r);
     r.transfer.reset();
 }
 
@@ -53,8 +56,14 @@ void FetchDriver::complete(FetchRequest& r, std::optional<IoError> error) {
     CURL* easy = r.transfer->handle();
     r.result.httpStatus = r.transfer->status();
     curl_multi_remove_handle(multi_, easy);
-    running_.erase(easy);
+    if (running_.erase(easy)) ended(r);
     r.finish(std::move(error));
+}
+
+void FetchDriver::ended(FetchRequest& r) {
+    profile::totals().downloadsRunning.adjust(-1);
+    profile::totals().downloadsDone.adjust(1);
+    profile::asyncEnd("fetch", std::uint64_t(reinterpret_cast<std::uintptr_t>(&r)));
 }
 
 void FetchDriver::poll() {

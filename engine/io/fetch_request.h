@@ -57,6 +57,7 @@ class FetchDriver {
   private:
     FetchDriver();
     void complete(FetchRequest& r, std::optional<IoError> error);
+    void ended(FetchRequest& r);  // leaves the profiler's count of running transfers
 
     CURLM* multi_ = nullptr;
     std::unordered_map<CURL*, FetchRequest*> running_;

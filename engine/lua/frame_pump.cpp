@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/core/profile/profile.h"
 #include "engine/lua/bind/convert.h"
+#include "engine/lua/gc_watch.h"
 #include "engine/lua/state.h"
 #include "engine/lua/state_data.h"
 
@@ -29,24 +31,27 @@ void FramePump::stop() {
     stateData_.reset();
 }
 
-void FramePump::run(const ScriptFunction& fn, double dt) {
+void FramePump::run(const ScriptFunction& fn, double dt, const char* zone) {
+    profile::Zone z(zone);
     if (stateData_ && fn.valid()) fn.invoke(dt);
 }
 
 void FramePump::update() {
-    run(update_, engine().time().deltaTime);
+    run(update_, engine().time().deltaTime, "Lua Update");
 }
 void FramePump::lateUpdate() {
-    run(late_, engine().time().deltaTime);
+    run(late_, engine().time().deltaTime, "Lua LateUpdate");
 }
 void FramePump::fixedUpdate() {
-    run(fixed_, engine().time().fixedDeltaTime);
+    run(fixed_, engine().time().fixedDeltaTime, "Lua FixedUpdate");
 }
 
 Task FramePump::releaseAfterFrames() {
     for (;;) {
         co_await endOfFrame();
         if (stateData_) stateData_->releaseDropped();
+        if (profile::active() && stateData_) [[unlikely]]
+            watchGc(stateData_->L);
     }
 }
 

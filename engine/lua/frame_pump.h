@@ -31,7 +31,7 @@ class FramePump : public Component {
 
   private:
     Task releaseAfterFrames();
-    void run(const ScriptFunction& fn, double dt);
+    void run(const ScriptFunction& fn, double dt, const char* zone);
 
     std::shared_ptr<StateData> stateData_;
     ScriptFunction update_, late_, fixed_, clear_;

@@ -97,6 +97,21 @@ std::vector<Value> ScriptFunction::takeResults(const Call& c, int n) {
     return results;
 }
 
+// A callback has no name of its own: the trace names it by its source and first line.
+void ScriptFunction::runProfiled(const Call& c, int nargs, int nresults, const char* zone) {
+    if (!zone) {
+        lua_Debug ar{};
+        lua_pushvalue(c.L, -(nargs + 1));
+        lua_getinfo(c.L, ">S", &ar);
+        zone = profile::intern(std::string("callback ") + ar.short_src + ":" +
+                               std::to_string(ar.linedefined));
+    }
+    profile::Zone z(zone);
+    profile::markScriptEntry();
+    const int handler = c.ownHandler ? -(nargs + 2) : 1;
+    if (int status = lua_pcall(c.L, nargs, nresults, handler); status != 0) failed(c, status);
+}
+
 std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
     const int nargs = int(args.size());
     const Call c = prepare(nargs);

@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/profile/profile.h"
 #include "engine/lua/call_gate.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"
@@ -124,11 +125,16 @@ class ScriptFunction {
     // Runs the call prepared with `nargs` arguments pushed; the results follow the handler when
     // the call pushed its own, which stays for the caller to pop with them. On a script error
     // pops the message (and that handler) and throws ScriptError.
-    static void run(const Call& c, int nargs, int nresults) {
+    // `zone`: the call's name in the profiler (an interned name); nullptr names it by where the
+    // function was defined.
+    static void run(const Call& c, int nargs, int nresults, const char* zone = nullptr) {
+        if (profile::active()) [[unlikely]]
+            return runProfiled(c, nargs, nresults, zone);
         const int handler = c.ownHandler ? -(nargs + 2) : 1;
         if (int status = lua_pcall(c.L, nargs, nresults, handler); status != 0) [[unlikely]]
             failed(c, status);
     }
+    static void runProfiled(const Call& c, int nargs, int nresults, const char* zone);
     // After run with LUA_MULTRET: the results as values, the stack back at the caller's top.
     static std::vector<Value> results(const Call& c) {
         const int n = stack::top(c.L) - c.base - c.ownHandler;

@@ -118,8 +118,10 @@ class State {
         // those bits when stack::inPlace(): finding the same bits again is the whole check.
         ScriptFunction fn;
         std::uint64_t bits = 0;
-        bool reported = false;  // missing, and said so in the message log
+        bool reported = false;       // missing, and said so in the message log
+        const char* zone = nullptr;  // the name in the profiler, once it was profiled
     };
+    static const char* zoneOf(Named& e);
     enum class Found { Function, Missing, Unknown };
     Named& named(std::string_view name);
     Named& namedSlowly(std::string_view name);

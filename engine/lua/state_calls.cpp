@@ -58,6 +58,11 @@ int walkName(lua_State* L) {
 
 }  // namespace
 
+const char* State::zoneOf(Named& e) {
+    if (!e.zone) e.zone = profile::intern(e.name);
+    return e.zone;
+}
+
 // Whether the names table rests in slot 2 (only where the resident handler serves the call).
 inline bool State::namesResident(lua_State* L, ScriptFunction::Place place) const {
     return stack::inPlace() && place.own == 0 && place.base >= 2 &&
@@ -221,7 +226,7 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
     }
     const ScriptFunction::Call c(L, place.base, place.own, stateData.gate);
     ScriptFunction::pushArgs(c, args);
-    ScriptFunction::run(c, nargs, LUA_MULTRET);
+    ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
     auto results = ScriptFunction::results(c);
     if (results.empty()) return std::nullopt;
     return results;
@@ -258,7 +263,7 @@ std::optional<std::vector<Value>> State::callFound(Named& e, ScriptFunction::Pla
     }
     const int nargs = int(args.size());
     ScriptFunction::pushArgs(c, args);
-    ScriptFunction::run(c, nargs, LUA_MULTRET);
+    ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
     auto results = ScriptFunction::results(c);
     if (results.empty()) return std::nullopt;
     return results;

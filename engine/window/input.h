@@ -22,6 +22,9 @@ inline constexpr KeyCode Return = '\r';
 inline constexpr KeyCode Escape = 27;
 inline constexpr KeyCode Space = ' ';
 inline constexpr KeyCode BackQuote = '`';
+// Function keys: SDL's scan code with bit 30 set.
+inline constexpr KeyCode F3 = (1 << 30) | 60;
+inline constexpr KeyCode F9 = (1 << 30) | 66;
 }  // namespace keys
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };

@@ -1,4 +1,5 @@
 #include "src/net/connection.h"
+#include "engine/core/profile/profile.h"
 
 #include <cstring>
 
@@ -130,6 +131,10 @@ std::size_t Connection::available() const {
 Connection::Sent Connection::send(Bytes frame, std::size_t maxPending) {
     std::unique_lock lock(sendMutex_);
     if (!connected() || isShutDown()) return Sent::NotConnected;
+    if (engine::profile::active()) [[unlikely]] {
+        engine::profile::totals().socketBytesOut.add(std::int64_t(frame.size()));
+        engine::profile::totals().packetsOut.add(1);
+    }
     // Checked before anything is written, so a refused frame leaves no part of itself behind.
     // With nothing waiting, the kernel takes what it can and the rest waits whatever the bound:
     // a single frame never counts as a peer that stopped reading.

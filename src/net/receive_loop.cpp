@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/core/profile/profile.h"
 #include "src/net/messages.h"
 #include "src/net/socket_state.h"
 
@@ -136,6 +137,7 @@ bool cutFrames(State& st, const Connection& conn, const std::vector<std::uint8_t
         st.receivePackTime.store(now);
     };
     bodies.clear();
+    engine::profile::Zone zone("receive");
     struct OnBody {
         std::vector<detail::QueuedBody>& bodies;
         detail::BodyWriter& writer;
@@ -149,6 +151,12 @@ bool cutFrames(State& st, const Connection& conn, const std::vector<std::uint8_t
         st.cutter.bodyReceived(got, onBody);
     else
         ok = st.cutter.feed(std::span<const std::uint8_t>(chunk.data(), got), onHeader, onBody);
+    if (engine::profile::active()) {
+        auto& totals = engine::profile::totals();
+        totals.socketBytesIn.add(std::int64_t(got));
+        totals.packetsIn.add(std::int64_t(bodies.size()));
+        zone.setCount(std::int64_t(bodies.size()));
+    }
     queueBodies(st, conn, bodies);
     bodies.clear();
     publishState(st);
@@ -212,6 +220,7 @@ Bytes takeOldest(State& st) {
 
 void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
                  std::vector<std::thread> previous, std::shared_ptr<std::atomic<bool>> done) {
+    engine::profile::nameThread("socket receive");
     for (auto& t : previous)
         if (t.joinable()) t.join();
     State& st = *state;
@@ -282,6 +291,7 @@ void SocketNative::handlerRecivePack() {
     const std::size_t limit = maxBachNum > 0 ? std::size_t(maxBachNum) : 0;
     std::size_t n = 0;
     bool madeRoom = false;
+    engine::profile::Zone zone("socket batch");
     {
         std::lock_guard lock(locker());
         n = std::min(limit, st.taken.size() + st.receiveQueue.size());
@@ -300,6 +310,7 @@ void SocketNative::handlerRecivePack() {
     // Held here while it runs, so a listener may replace or clear itself; copied again only when
     // that has happened, not for every packet.
     std::shared_ptr<const PackListener> listener;
+    zone.setCount(std::int64_t(n));
     for (std::size_t i = 0; i < n; ++i) {
         try {
             Bytes packet = takeOldest(st);

@@ -151,6 +151,15 @@ void FileLoader::DownloadFileWithProgress(const std::string& URL, const std::str
     _file = filename;
     _downLoadPath = URL;
     _loadType = loadType;
+    engine::profile::Zone zone("download");
+    if (zone.recording()) zone.rename(engine::profile::intern("download " + filename));
+    engine::profile::totals().downloadsRunning.adjust(1);
+    struct Ended {
+        ~Ended() {
+            engine::profile::totals().downloadsRunning.adjust(-1);
+            engine::profile::totals().downloadsDone.adjust(1);
+        }
+    } ended;
     try {
         engine::HttpStream response(URL);
         std::optional<std::int64_t> length = response.contentLength();

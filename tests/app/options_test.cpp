@@ -149,3 +149,37 @@ TEST(PlayerOptions, ReadsTheDebuggerOptions) {
     }
     EXPECT_THROW(parseOptions({"--debug", "70000", "p"}), std::invalid_argument);
 }
+
+TEST(PlayerOptions, ProfilingOptions) {
+    auto o = parseOptions({"--trace", "t.json", "--trace-events", "5000", "--stats",
+                           "--profile-lua", "l.folded", "p"});
+    EXPECT_EQ(o.profile.trace, "t.json");
+    EXPECT_EQ(o.profile.traceEvents, 5000u);
+    EXPECT_TRUE(o.profile.stats);
+    EXPECT_EQ(o.profile.profileLua, "l.folded");
+    EXPECT_FALSE(parseOptions({"p"}).profile.stats);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const char* count = "--trace-events expects a count from 16 to 67108864, got '";
+    for (auto& c : std::vector<Case>{
+             {{"--trace-events", "100", "p"}, "--trace-events is for --trace"},
+             {{"--trace", "t", "--trace-events", "8", "p"}, "8'"},
+             {{"--trace", "t", "--trace-events", "-1", "p"}, "-1'"},
+             {{"--trace", "t", "--trace-events", "1e9", "p"}, "1e9'"},
+             {{"--trace", "t", "--trace-events", "99999999999", "p"}, "99999999999'"},
+             {{"p", "--trace"}, "--trace needs a value"},
+             {{"p", "--profile-lua"}, "--profile-lua needs a value"},
+         }) {
+        try {
+            parseOptions(c.args);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const std::invalid_argument& e) {
+            std::string want = c.message;
+            if (want.back() == '\'' && want.find(' ') == std::string::npos) want = count + want;
+            EXPECT_EQ(e.what(), want);
+        }
+    }
+}

@@ -305,6 +305,10 @@ const std::set<std::string>& knownExtras() {
         // The hot update's module, beside the classes of the table: signed manifests,
         // resumable downloads, an atomic switch and the rollback of a failed first start.
         "Ambrel.Update",
+        // Scripts' own zones in the frame trace.
+        "Ambrel.Profile",
+        "Ambrel.Profile.Begin",
+        "Ambrel.Profile.End",
     };
     return extras;
 }

@@ -52,10 +52,15 @@ end
 function GameScene.update(dt)
     elapsed = elapsed + dt
     World.step(dt)
+    -- Zones of the frame trace (--trace): free when no trace is taken.
+    Ambrel.Profile.Begin("scene")
     Scene.update(elapsed)
+    Ambrel.Profile.End()
     Update.update(dt)
     Link.update(dt)
+    Ambrel.Profile.Begin("screens")
     Screens.update(dt)
+    Ambrel.Profile.End()
     if elapsed >= nextBeat then
         Ambrel.Util.Log(string.format("游戏时间 %.0f 秒，%s", nextBeat, World.describe()))
         nextBeat = nextBeat + GameConfig.beat

@@ -7,6 +7,7 @@
 #include "src/net/wrap_net.h"
 #include "src/provision/wrap_downloads.h"
 #include "src/script/wrap_lua_manager.h"
+#include "src/script/wrap_profile.h"
 #include "src/ui/wrap_ui.h"
 #include "src/update/wrap_update.h"
 
@@ -22,6 +23,7 @@ void installBindingTable(lua_State* L) {
     bindAppConst(L);
     bindUpdate(L);
     bindLuaManager(L);
+    bindProfile(L);
     bindSDKManager(L);
     Korvane::bindNetwork(L);
     Korvane::ui::bindUI(L);
