@@ -6,12 +6,14 @@
 # data directory and the logs are.
 #
 # usage: tools/demo.sh [BUILD] [--out DIR] [--data DIR] [--size WxH] [--headless] [--update DIR]
+#                      [--profile] [--stats]
 #   BUILD         the build folder (default build)
 #   --out DIR     the screenshots and the run's log (default out/demo)
 #   --data DIR    the writable data directory, kept from run to run (default out/demo-data)
 #   --update DIR  serve this folder as the hot update (default: game/update, packed afresh)
 #   --profile     also record the session's frame trace and Lua profile into the --out folder
 #                 (trace.json, lua.folded, lua.folded.svg; docs/profiling.md)
+#   --stats       draw the statistics overlay over the game in every shot
 # A cross-built player runs under the emulator in AMBREL_TARGET_RUN (words, unquoted on purpose).
 # The first run extracts the package, takes the hot update and restarts on it; a later run
 # finds the files already in place and the resources up to date. rm -rf out/demo-data starts
@@ -19,6 +21,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=build out="$top/out/demo" data="$top/out/demo-data" size=1280x720 view=() update= profile=0
+stats=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) out=$(realpath -m "$2"); shift 2 ;;
@@ -26,6 +29,7 @@ while [ $# -gt 0 ]; do
         --size) size=$2; shift 2 ;;
         --headless) view=(--headless); shift ;;
         --profile) profile=1; shift ;;
+        --stats) stats=1; shift ;;
         --update) update=$(realpath -m "$2"); shift 2 ;;
         -*) echo "demo: unknown option $1" >&2; exit 2 ;;
         *) build=$1; shift ;;
@@ -84,6 +88,7 @@ tools=()
 if [ "$profile" = 1 ]; then
     tools=(--trace "$out/trace.json" --profile-lua "$out/lua.folded")
 fi
+[ "$stats" = 1 ] && tools+=(--stats)
 set +e
 ${AMBREL_TARGET_RUN:-} "$player" "${view[@]}" "${tools[@]}" --size "$size" --platform android --apk "$build/game/ambrel-sample.apk" \
     --data-dir "$data" --fixed-dt 0.033333 --seconds 90 \
