@@ -1,6 +1,7 @@
 #include "src/devtools/lua_sampler.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,18 @@ profile.start("li1", function(thread, samples, vmstate)
   record(dump(thread, "f\1", -64), dump(thread, "pl\1", -64), vmstate, samples)
 end)
 )lua";
+
+// The interpreter's sampler runs on a process-wide timer signal and puts the signal's handler
+// back when it stops; a signal already on its way to another thread then meets that handler.
+// Left at the default it would end the process ("Profiling timer expired"), so the handler it
+// finds, and later puts back, is "ignore".
+void ignoreLateTimerSignals() {
+#ifndef _WIN32
+    struct sigaction now {};
+    if (sigaction(SIGPROF, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+        std::signal(SIGPROF, SIG_IGN);
+#endif
+}
 
 int record(lua_State* L) {
     if (!gSampler) return 0;
@@ -134,6 +147,7 @@ void LuaSampler::follow(lua_State* L) {
     lua_pushboolean(L, 1);
     lua_rawset(L, LUA_REGISTRYINDEX);
     const int top = lua_gettop(L);
+    ignoreLateTimerSignals();
     if (luaL_loadstring(L, kStart) != 0) {
         engine::messageLog::error(std::string("ambrel: the Lua sampler did not start: ") +
                                   lua_tostring(L, -1));
