@@ -69,4 +69,15 @@ inline std::uint64_t topSlot(lua_State* L) {
     return bits;
 }
 
+// Pushes the value whose slot bits are `bits`, as lua_pushvalue of a slot holding it would: for
+// a value that is alive and that the caller holds elsewhere (a stack push needs no write
+// barrier). Room on the stack as for any push. Only when inPlace().
+inline void pushSlot(lua_State* L, std::uint64_t bits) {
+    char* top;
+    std::memcpy(&top, reinterpret_cast<const char*>(L) + detail::kTopOffset, sizeof top);
+    std::memcpy(top, &bits, sizeof bits);
+    top += detail::kSlotSize;
+    std::memcpy(reinterpret_cast<char*>(L) + detail::kTopOffset, &top, sizeof top);
+}
+
 }  // namespace engine::lua::stack
