@@ -196,6 +196,33 @@ TEST_F(CallsTest, ValuesCopyAndMoveEveryKind) {
     EXPECT_TRUE(state.callFunction("rawequal", {each[8], table})->at(0).asBool());
 }
 
+// A function called with bytes gets a byte array of its own each call, of any length; its
+// error comes back as the script's error.
+TEST_F(CallsTest, AFunctionCalledWithBytesGetsAnArrayOfItsOwn) {
+    run(R"(
+        seen = {}
+        function f(b)
+          seen[#seen + 1] = tostring(b) .. #b
+          if #b > 0 then b[1] = 0x21 end
+          if tostring(b) == "!oom" then error("bad packet") end
+        end)");
+    const std::uint8_t data[] = {'a', 'b', 'c'};
+    auto f = state.function("f");
+    f.callWithBytes(data);
+    f.callWithBytes(data);
+    f.callWithBytes({});
+    EXPECT_EQ(eval("table.concat(seen, ',')").asString(), "abc3,abc3,0");
+    EXPECT_EQ(data[0], 'a');
+    const std::uint8_t boom[] = {'b', 'o', 'o', 'm'};
+    try {
+        f.callWithBytes(boom);
+        ADD_FAILURE() << "no error";
+    } catch (const engine::lua::ScriptError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("bad packet"));
+    }
+    EXPECT_EQ(lua_gettop(L()), 2);
+}
+
 // The in-place reads agree with the C interface; on LuaJIT for x86-64 Linux (the build whose
 // speed is measured) the layout is confirmed, so calls take the fast road.
 TEST_F(CallsTest, InPlaceStackReadsAgreeWithTheInterface) {
