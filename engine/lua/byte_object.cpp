@@ -141,14 +141,20 @@ void ScriptFunction::callWithBytes(std::span<const std::uint8_t> bytes) const {
     if constexpr (kLuaJit) {
         if (bytes.size() > std::size_t(INT32_MAX))
             throw std::length_error("a byte array holds at most 2^31 - 1 bytes");
-        const Call c = prepare(2);
+        // As prepare(), with the support script's function in front of this one.
+        lua_State* L = h_ ? *h_->state : nullptr;
+        if (!L || !CallScope::admits(*h_->gate)) [[unlikely]]
+            unusable();
+        makeRoom(L, 2);
         const StateData& stateData = *h_->stateData;
-        lua_rawgeti(c.L, LUA_REGISTRYINDEX, stateData.bytesCall);
-        lua_insert(c.L, -2);
+        const Place p = placeHandler(L, *h_->gate, h_->handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesCall);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+        const Call c(L, p.base, p.own, *h_->gate);
         *stateData.bytesSource = bytes.data();
-        lua_pushnumber(c.L, double(bytes.size()));
+        lua_pushnumber(L, double(bytes.size()));
         run(c, 2, 0);
-        if (c.ownHandler) lua_pop(c.L, 1);
+        if (c.ownHandler) lua_pop(L, 1);
     } else {
         invoke(bytes);
     }
