@@ -31,11 +31,7 @@ inline constexpr std::size_t kKeyOffset = 8;
 // Whether check() confirmed the layout above.
 inline bool gInPlace = false;
 
-inline const char* field(const void* p, std::size_t offset) {
-    const char* v;
-    std::memcpy(&v, static_cast<const char*>(p) + offset, sizeof v);
-    return v;
-}
+using stack::detail::field;
 inline std::uint64_t load(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);

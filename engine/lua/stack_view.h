@@ -30,9 +30,10 @@ inline constexpr std::size_t kSlotSize = 8;
 // Whether check() confirmed the layout above.
 inline bool gInPlace = false;
 
-inline const char* field(lua_State* L, std::size_t offset) {
+// The pointer held at `offset` into an interpreter object (a lua_State, a table).
+inline const char* field(const void* object, std::size_t offset) {
     const char* p;
-    std::memcpy(&p, reinterpret_cast<const char*>(L) + offset, sizeof p);
+    std::memcpy(&p, static_cast<const char*>(object) + offset, sizeof p);
     return p;
 }
 }  // namespace detail
