@@ -88,6 +88,7 @@ void installFfi(lua_State* L) {
     stateData.bytesOffset = std::size_t(lua_tonumber(L, -1));
     lua_pop(L, 1);
     stateData.bytesMake = ref(L, module, "fromCxx");
+    stateData.bytesCall = ref(L, module, "callWith");
     lua_getfield(L, module, "source");
     stateData.bytesSource =
         static_cast<const std::uint8_t**>(const_cast<void*>(lua_topointer(L, -1)));
@@ -133,6 +134,29 @@ void pushBytes(lua_State* L, std::span<const std::uint8_t> bytes) {
         auto b = std::make_shared<Bytes>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         Bytes* p = b.get();
         pushObject(L, p, std::move(b));
+    }
+}
+
+void ScriptFunction::callWithBytes(std::span<const std::uint8_t> bytes) const {
+    if constexpr (kLuaJit) {
+        if (bytes.size() > std::size_t(INT32_MAX))
+            throw std::length_error("a byte array holds at most 2^31 - 1 bytes");
+        // As prepare(), with the support script's function in front of this one.
+        lua_State* L = h_ ? *h_->state : nullptr;
+        if (!L || !CallScope::admits(*h_->gate)) [[unlikely]]
+            unusable();
+        makeRoom(L, 2);
+        const StateData& stateData = *h_->stateData;
+        const Place p = placeHandler(L, *h_->gate, h_->handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesCall);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+        const Call c(L, p.base, p.own, *h_->gate);
+        *stateData.bytesSource = bytes.data();
+        lua_pushnumber(L, double(bytes.size()));
+        run(c, 2, 0);
+        if (c.ownHandler) lua_pop(L, 1);
+    } else {
+        invoke(bytes);
     }
 }
 

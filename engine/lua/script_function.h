@@ -12,6 +12,7 @@
 // std::logic_error; it never touches a dead state, nor one that is closing. A handle that is simply
 // dropped gives its reference back after the frame (the frame pump releases dropped references).
 // Calls nested deeper than CallGate::kMaxDepth raise a script error (call_gate.h).
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -49,6 +50,10 @@ class ScriptFunction {
     // An argument passed as a temporary moves into its Lua value (a byte array is not copied).
     template <class R = void, class... A>
     R invoke(A&&... args) const;
+
+    // Calls with one argument: a new byte array holding a copy of `bytes` (byte_object.h), under
+    // LuaJIT made inside the same call into the state, which saves a call of its own.
+    void callWithBytes(std::span<const std::uint8_t> bytes) const;
 
     // Gives the reference back now; every copy of this handle is released with it.
     void release();

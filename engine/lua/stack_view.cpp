@@ -53,6 +53,15 @@ bool confirm(lua_State* L) {
         lua_settop(L, base);
     }
     if (ok) {
+        // A value pushed in place is the value itself, one slot higher.
+        lua_newtable(L);
+        const std::uint64_t table = topSlot(L);
+        pushSlot(L, table);
+        ok = topsAgree(L) && lua_gettop(L) == base + 2 && lua_rawequal(L, -1, -2) &&
+             lua_istable(L, -1);
+        lua_settop(L, base);
+    }
+    if (ok) {
         // Coroutines keep their bounds the same way.
         lua_State* co = lua_newthread(L);
         ok = topsAgree(co);

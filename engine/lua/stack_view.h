@@ -30,9 +30,10 @@ inline constexpr std::size_t kSlotSize = 8;
 // Whether check() confirmed the layout above.
 inline bool gInPlace = false;
 
-inline const char* field(lua_State* L, std::size_t offset) {
+// The pointer held at `offset` into an interpreter object (a lua_State, a table).
+inline const char* field(const void* object, std::size_t offset) {
     const char* p;
-    std::memcpy(&p, reinterpret_cast<const char*>(L) + offset, sizeof p);
+    std::memcpy(&p, static_cast<const char*>(object) + offset, sizeof p);
     return p;
 }
 }  // namespace detail
@@ -67,6 +68,17 @@ inline std::uint64_t topSlot(lua_State* L) {
     std::uint64_t bits;
     std::memcpy(&bits, detail::field(L, detail::kTopOffset) - detail::kSlotSize, sizeof bits);
     return bits;
+}
+
+// Pushes the value whose slot bits are `bits`, as lua_pushvalue of a slot holding it would: for
+// a value that is alive and that the caller holds elsewhere (a stack push needs no write
+// barrier). Room on the stack as for any push. Only when inPlace().
+inline void pushSlot(lua_State* L, std::uint64_t bits) {
+    char* top;
+    std::memcpy(&top, reinterpret_cast<const char*>(L) + detail::kTopOffset, sizeof top);
+    std::memcpy(top, &bits, sizeof bits);
+    top += detail::kSlotSize;
+    std::memcpy(reinterpret_cast<char*>(L) + detail::kTopOffset, &top, sizeof top);
 }
 
 }  // namespace engine::lua::stack

@@ -58,6 +58,7 @@ State::State(StateOptions options) : stateData_(std::make_shared<StateData>()) {
     if (!L) throw std::bad_alloc();
     luaL_openlibs(L);
     stack::check(L);
+    globals::check(L);
     stateData_->attach(L);
 
     auto dir = options.nativeModuleDir.empty() ? defaultNativeDir() : options.nativeModuleDir;

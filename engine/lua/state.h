@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/lua/globals_view.h"
 #include "engine/lua/lua_api.h"
 #include "engine/lua/native_modules.h"
 #include "engine/lua/script_function.h"
@@ -118,6 +119,10 @@ class State {
         // those bits when stack::inPlace(): finding the same bits again is the whole check.
         ScriptFunction fn;
         std::uint64_t bits = 0;
+        // Under globals::inPlace(): the name string's slot bits, and the node of the globals
+        // where the function last found rests.
+        std::uint64_t keyBits = 0;
+        globals::Spot spot;
         bool reported = false;       // missing, and said so in the message log
         const char* zone = nullptr;  // the name in the profiler, once it was profiled
     };
@@ -125,7 +130,8 @@ class State {
     enum class Found { Function, Missing, Unknown };
     Named& named(std::string_view name);
     Named& namedSlowly(std::string_view name);
-    Found findRaw(Named& e, lua_State* L, bool keep, bool resident);
+    Found findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place);
+    void spotAgain(Named& e, lua_State* L);
     bool namesResident(lua_State* L, ScriptFunction::Place place) const;
     Found classify(Named& e, lua_State* L, bool keep);
     Found findThroughMetamethods(Named& e, lua_State* L, int errfunc, bool keep);

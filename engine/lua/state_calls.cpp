@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/lua/globals_view.h"
 #include "engine/lua/state.h"
 #include "engine/lua/state_data.h"
 
@@ -88,6 +89,7 @@ State::Named& State::namedSlowly(std::string_view name) {
             e.index = int(lua_objlen(L, -2)) + 1;
             lua_pushvalue(L, -1);
             lua_rawseti(L, -3, e.index);
+            if (stack::inPlace()) e.keyBits = stack::topSlot(L);
             e.key = luaL_ref(L, LUA_REGISTRYINDEX);
             lua_pop(L, 1);
         }
@@ -96,21 +98,36 @@ State::Named& State::namedSlowly(std::string_view name) {
     return it->second;
 }
 
-// Pushes what a plain name holds in the globals, read raw: no script code runs. The same bits as
-// the function found last time: that is the function (the bits carry the value's type). When
-// the globals hold nothing under the name, their __index (if any) may still give a function:
-// Unknown, and nothing stays pushed. `keep`: a function found is kept as the name's handle.
-// `resident`: the names table rests in slot 2.
-inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, bool resident) {
+// Pushes what a plain name holds in the globals, read raw: no script code runs. Where the node
+// of the name in the globals was found before and still holds the function found last time,
+// that function (which its handle keeps alive) is pushed as it is (globals_view.h). Otherwise the
+// name is read: the same bits as the function found last time are that function (the bits carry the
+// value's type). When the globals hold nothing under the name, their __index (if any) may still
+// give a function: Unknown, and nothing stays pushed. `keep`: a function found is kept as the
+// name's handle. The names table may rest in slot 2 (namesResident).
+inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place) {
     if (e.key == LUA_NOREF) return Found::Unknown;
-    if (resident)
+    // The node holding those bits now is proof enough: the globals keep that value alive.
+    if (globals::inPlace() && globals::holds(L, e.spot, e.bits)) [[likely]] {
+        stack::pushSlot(L, e.bits);
+        return Found::Function;
+    }
+    if (namesResident(L, place))
         lua_rawgeti(L, 2, e.index);
     else
         lua_rawgeti(L, LUA_REGISTRYINDEX, e.key);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (stack::inPlace() && e.fn.h_ && stack::topSlot(L) == e.bits) [[likely]]
-        return Found::Function;
-    return classify(e, L, keep);
+    Found found = Found::Function;
+    if (!stack::inPlace() || !e.fn.h_ || stack::topSlot(L) != e.bits) found = classify(e, L, keep);
+    if (found == Found::Function) spotAgain(e, L);
+    return found;
+}
+
+// After a raw read found the function on top: where it rests in the globals, for the next
+// calls (a scan of the globals' nodes, once per name and node array).
+void State::spotAgain(Named& e, lua_State* L) {
+    if (!globals::inPlace() || !e.fn.h_ || e.fn.h_->released || stack::topSlot(L) != e.bits) return;
+    e.spot = globals::find(L, e.keyBits);
 }
 
 State::Found State::classify(Named& e, lua_State* L, bool keep) {
@@ -181,7 +198,7 @@ ScriptFunction State::function(std::string_view name) {
     lua_State* L = this->L();
     CallGate& gate = stateData_->gate;
     const auto place = ScriptFunction::placeHandler(L, gate, stateData_->traceback);
-    Found found = findRaw(e, L, true, namesResident(L, place));
+    Found found = findRaw(e, L, true, place);
     if (found == Found::Unknown) {
         if (gate.depth >= CallGate::kMaxDepth) {
             lua_settop(L, place.base);
@@ -217,7 +234,7 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
     const int nargs = int(args.size());
     ScriptFunction::makeRoom(L, nargs);
     const auto place = ScriptFunction::placeHandler(L, stateData.gate, stateData.traceback);
-    const Found found = findRaw(e, L, false, namesResident(L, place));
+    const Found found = findRaw(e, L, false, place);
     if (found != Found::Function) [[unlikely]]
         return callFound(e, place, args, found);
     if (stateData.gate.depth >= CallGate::kMaxDepth) [[unlikely]] {

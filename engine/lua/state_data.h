@@ -72,6 +72,7 @@ class StateData : public std::enable_shared_from_this<StateData> {
     // anything else); its bytes start bytesOffset bytes into the value.
     int bytesModule = LUA_NOREF;
     int bytesMake = LUA_NOREF;
+    int bytesCall = LUA_NOREF;  // calls a function with one made so (ScriptFunction::callWithBytes)
     const std::uint8_t** bytesSource = nullptr;
     int bytesLength = LUA_NOREF;
     std::size_t bytesOffset = 0;

@@ -3,9 +3,9 @@
 // blocks of its own, back to back, so that receiving a packet allocates nothing: a body
 // allocated on the receive thread and freed on the main thread made both threads take the
 // allocator's lock of the receive thread's arena for every packet, and the two spent most of
-// their time waking each other. The pump hands each body to the listener as a new array made
-// on its own thread. Large bodies (received in place, or assembled over several reads) keep
-// their own array and move on as they are.
+// their time waking each other. The pump shows each body to the listener in place, or hands it
+// over as a new array made on its own thread. Large bodies (received in place, or assembled over
+// several reads) keep their own array and move on as they are.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -68,7 +68,9 @@ class QueuedBody {
 
     std::size_t size() const { return size_; }
 
-    // The body as the listener gets it; this one is empty afterwards.
+    // The body in place, while this lives.
+    std::span<const std::uint8_t> view() const { return {data_, size_}; }
+    // The body as an array of its own; this one is empty afterwards.
     Bytes take() {
         Bytes out = block_ ? Bytes(data_, data_ + size_) : std::move(owned_);
         drop();

@@ -195,7 +195,7 @@ bool pass(State& st, Connection& conn, std::vector<std::uint8_t>& chunk,
 // The oldest undelivered packet: from the pump's batch, or when a listener has emptied that
 // (a pump called from inside it), from the shared queue. Throws when there is none left (a
 // listener closed the connection during the batch).
-Bytes takeOldest(State& st) {
+detail::QueuedBody takeOldest(State& st) {
     if (st.taken.empty()) {
         detail::QueuedBody body;
         bool madeRoom;
@@ -209,9 +209,9 @@ Bytes takeOldest(State& st) {
             madeRoom = wasFull && !st.queueFull();
         }
         if (madeRoom) st.queueRoom.notify_all();
-        return body.take();
+        return body;
     }
-    Bytes packet = st.taken.front().take();
+    detail::QueuedBody packet = std::move(st.taken.front());
     st.taken.pop_front();
     return packet;
 }
@@ -309,13 +309,17 @@ void SocketNative::handlerRecivePack() {
     if (madeRoom) st.queueRoom.notify_all();
     // Held here while it runs, so a listener may replace or clear itself; copied again only when
     // that has happened, not for every packet.
-    std::shared_ptr<const PackListener> listener;
+    std::shared_ptr<const PackListeners> listener;
     zone.setCount(std::int64_t(n));
     for (std::size_t i = 0; i < n; ++i) {
         try {
-            Bytes packet = takeOldest(st);
+            detail::QueuedBody packet = takeOldest(st);
             if (listener != recivePackListener_) listener = recivePackListener_;
-            if (listener && *listener) (*listener)(std::move(packet));
+            if (!listener) continue;
+            if (listener->view)
+                listener->view(packet.view());
+            else if (listener->owned)
+                listener->owned(packet.take());
         } catch (...) {
             messages::logCaught(messages::kPacketListenerError, std::current_exception());
         }

@@ -195,7 +195,12 @@ void SocketNative::setStatusListener(StatusListener listener) {
 }
 
 void SocketNative::setRecivePackListener(PackListener listener) {
-    recivePackListener_ = std::make_shared<const PackListener>(std::move(listener));
+    recivePackListener_ = std::make_shared<const PackListeners>(std::move(listener), PackView());
+}
+
+void SocketNative::setRecivePackView(PackView listener) {
+    recivePackListener_ =
+        std::make_shared<const PackListeners>(PackListener(), std::move(listener));
 }
 
 void SocketNative::clearListeners() {

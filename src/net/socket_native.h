@@ -23,6 +23,10 @@ class SocketNative {
   public:
     using StatusListener = std::function<void(int)>;
     using PackListener = std::function<void(Bytes)>;
+    // A packet listener shown each body for the length of its call: one that copies the body
+    // anyway (the scripts' listener makes a byte array of its own) is given no array that it
+    // would only copy.
+    using PackView = std::function<void(std::span<const std::uint8_t>)>;
 
     static constexpr int kMaxBody = 32767;  // the peer reads the frame length as signed
     // The receive queue's bound: 1 MiB holds a full batch of the largest packets at the default
@@ -46,6 +50,8 @@ class SocketNative {
 
     void setStatusListener(StatusListener listener);
     void setRecivePackListener(PackListener listener);
+    // Replaces the packet listener as setRecivePackListener does, with one that views bodies.
+    void setRecivePackView(PackView listener);
     void clearListeners();
 
     // The packet pump: success report, silence check, delivery of at most maxBachNum packets.
@@ -111,7 +117,12 @@ class SocketNative {
 
     std::shared_ptr<State> state_;
     std::shared_ptr<const StatusListener> netStatusListener_;
-    std::shared_ptr<const PackListener> recivePackListener_;
+    // The one packet listener, in one of its two forms.
+    struct PackListeners {
+        PackListener owned;
+        PackView view;
+    };
+    std::shared_ptr<const PackListeners> recivePackListener_;
 
     // The receive thread while a loop is started, and loops told to stop that may still run:
     // the next loop joins them before it reads, so one socket never has two readers.

@@ -53,7 +53,8 @@ void bindSocketNative(lua_State* L) {
         .method("setStatusListener", &SocketNative::setStatusListener,
                 help("Replaces the status listener (1 success, 2 failed, 3 linking, 4 closed).",
                      {"listener(status: integer)"}))
-        .method("setRecivePackListener", &SocketNative::setRecivePackListener,
+        // The script's listener copies each body into a byte array of its own: it views them.
+        .method("setRecivePackListener", &SocketNative::setRecivePackView,
                 help("Replaces the packet listener, called with each packet's body.",
                      {"listener(body: engine.Bytes)"}))
         .method("clearListeners", &SocketNative::clearListeners, help("Forgets both listeners."))

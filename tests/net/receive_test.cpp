@@ -62,6 +62,31 @@ TEST_F(ReceiveTest, TheLargestBodyArrivesWhole) {
     EXPECT_EQ(c.packets[1], bytes("next"));
 }
 
+// The listener that views bodies (the scripts' form) sees the same bodies as one given arrays,
+// small ones out of the receive thread's blocks and large ones received in place; replaced from
+// inside its call by the other form, the next packet goes to the new one.
+TEST_F(ReceiveTest, AViewingListenerSeesTheSameBodies) {
+    Client c(ticks);
+    ASSERT_TRUE(c.open(server.port()));
+    std::vector<Bytes> viewed;
+    c.socket.setRecivePackView([&](std::span<const std::uint8_t> b) {
+        viewed.emplace_back(b.begin(), b.end());
+        if (viewed.size() == 3)
+            c.socket.setRecivePackListener([&](Bytes b2) { c.packets.push_back(std::move(b2)); });
+    });
+    c.sendCommand("echo", bytes("one"));
+    c.sendCommand("big");
+    c.sendCommand("echo", bytes("three"));
+    c.sendCommand("echo", bytes("four"));
+    ASSERT_TRUE(c.pumpUntil([&] { return viewed.size() + c.packets.size() == 4; }));
+    ASSERT_EQ(viewed.size(), 3u);
+    EXPECT_EQ(viewed[0], bytes("one"));
+    ASSERT_EQ(viewed[1].size(), 32767u);
+    for (std::size_t i = 0; i < 32767; i += 1000) ASSERT_EQ(viewed[1][i], i % 251) << i;
+    EXPECT_EQ(viewed[2], bytes("three"));
+    EXPECT_EQ(c.packets, std::vector<Bytes>{bytes("four")});
+}
+
 TEST_F(ReceiveTest, DeliveryIsBoundedByMaxBachNum) {
     Client c(ticks);
     ASSERT_TRUE(c.open(server.port()));

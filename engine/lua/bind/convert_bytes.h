@@ -3,6 +3,7 @@
 // bytes as they are) or a byte-array object. Out: always a new byte-array object, except that a
 // PassedBytes result is the very value the script passed when that was a byte-array object.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -87,6 +88,20 @@ struct Arg<PassedBytes> {
         return {detail::bytesAt(L, idx, ctx), idx, object};
     }
     static Stored pass(Stored s) { return s; }
+};
+
+// A listener shown bytes: each call gives the script function a new byte array of them.
+template <>
+struct Arg<std::function<void(std::span<const std::uint8_t>)>> {
+    using Special = void;
+    using Stored = std::function<void(std::span<const std::uint8_t>)>;
+    static bool is(lua_State* L, int idx) { return Arg<ScriptFunction>::is(L, idx); }
+    static Stored get(lua_State* L, int idx, const CallContext& ctx) {
+        ScriptFunction fn = Arg<ScriptFunction>::get(L, idx, ctx);
+        if (!fn.valid()) return {};
+        return [fn](std::span<const std::uint8_t> bytes) { fn.callWithBytes(bytes); };
+    }
+    static Stored& pass(Stored& s) { return s; }
 };
 
 template <>

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "engine/lua/globals_view.h"
 #include "engine/lua/stack_view.h"
 #include "tests/support/lua_fixture.h"
 
@@ -43,6 +44,10 @@ TEST_F(CallsTest, ANameCallsWhatItHoldsNow) {
         // Replaced from inside its own call: this call ran the old one, the next runs the new.
         {"function f() f = function() return 'second' end return 'first' end", "first"},
         {"", "second"},
+        // The globals outgrow their node array, with and without the name changing meanwhile.
+        {"for i = 1, 3000 do _G['grow' .. i] = i end", "second"},
+        {"for i = 3001, 9000 do _G['grow' .. i] = i end f = function() return 4 end", "4"},
+        {"for i = 1, 9000 do _G['grow' .. i] = nil end", "4"},
     };
     for (const auto& s : steps) {
         run(s.script);
@@ -55,8 +60,14 @@ TEST_F(CallsTest, ANameCallsWhatItHoldsNow) {
     EXPECT_EQ(state.function("f"), state.function("f"));
     // A released handle of the name's function does not stop calls by name.
     state.function("f").release();
-    EXPECT_EQ(first(state.callFunction("f")), "second");
+    EXPECT_EQ(first(state.callFunction("f")), "4");
     EXPECT_TRUE(state.function("f").valid());
+    // Other globals for the main thread: the name is what they hold, then what their __index
+    // finds in the old ones.
+    run("setfenv(0, setmetatable({f = function() return 'other' end}, {__index = _G}))");
+    EXPECT_EQ(first(state.callFunction("f")), "other");
+    run("f = nil");
+    EXPECT_EQ(first(state.callFunction("f")), "4");
 }
 
 TEST_F(CallsTest, NamesThroughTheGlobalsIndexAndDottedNames) {
@@ -185,6 +196,33 @@ TEST_F(CallsTest, ValuesCopyAndMoveEveryKind) {
     EXPECT_TRUE(state.callFunction("rawequal", {each[8], table})->at(0).asBool());
 }
 
+// A function called with bytes gets a byte array of its own each call, of any length; its
+// error comes back as the script's error.
+TEST_F(CallsTest, AFunctionCalledWithBytesGetsAnArrayOfItsOwn) {
+    run(R"(
+        seen = {}
+        function f(b)
+          seen[#seen + 1] = tostring(b) .. #b
+          if #b > 0 then b[1] = 0x21 end
+          if tostring(b) == "!oom" then error("bad packet") end
+        end)");
+    const std::uint8_t data[] = {'a', 'b', 'c'};
+    auto f = state.function("f");
+    f.callWithBytes(data);
+    f.callWithBytes(data);
+    f.callWithBytes({});
+    EXPECT_EQ(eval("table.concat(seen, ',')").asString(), "abc3,abc3,0");
+    EXPECT_EQ(data[0], 'a');
+    const std::uint8_t boom[] = {'b', 'o', 'o', 'm'};
+    try {
+        f.callWithBytes(boom);
+        ADD_FAILURE() << "no error";
+    } catch (const engine::lua::ScriptError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("bad packet"));
+    }
+    EXPECT_EQ(lua_gettop(L()), 2);
+}
+
 // The in-place reads agree with the C interface; on LuaJIT for x86-64 Linux (the build whose
 // speed is measured) the layout is confirmed, so calls take the fast road.
 TEST_F(CallsTest, InPlaceStackReadsAgreeWithTheInterface) {
@@ -205,6 +243,37 @@ TEST_F(CallsTest, InPlaceStackReadsAgreeWithTheInterface) {
     EXPECT_EQ(stack::topSlot(L()), stack::slot(L(), base + 3));
     lua_settop(L(), base);
     EXPECT_EQ(stack::top(L()), base);
+
+    lua_newtable(L());
+    stack::pushSlot(L(), stack::topSlot(L()));
+    EXPECT_EQ(stack::top(L()), base + 2);
+    EXPECT_TRUE(lua_rawequal(L(), -1, -2));
+    lua_settop(L(), base);
+}
+
+// The globals' nodes as read in place: a name's node holds its value until the name changes.
+TEST_F(CallsTest, InPlaceGlobalsReadsAgreeWithTheInterface) {
+    namespace globals = engine::lua::globals;
+    namespace stack = engine::lua::stack;
+#if defined(__x86_64__) && defined(__linux__)
+    if (engine::lua::kLuaJit) {
+        EXPECT_TRUE(globals::inPlace());
+    }
+#endif
+    if (!globals::inPlace()) GTEST_SKIP() << "the globals are read through the interface";
+    run("probe = function() end");
+    const int base = lua_gettop(L());
+    lua_pushstring(L(), "probe");
+    const std::uint64_t key = stack::topSlot(L());
+    lua_getglobal(L(), "probe");
+    const std::uint64_t fn = stack::topSlot(L());
+    const globals::Spot spot = globals::find(L(), key);
+    EXPECT_TRUE(globals::holds(L(), spot, fn));
+    run("probe = 1");
+    EXPECT_FALSE(globals::holds(L(), spot, fn));
+    lua_pushstring(L(), "no such global");
+    EXPECT_EQ(globals::find(L(), stack::topSlot(L())).node, nullptr);
+    lua_settop(L(), base);
 }
 
 }  // namespace

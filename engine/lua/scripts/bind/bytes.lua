@@ -27,6 +27,12 @@ local function fromCxx(n)
   return make(source[0], n)
 end
 
+-- A listener given a byte array made of the bytes at source[0], in the one call from C++ (a
+-- tail call: the listener's error traceback has no frame of this).
+local function callWith(listener, n)
+  return listener(make(source[0], n))
+end
+
 local function toString(...)
   local b = ...
   if select("#", ...) == 1 and istype(CT, b) then return fstring(b.bytes, b.length) end
@@ -68,6 +74,7 @@ return {
   type = CT,
   make = make,
   fromCxx = fromCxx,
+  callWith = callWith,
   source = source,
   lengthOf = function(v)
     if istype(CT, v) then return v.length end
