@@ -112,9 +112,11 @@ WINDOWS_TESTS ?= engine_core_test engine_console_windows_test engine_jni_test en
                  lua_test_native_module player_options_test diag_test provision_names_test \
                  net_codec_test net_socket_test net_stress_test net_flood_test net_lua_test \
                  engine_io_test boot_test downloads_test loader_targets_test boot_chain_test \
-                 script_host_test script_surface_test bridge_test reliability_test provision_test
+                 script_host_test script_surface_test bridge_test reliability_test provision_test \
+                 update_test update_script_test
 WINDOWS_GRAPHICS_TESTS ?= engine_text_test engine_window_test engine_gfx_test engine_canvas_test \
-                          ui_test fx_test devtools_test dev_options_test
+                          ui_test fx_test devtools_test dev_options_test \
+                          reliability_gfx_test
 windows-deps: deps
 	@tools/cross-deps.sh windows
 	JOBS=$(JOBS) tools/windows-libs.sh $(BUILD_WINDOWS)/deps

@@ -44,24 +44,43 @@ Rect overlap(const Rect& a, const Rect& b) {
     return Rect::minMax(lo, hi);
 }
 
-void walk(const SceneObject& o, const Matrix4x4& m, bool clipped, Rect clip,
-          std::vector<CanvasItem>& out) {
-    for (std::size_t i = 0; i < o.componentCount(); ++i) {
-        auto* c = o.component(i);
-        if (!c->alive() || !c->enabled()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c)) out.push_back({g, m, clipped, clip});
-    }
-    if (o.childCount() == 0) return;
-    if (auto* mask = o.getComponent<Mask>(); mask && mask->enabled())
-        if (auto* rt = RectTransform::of(const_cast<SceneObject&>(o))) {
-            const Rect box = boxOf(m, rt->rect());
-            clip = clipped ? overlap(clip, box) : box;
-            clipped = true;
+// The canvas's graphics in drawing order, each with its matrix into the canvas and the clip of
+// the masks above it. A loop with a stack of its own: scripts nest objects deeper than a
+// thread's stack reaches.
+void walk(const SceneObject& root, std::vector<CanvasItem>& out) {
+    struct Level {
+        const SceneObject* object;
+        Matrix4x4 matrix;
+        bool clipped;
+        Rect clip;
+        std::size_t next;
+    };
+    std::vector<Level> stack;
+    auto enter = [&](const SceneObject& o, const Matrix4x4& m, bool clipped, Rect clip) {
+        for (std::size_t i = 0; i < o.componentCount(); ++i) {
+            auto* c = o.component(i);
+            if (!c->alive() || !c->enabled()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c)) out.push_back({g, m, clipped, clip});
         }
-    for (std::size_t i = 0; i < o.childCount(); ++i) {
-        const SceneObject& child = *o.child(i);
+        if (o.childCount() == 0) return;
+        if (auto* mask = o.getComponent<Mask>(); mask && mask->enabled())
+            if (auto* rt = RectTransform::of(const_cast<SceneObject&>(o))) {
+                const Rect box = boxOf(m, rt->rect());
+                clip = clipped ? overlap(clip, box) : box;
+                clipped = true;
+            }
+        stack.push_back({&o, m, clipped, clip, 0});
+    };
+    enter(root, Matrix4x4::identity(), false, {});
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next == top.object->childCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const SceneObject& child = *top.object->child(top.next++);
         if (!child.activeSelf() || child.destroyed()) continue;
-        walk(child, m * localMatrixOf(child), clipped, clip, out);
+        enter(child, top.matrix * localMatrixOf(child), top.clipped, top.clip);
     }
 }
 
@@ -78,7 +97,7 @@ void transformInto(const Matrix4x4& m, const UIVertex& v, UIVertex& out) {
 void collectItems(Canvas& canvas, std::vector<CanvasItem>& out) {
     out.clear();
     if (!canvas.isActiveAndEnabled()) return;
-    walk(canvas.sceneObject(), Matrix4x4::identity(), false, {}, out);
+    walk(canvas.sceneObject(), out);
 }
 
 CanvasSystem* CanvasSystem::current() {

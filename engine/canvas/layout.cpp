@@ -5,6 +5,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/tree_walk.h"
 
 namespace engine::canvas {
 namespace {
@@ -41,29 +42,47 @@ float component(Vector2 v, int axis) {
     return axis == 0 ? v.x : v.y;
 }
 
-void postOrder(SceneObject& o, int axis) {
-    for (std::size_t i = 0; i < o.childCount(); ++i) {
-        auto& c = *o.child(i);
-        if (c.activeInHierarchy() && !c.destroyed()) postOrder(c, axis);
-    }
-    if (auto* g = o.getComponent<LayoutGroup>(); g && g->enabled()) g->calculateLayoutInput(axis);
+// The walks of the layout step go below a child only while it is active and not destroyed; the
+// canvas's own root is always walked.
+template <class Enter, class Leave>
+void walkActive(SceneObject& root, Enter enter, Leave leave) {
+    walkTree(
+        root,
+        [&](SceneObject& o) {
+            if (&o != &root && (!o.activeInHierarchy() || o.destroyed())) return false;
+            enter(o);
+            return true;
+        },
+        leave);
 }
 
-void preOrder(SceneObject& o, int axis) {
-    if (auto* f = o.getComponent<ContentSizeFitter>(); f && f->enabled()) f->setLayout(axis);
-    if (auto* g = o.getComponent<LayoutGroup>(); g && g->enabled()) g->setLayout(axis);
-    for (std::size_t i = 0; i < o.childCount(); ++i) {
-        auto& c = *o.child(i);
-        if (c.activeInHierarchy() && !c.destroyed()) preOrder(c, axis);
-    }
+void postOrder(SceneObject& root, int axis) {
+    walkActive(
+        root, [](SceneObject&) {},
+        [axis](SceneObject& o) {
+            if (auto* g = o.getComponent<LayoutGroup>(); g && g->enabled())
+                g->calculateLayoutInput(axis);
+        });
 }
 
-void notifyWalk(SceneObject& o) {
-    if (auto* rt = RectTransform::of(o)) rt->notifyIfChanged();
-    for (std::size_t i = 0; i < o.childCount(); ++i) {
-        auto& c = *o.child(i);
-        if (c.activeInHierarchy() && !c.destroyed()) notifyWalk(c);
-    }
+void preOrder(SceneObject& root, int axis) {
+    walkActive(
+        root,
+        [axis](SceneObject& o) {
+            if (auto* f = o.getComponent<ContentSizeFitter>(); f && f->enabled())
+                f->setLayout(axis);
+            if (auto* g = o.getComponent<LayoutGroup>(); g && g->enabled()) g->setLayout(axis);
+        },
+        [](SceneObject&) {});
+}
+
+void notifyWalk(SceneObject& root) {
+    walkActive(
+        root,
+        [](SceneObject& o) {
+            if (auto* rt = RectTransform::of(o)) rt->notifyIfChanged();
+        },
+        [](SceneObject&) {});
 }
 
 }  // namespace

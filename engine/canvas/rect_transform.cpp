@@ -3,6 +3,7 @@
 #include "engine/canvas/canvas_properties.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/tree_walk.h"
 
 namespace engine::canvas {
 
@@ -92,6 +93,16 @@ Vector2 RectTransform::anchoredPosition() const {
 }
 
 void RectTransform::sync(bool deep) {
+    if (!deep) return syncOne();
+    // Down every rectangle below, stopping at a plain transform.
+    walkTree(sceneObject(), [](SceneObject& o) {
+        auto* rt = of(o);
+        if (rt) rt->syncOne();
+        return rt != nullptr;
+    });
+}
+
+void RectTransform::syncOne() {
     if (placed_ && (localPosition.x != written_.x || localPosition.y != written_.y))
         anchored_ = Vector2{localPosition.x, localPosition.y} - lastReference_;
     lastReference_ = anchorReference();
@@ -100,10 +111,6 @@ void RectTransform::sync(bool deep) {
     localPosition.y = p.y;
     written_ = p;
     placed_ = true;
-    if (!deep) return;
-    auto& o = sceneObject();
-    for (std::size_t i = 0; i < o.childCount(); ++i)
-        if (auto* c = of(*o.child(i))) c->sync(true);
 }
 
 void RectTransform::changed(bool deep) {

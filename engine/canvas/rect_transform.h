@@ -91,6 +91,7 @@ class RectTransform : public Transform {
   private:
     friend struct CanvasProperties;
     Vector2 anchorReference() const;
+    void syncOne();
     void changed(bool deep);
 
     Vector2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/steps.h"
+#include "engine/core/tree_walk.h"
 
 namespace engine {
 
@@ -13,7 +14,30 @@ SceneObject::SceneObject(Engine& engine, std::string name)
 
 SceneObject::~SceneObject() {
     markDead();
-    children_.clear();
+    // The objects below go in the order a recursion through the destructors would take (an
+    // object's subtree, then its components, then the next sibling), but each is a leaf when
+    // it is freed, so a tree of any depth takes no stack per level.
+    struct Level {
+        SceneObject* object;
+        std::size_t next;
+    };
+    std::vector<Level> stack{{this, 0}};
+    while (!stack.empty()) {
+        const Level top = stack.back();
+        if (top.next < top.object->children_.size()) {
+            SceneObject* child = top.object->children_[top.next].get();
+            if (child && !child->children_.empty()) {
+                child->markDead();
+                stack.push_back({child, 0});
+            } else {
+                top.object->children_[stack.back().next++].reset();
+            }
+            continue;
+        }
+        top.object->children_.clear();
+        stack.pop_back();
+        if (!stack.empty()) stack.back().object->children_[stack.back().next++].reset();
+    }
     components_.clear();
 }
 
@@ -38,18 +62,20 @@ void SceneObject::setActive(bool on) {
 }
 
 void SceneObject::refreshActive(bool parentActive) {
-    bool now = parentActive && active_;
-    if (now == activeInHierarchy_) return;
-    activeInHierarchy_ = now;
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component& c = *components_[i];
-        if (!c.alive() || !c.awoken_ || !c.enabled_) continue;
-        if (now)
-            Steps::enable(c);
-        else
-            Steps::disable(c);
-    }
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(now);
+    walkTree(*this, [&](SceneObject& o) {
+        const bool now = (&o == this ? parentActive : o.parent_->activeInHierarchy_) && o.active_;
+        if (now == o.activeInHierarchy_) return false;
+        o.activeInHierarchy_ = now;
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (!c.alive() || !c.awoken_ || !c.enabled_) continue;
+            if (now)
+                Steps::enable(c);
+            else
+                Steps::disable(c);
+        }
+        return true;
+    });
 }
 
 std::unique_ptr<SceneObject> SceneObject::detachChild(SceneObject* c) {
@@ -136,10 +162,12 @@ void SceneObject::destroy() {
 }
 
 void SceneObject::markDying() {
-    if (!alive()) return;
-    markDead();
-    for (auto& c : components_) c->markDying();
-    for (auto& c : children_) c->markDying();
+    walkTree(*this, [](SceneObject& o) {
+        if (!o.alive()) return false;
+        o.markDead();
+        for (auto& c : o.components_) c->markDying();
+        return true;
+    });
 }
 
 void SceneObject::setVisible(bool on) {

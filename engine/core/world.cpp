@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/steps.h"
+#include "engine/core/tree_walk.h"
 
 namespace engine {
 
@@ -26,12 +27,14 @@ std::unique_ptr<SceneObject> Engine::detachRoot(SceneObject* o) {
 }
 
 namespace {
-SceneObject* findByName(SceneObject& o, std::string_view name, bool inactive) {
-    if (!o.alive() || (!inactive && !o.activeInHierarchy())) return nullptr;
-    if (o.name() == name) return &o;
-    for (std::size_t i = 0; i < o.childCount(); ++i)
-        if (auto* f = findByName(*o.child(i), name, inactive)) return f;
-    return nullptr;
+SceneObject* findByName(SceneObject& root, std::string_view name, bool inactive) {
+    SceneObject* found = nullptr;
+    walkTree(root, [&](SceneObject& o) {
+        if (found || !o.alive() || (!inactive && !o.activeInHierarchy())) return false;
+        if (o.name() == name) found = &o;
+        return !found;
+    });
+    return found;
 }
 }  // namespace
 
@@ -56,9 +59,11 @@ bool ancestorDying(const SceneObject& o) {
         if (!p->alive()) return true;
     return false;
 }
-void callDestroyed(SceneObject& o) {
-    for (std::size_t i = 0; i < o.componentCount(); ++i) Steps::destroyed(*o.component(i));
-    for (std::size_t i = 0; i < o.childCount(); ++i) callDestroyed(*o.child(i));
+void callDestroyed(SceneObject& root) {
+    walkTree(root, [](SceneObject& o) {
+        for (std::size_t i = 0; i < o.componentCount(); ++i) Steps::destroyed(*o.component(i));
+        return true;
+    });
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/gfx/png.h"
 #include "engine/io/file.h"
 #include "engine/lua/native_pressure.h"
+#include "engine/platform/utf8_path.h"
 
 namespace engine {
 namespace {
@@ -163,14 +164,14 @@ int Device::loadShaderFolder(const std::filesystem::path& folder) {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".glsl") continue;
         auto rel = it->path().lexically_relative(folder);
-        std::string name = (rel.parent_path() / rel.stem()).generic_string();
+        std::string name = genericUtf8FromPath(rel.parent_path() / rel.stem());
         try {
             const auto bytes = readFile(it->path(), kMaxShaderFileBytes);
             registerShader(name, parseShaderFile(std::string_view(
                                      reinterpret_cast<const char*>(bytes.data()), bytes.size())));
             ++n;
         } catch (const std::exception& e) {
-            messageLog::warning("shader file '" + it->path().string() + "': " + e.what());
+            messageLog::warning("shader file '" + utf8FromPath(it->path()) + "': " + e.what());
         }
     }
     return n;

@@ -27,6 +27,10 @@ std::string utf8FromPath(const std::filesystem::path& path) {
                         nullptr);
     return utf8;
 }
+
+std::string genericUtf8FromPath(const std::filesystem::path& path) {
+    return utf8FromPath(std::filesystem::path(path.generic_wstring()));
+}
 #else
 std::filesystem::path pathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(std::string(utf8));
@@ -34,6 +38,10 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
 
 std::string utf8FromPath(const std::filesystem::path& path) {
     return path.native();
+}
+
+std::string genericUtf8FromPath(const std::filesystem::path& path) {
+    return path.generic_string();
 }
 #endif
 

@@ -18,5 +18,8 @@ std::filesystem::path pathFromUtf8(std::string_view utf8);
 // The path as UTF-8, with the separators it holds. Never throws for a name the system gave:
 // an unpaired UTF-16 surrogate of a Windows name becomes U+FFFD.
 std::string utf8FromPath(const std::filesystem::path& path);
+// The same with '/' between its parts on every system, for names that are compared or shown
+// the same everywhere (a release's file list, a folder handed to scripts).
+std::string genericUtf8FromPath(const std::filesystem::path& path);
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/platform/utf8_path.h"
 #include "src/update/version.h"
 
 namespace Ambrel::update {
@@ -58,7 +59,7 @@ void removeQuietly(const fs::path& p) {
     std::error_code ec;
     fs::remove_all(p, ec);
     if (ec)
-        engine::messageLog::warning("hot update: cannot remove " + p.string() + ": " +
+        engine::messageLog::warning("hot update: cannot remove " + engine::utf8FromPath(p) + ": " +
                                     ec.message());
 }
 
@@ -79,7 +80,7 @@ fs::path InstallStore::releaseDir(const std::string& version) const {
 
 std::string InstallStore::currentFilesDir() const {
     if (current_.version == base_) return {};
-    return (releaseDir(current_.version) / "files").generic_string() + "/";
+    return engine::genericUtf8FromPath(releaseDir(current_.version) / "files") + "/";
 }
 
 bool InstallStore::hasFailed(const std::string& version) const {
@@ -99,7 +100,7 @@ InstallStore::Pointer InstallStore::readPointer() const {
         return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     if (!j.is_object() || !isVersion(str("version"))) {
-        engine::messageLog::warning("hot update: " + (root_ / "current.json").string() +
+        engine::messageLog::warning("hot update: " + engine::utf8FromPath(root_ / "current.json") +
                                     " is unreadable; the package's own files are used");
         return p;
     }
@@ -127,7 +128,7 @@ void InstallStore::writePointer(const Pointer& p) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << j.dump(1) << "\n";
         out.flush();
-        if (!out) throw UpdateError("cannot write " + temp.string());
+        if (!out) throw UpdateError("cannot write " + engine::utf8FromPath(temp));
     }
     syncFile(temp);
     fs::rename(temp, target);
@@ -191,7 +192,7 @@ void InstallStore::clearLeftovers() {
         const fs::path dir = root_ / folder;
         if (!fs::is_directory(dir, ec)) continue;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
-            const std::string name = e.path().filename().string();
+            const std::string name = engine::utf8FromPath(e.path().filename());
             if (std::string(folder) == "staging" ? !keep(name) || name == current_.version
                                                  : !keep(name))
                 removeQuietly(e.path());
@@ -228,7 +229,8 @@ void InstallStore::commit(const Manifest& m) {
             std::ofstream out(staged / "manifest.json", std::ios::binary | std::ios::trunc);
             out << m.text;
             out.flush();
-            if (!out) throw UpdateError("cannot write " + (staged / "manifest.json").string());
+            if (!out)
+                throw UpdateError("cannot write " + engine::utf8FromPath(staged / "manifest.json"));
         }
         syncTree(staged);
         removeQuietly(release);  // a piece of an earlier attempt, never current

@@ -146,9 +146,10 @@ bool ReleaseDownload::placeWithoutFetch(const ManifestFile& f) {
         fs::create_hard_link(from, target, ec);
         if (ec) {
             ec.clear();
-            fs::copy_file(from, target.string() + ".copy", fs::copy_options::overwrite_existing,
-                          ec);
-            if (!ec) fs::rename(target.string() + ".copy", target, ec);
+            fs::path copy = target;
+            copy += ".copy";
+            fs::copy_file(from, copy, fs::copy_options::overwrite_existing, ec);
+            if (!ec) fs::rename(copy, target, ec);
         }
         if (!ec) return true;
     }
@@ -192,7 +193,8 @@ engine::Task ReleaseDownload::fetchFile(std::size_t slot, const ManifestFile& f)
         o.resumeFrom = have;
         o.ifRange = validator;
         current_ = f.path;
-        engine::Fetch fetch = engine::fetchToFile(fileUrl(baseUrl_, f.path), part.string(), o);
+        engine::Fetch fetch =
+            engine::fetchToFile(fileUrl(baseUrl_, f.path), engine::utf8FromPath(part), o);
         active_[slot] = Active{&fetch, &f, validator};
         engine::FetchResult r = co_await fetch;
         active_[slot] = Active{};

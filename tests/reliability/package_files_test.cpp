@@ -9,6 +9,7 @@
 
 #include "engine/canvas/bind/wrap_canvas.h"
 #include "engine/lua/state.h"
+#include "engine/platform/utf8_path.h"
 #include "tests/support/canvas_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -197,7 +198,8 @@ TEST_F(PackageFiles, AShaderFileOverTheBoundIsSkippedByItsSize) {
     }
     EXPECT_TRUE(device->findShader("UI/Fine"));
     EXPECT_FALSE(device->findShader("Huge"));
-    EXPECT_TRUE(log.contains((root / "shaders/Huge.glsl").string()));
+    // Named as the system spells it, with its own separators.
+    EXPECT_TRUE(log.contains(engine::utf8FromPath(root / "shaders" / "Huge.glsl")));
     EXPECT_TRUE(log.contains("1048576"));
 }
 

@@ -64,13 +64,7 @@ class UpdateCrash : public UpdateTest {
     // other than its manifest says.
     std::pair<std::string, Files> whatAStartFinds() {
         Ambrel::update::InstallStore store(root, "1.0.0");
-        Files out;
-        const std::string d = store.currentFilesDir();
-        if (!d.empty())
-            for (const auto& e : fs::recursive_directory_iterator(d))
-                if (e.is_regular_file())
-                    out[fs::relative(e.path(), d).generic_string()] = readAll(e.path());
-        return {store.installedVersion(), out};
+        return {store.installedVersion(), readFiles(store.currentFilesDir())};
     }
     int runApply(const std::string& url) {
         return waitFor(

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/io/digest.h"
+#include "engine/platform/utf8_path.h"
 #include "src/update/manifest.h"
 #include "tests/support/child_process.h"
 
@@ -35,6 +36,19 @@ inline std::string readAll(const fs::path& p) {
 inline void writeAll(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+// A release's files (UTF-8 names, '/' between folders) written under `dir`, and read back.
+inline void writeFiles(const fs::path& dir, const Files& files) {
+    for (const auto& [path, bytes] : files) writeAll(dir / engine::pathFromUtf8(path), bytes);
+}
+inline Files readFiles(const std::string& utf8Dir) {
+    Files out;
+    if (utf8Dir.empty()) return out;
+    const fs::path d = engine::pathFromUtf8(utf8Dir);
+    for (const auto& e : fs::recursive_directory_iterator(d))
+        if (e.is_regular_file())
+            out[engine::genericUtf8FromPath(fs::relative(e.path(), d))] = readAll(e.path());
+    return out;
 }
 // Bytes that do not compress and differ per seed.
 inline std::string noise(std::size_t n, unsigned seed) {

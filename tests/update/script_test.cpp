@@ -16,7 +16,7 @@ TEST_F(UpdateScripts, ACheckAndAnApplyReportThroughScriptFunctions) {
     update_test::Signer signer;
     const update_test::Files files = {{"lua/game/x.lua", "return 'x'"},
                                       {"art/a.bin", update_test::noise(50000, 1)}};
-    for (const auto& [p, b] : files) update_test::writeAll(served / "r" / p, b);
+    update_test::writeFiles(served / "r", files);
     update_test::writeAll(
         served / "r/release.json",
         update_test::envelope(signer, "k1", update_test::manifestText("1.2.0", files)));

@@ -36,7 +36,7 @@ class UpdateTest : public ::testing::Test {
     // Writes the release's files and its signed manifest under served/<version>/.
     std::string publish(const std::string& version, const Files& files,
                         const std::string& keyId = "k1") {
-        for (const auto& [path, bytes] : files) writeAll(served / version / path, bytes);
+        writeFiles(served / version, files);
         writeAll(served / version / "release.json",
                  envelope(signer, keyId, manifestText(version, files)));
         return server->url("/" + version + "/release.json");
@@ -54,7 +54,7 @@ class UpdateTest : public ::testing::Test {
     }
 
     std::shared_ptr<Ambrel::update::HotUpdate> open(const std::string& base = "1.0.0") {
-        auto u = std::make_shared<Ambrel::update::HotUpdate>(root.string(), base);
+        auto u = std::make_shared<Ambrel::update::HotUpdate>(engine::utf8FromPath(root), base);
         u->mono = &host;
         u->AddKey("k1", signer.publicKey());
         u->settings.backoff = 0.25;
@@ -98,15 +98,7 @@ class UpdateTest : public ::testing::Test {
     }
 
     // The files of the release in use, read back from disk.
-    Files installedFiles(Ambrel::update::HotUpdate& u) {
-        Files out;
-        const std::string d = u.currentDir();
-        if (d.empty()) return out;
-        for (const auto& e : fs::recursive_directory_iterator(d))
-            if (e.is_regular_file())
-                out[fs::relative(e.path(), d).generic_string()] = readAll(e.path());
-        return out;
-    }
+    Files installedFiles(Ambrel::update::HotUpdate& u) { return readFiles(u.currentDir()); }
 };
 
 }  // namespace update_test

@@ -105,6 +105,31 @@ TEST_F(CoreTest, DestroyingTheParentOfAnObjectDestroyedEarlierInTheFrameReleases
     EXPECT_EQ(engine.rootCount(), 0u);
 }
 
+// Scripts can parent objects 10,000 deep: activation, lookup, the destruction steps and the
+// freeing all walk the tree without a stack frame per level (Windows gives its main thread 1 MB).
+TEST_F(CoreTest, ATreeDeeperThanAStackReachesIsWalkedByLoops) {
+    constexpr int kDepth = 10000;
+    engine::SceneObject& top = engine.createObject("n0");
+    engine::SceneObject* leaf = &top;
+    for (int i = 1; i < kDepth; ++i) leaf = &engine.createObject("n" + std::to_string(i), leaf);
+    recorder(top, "top");
+    recorder(*leaf, "leaf");
+    take();
+
+    top.setActive(false);
+    EXPECT_FALSE(leaf->activeInHierarchy());
+    top.setActive(true);
+    EXPECT_THAT(take(),
+                ElementsAre("top.onDisable", "leaf.onDisable", "top.onEnable", "leaf.onEnable"));
+    EXPECT_EQ(engine.find("n" + std::to_string(kDepth - 1)), leaf);
+
+    top.destroy();
+    engine.step(0.001);
+    EXPECT_THAT(take(),
+                ElementsAre("top.onDisable", "top.onDestroy", "leaf.onDisable", "leaf.onDestroy"));
+    EXPECT_EQ(engine.rootCount(), 0u);
+}
+
 TEST_F(CoreTest, ComponentDestroyingItsOwnObjectInUpdate) {
     auto& o = engine.createObject("o");
     auto& a = recorder(o, "a");
