@@ -49,11 +49,14 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	tools/bench.sh $(BUILD)-bench
 
+# The leak checker's tracer now and then crashes on its own at a test program's exit ("Tracer
+# caught signal 11", a fault of the sanitizer runtime, after the test passed): a failed test is
+# run once more, so a real failure, which comes again, still fails the step.
 asan: deps
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAMBREL_SANITIZE=address
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The tests whose threads share state under ThreadSanitizer: the sockets (one shared lock), the
 # log writer's group commit, the message log's listeners and the unpacker; only what they need is
