@@ -49,15 +49,15 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	tools/bench.sh $(BUILD)-bench
 
-# The leak checker stops every thread at a program's exit to read its stack; the software
-# rasteriser's own worker threads can crash its tracer there ("Tracer caught signal 11", a fault
-# of the sanitizer runtime, after the test passed). Under the sanitizers the rasteriser draws on
-# the calling thread (LP_NUM_THREADS=0: the same pixels), and a failed test runs once more, so
-# a real failure, which comes again, still fails the step.
+# The leak checker reads every thread's dynamic TLS at a program's exit; with the dynamic TLS
+# of the GL driver's libraries its tracer crashed there after the test had passed ("Tracer
+# caught signal 11" on a bogus DTLS range, under parallel load): the sanitizer does not track
+# __tls_get_addr (intercept_tls_get_addr=0), and a failed test runs once more, so a real
+# failure, which comes again, still fails the step.
 asan: deps
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAMBREL_SANITIZE=address
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
