@@ -30,11 +30,12 @@ while read -r b; do
     name=$(basename "$b")
     run "$name" "$b"
     # The rasteriser spreads the effects over its threads; CI machines may have two cores. The
-    # run above has LP_NUM_THREADS as the caller left it, these its goal pairs at fixed counts.
+    # run above has LP_NUM_THREADS as the caller left it, these its goal pairs at fixed counts,
+    # with the floor beside them: five passes of trivial shaders against the one 9-tap pass.
     if [ "$name" = bench_fx ]; then
         for t in 2 4 8; do
             LP_NUM_THREADS=$t run "$name-lp$t" "$b" \
-                --benchmark_filter='pairChain(NineTap|OwnOverhead)'
+                --benchmark_filter='pairChain(NineTap|OwnOverhead)|pairTrivialNineTap'
         done
     fi
 done < <(find "$build/bench" -type f -name 'bench_*' -perm -u+x | sort)

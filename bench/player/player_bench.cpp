@@ -4,7 +4,9 @@
 //  - start with the data in place up to the first frame drawn: a run of one frame, from the
 //    spawn to the player's line that it stopped, which it writes once that frame is finished
 //    (goal: at most 60 ms); beside it the same run up to the exit;
-//  - the peak resident memory of 90 frames of the game's main screen (goal: at most 100 MB).
+//  - the peak resident memory of 90 frames of the game's main screen (goal: at most 100 MB),
+//    and beside it that of the least GL program the driver runs (gl_floor.cpp: one textured
+//    quad, the player's context and window): the part of the player's figure no game can shed.
 // There is no peer: these rows are amounts, one per run. Where the memory goes (Mesa's code,
 // fonts, atlases, textures, Lua), read /proc/<pid>/smaps of a running player.
 #include <benchmark/benchmark.h>
@@ -102,14 +104,16 @@ Game& game() {
     return g;
 }
 
-void amounts(benchmark::State& st, const char* what, double limit, const char* unit, int frames,
+// One row of amounts: `once` is a run, `field` what of it is kept, times `scale`.
+template <class Run>
+void amounts(benchmark::State& st, const char* what, double limit, const char* unit, Run once,
              double Outcome::*field, double scale) {
     auto& row = bench_support::goalRow(
         what, limit > 0 ? bench_support::Sense::AtMost : bench_support::Sense::None, limit);
     row.unit = unit;
     for (auto _ : st) {
         try {
-            const Outcome o = game().player(frames);
+            const Outcome o = once();
             st.SetIterationTime(o.seconds);
             row.ratios.push_back(o.*field * scale);
         } catch (const std::exception& e) {
@@ -120,21 +124,31 @@ void amounts(benchmark::State& st, const char* what, double limit, const char* u
     }
 }
 
+auto playerFrames(int frames) {
+    return [frames] { return game().player(frames); };
+}
+
 void startToFirstFrame(benchmark::State& st) {
-    amounts(st, "player start, data in place, to the first frame drawn", 60, " ms", 1,
+    amounts(st, "player start, data in place, to the first frame drawn", 60, " ms", playerFrames(1),
             &Outcome::untilLine, 1e3);
 }
 void startToExit(benchmark::State& st) {
-    amounts(st, "player start, data in place, one frame and the exit", 0, " ms", 1,
+    amounts(st, "player start, data in place, one frame and the exit", 0, " ms", playerFrames(1),
             &Outcome::seconds, 1e3);
 }
 void residentMainScreen(benchmark::State& st) {
-    amounts(st, "player peak resident memory, 90 frames of the main screen", 100, " MB", 90,
-            &Outcome::peakMb, 1);
+    amounts(st, "player peak resident memory, 90 frames of the main screen", 100, " MB",
+            playerFrames(90), &Outcome::peakMb, 1);
+}
+void residentGlFloor(benchmark::State& st) {
+    amounts(
+        st, "peak resident memory of the least GL program (one quad, 90 frames)", 0, " MB",
+        [] { return run({AMBREL_BENCH_GL_FLOOR}, "gl_floor: drew"); }, &Outcome::peakMb, 1);
 }
 BENCHMARK(startToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(startToExit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(residentMainScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(residentGlFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
