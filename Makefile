@@ -62,10 +62,10 @@ asan: deps
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The tests whose threads share state under ThreadSanitizer: the sockets (one shared lock), the
-# log writer's group commit, the message log's listeners and the unpacker; only what they need is
-# built.
-TSAN_TESTS = net_socket_test net_stress_test diag_test engine_core_test provision_test
-TSAN_CASES = SocketTest|ReceiveTest|NetStress|LogWriteThreads|GameLogTest|MessageLog|UnpackTest
+# log writer's group commit, the message log's listeners, the unpacker and the file sink's writer
+# thread; only what they need is built.
+TSAN_TESTS = net_socket_test net_stress_test diag_test engine_core_test provision_test engine_io_test
+TSAN_CASES = SocketTest|ReceiveTest|NetStress|LogWriteThreads|GameLogTest|MessageLog|UnpackTest|FileSinkTest
 tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_SANITIZE=thread
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS)

@@ -12,6 +12,22 @@ namespace {
 // Network pieces come in a few KiB at a time; gathering them spares a system call each.
 constexpr std::size_t kBufferSize = 256 * 1024;
 
+// Writes all of [p, p + n) at the file's offset: 0, or the errno of the failure.
+int writeAll(int fd, const char* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t k = ::write(fd, p + done, n - done);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        // A write that takes nothing would loop for ever; the disk is as good as full.
+        if (k == 0) return ENOSPC;
+        done += static_cast<std::size_t>(k);
+    }
+    return 0;
+}
+
 }  // namespace
 
 FileSink::FileSink(std::string path) : FileSink(std::move(path), std::nullopt) {}
@@ -70,6 +86,7 @@ FileSink::FileSink(std::string path, std::optional<std::uint64_t> keep)
 
 void FileSink::restart() {
     if (error_ || finished_ || fd_ < 0) return;
+    if (!waitForWriter()) return;
     used_ = 0;
     size_ = 0;
     if (files::resizeDescriptor(fd_, 0) != 0) fail(errno, "cannot empty");
@@ -77,6 +94,7 @@ void FileSink::restart() {
 
 FileSink::~FileSink() {
     if (!finished_) discard();
+    stopWriter();
 }
 
 void FileSink::fail(int err, const char* what) {
@@ -85,21 +103,60 @@ void FileSink::fail(int err, const char* what) {
                          std::string(what) + " " + path_ + ": " + std::strerror(err));
 }
 
+bool FileSink::waitForWriter() {
+    if (!writer_.joinable()) return !error_;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    if (writerErrno_ != 0) fail(writerErrno_, "cannot write");
+    return !error_;
+}
+
+bool FileSink::handOff() {
+    if (!waitForWriter()) return false;
+    if (spare_.size() != buffer_.size()) spare_.resize(buffer_.size());
+    {
+        std::lock_guard lock(mutex_);
+        buffer_.swap(spare_);
+        spareUsed_ = used_;
+        pending_ = true;
+    }
+    used_ = 0;
+    if (writer_.joinable())
+        changed_.notify_all();
+    else
+        writer_ = std::thread([this] { writerLoop(); });
+    return true;
+}
+
+void FileSink::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return pending_ || stopping_; });
+        if (!pending_) return;
+        lock.unlock();
+        const int err = writeAll(fd_, spare_.data(), spareUsed_);
+        lock.lock();
+        if (err != 0 && writerErrno_ == 0) writerErrno_ = err;
+        pending_ = false;
+        changed_.notify_all();
+    }
+}
+
+void FileSink::stopWriter() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
 bool FileSink::flush() {
-    std::size_t done = 0;
-    while (done < used_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "cannot write");
-            return false;
-        }
-        // A write that takes nothing would loop for ever; the disk is as good as full.
-        if (n == 0) {
-            fail(ENOSPC, "cannot write");
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!waitForWriter()) return false;
+    if (const int err = writeAll(fd_, buffer_.data(), used_); err != 0) {
+        fail(err, "cannot write");
+        return false;
     }
     used_ = 0;
     return true;
@@ -108,7 +165,7 @@ bool FileSink::flush() {
 bool FileSink::write(const char* p, std::size_t n) {
     if (error_ || finished_ || fd_ < 0) return false;
     while (n > 0) {
-        if (used_ == buffer_.size() && !flush()) return false;
+        if (used_ == buffer_.size() && !handOff()) return false;
         const std::size_t k = std::min(n, buffer_.size() - used_);
         std::memcpy(buffer_.data() + used_, p, k);
         used_ += k;
@@ -121,7 +178,9 @@ bool FileSink::write(const char* p, std::size_t n) {
 
 void FileSink::finish() {
     if (finished_) return;
-    if (!error_ && fd_ >= 0 && flush()) {
+    const bool flushed = !error_ && fd_ >= 0 && flush();
+    stopWriter();
+    if (flushed) {
         const int fd = fd_;
         fd_ = -1;
         // The last chance to hear of a write the disk could not keep.
@@ -135,7 +194,11 @@ void FileSink::finish() {
 }
 
 void FileSink::discard() {
-    if (keep_ && !error_ && fd_ >= 0) flush();
+    if (keep_ && !error_ && fd_ >= 0)
+        flush();
+    else
+        waitForWriter();  // the thread still writes into fd_
+    stopWriter();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     // A failed write leaves a piece of unknown length: that is not worth continuing.
