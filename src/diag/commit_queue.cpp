@@ -32,6 +32,10 @@ bool CommitQueue::tryLead() {
 }
 
 CommitQueue::Node* CommitQueue::takeAll() {
+    // Looked at before it is taken: a lone writer's round finds it empty, and the look spares it
+    // a locked exchange. A line pushed just after the look is left to the next leader, whom its
+    // waiting writer becomes once this one releases.
+    if (!head_.load(std::memory_order_relaxed)) return nullptr;
     Node* n = head_.exchange(nullptr, std::memory_order_seq_cst);
     // Newest first on the stack; reverse into push order.
     Node* ordered = nullptr;

@@ -25,6 +25,13 @@ class CommitQueue {
     // `line` has been handed to a `writeLines` call that has returned.
     template <class WriteLines>
     void commit(std::string_view line, WriteLines&& writeLines) {
+        // Nothing queued and nobody committing (a lone writer): the line goes out at once,
+        // without queueing it; lines queued meanwhile are taken before leaving.
+        if (!head_.load(std::memory_order_relaxed) && tryLead()) {
+            writeLines(std::span<const std::string_view>(&line, 1));
+            lead(writeLines);
+            return;
+        }
         Node self{line};
         push(&self);
         for (;;) {
