@@ -79,11 +79,13 @@ class CommitQueue {
         release();
     }
 
-    std::atomic<Node*> head_{nullptr};  // pushed, not yet taken; newest first
-    std::atomic<bool> committing_{false};
-    std::atomic<std::uint32_t> epoch_{0};  // bumped after each round, for sleepers
+    // Each on a cache line of its own: writers push to the head while the committing one
+    // writes, and waiters look at the flag.
+    alignas(64) std::atomic<Node*> head_{nullptr};  // pushed, not yet taken; newest first
+    alignas(64) std::atomic<bool> committing_{false};
+    alignas(64) std::atomic<std::uint32_t> epoch_{0};  // bumped after each round, for sleepers
     std::atomic<int> sleepers_{0};
-    std::vector<std::string_view> lines_;  // the committing thread's own
+    alignas(64) std::vector<std::string_view> lines_;  // the committing thread's own
 #if !defined(__linux__)
     // Where the C++ library has no futex to wait on, its std::atomic wait can miss a wake-up
     // (mingw-w64's GCC 12: log writers hung for good under Wine); sleepers wait here instead.
