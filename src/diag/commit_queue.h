@@ -55,10 +55,12 @@ class CommitQueue {
     bool tryLead();
     // Waits until `self` is done (true) or nobody commits any more (false).
     bool awaitDoneOrLeaderless(Node& self);
-    // Takes all pushed lines in push order; null when there are none.
-    Node* takeAll();
+    // Takes all pushed nodes into taken_, in push order; false when there are none. The nodes
+    // are only read: a waiter looks at its node all along, and every write to it by the
+    // committing thread would pull the cache line away from the waiter and back.
+    bool takeAll();
     // Marks the taken nodes done; a node may be gone as soon as it is marked.
-    void finish(Node* first);
+    void finish();
     void release();
     void wakeSleepers();
     // Returns once epoch_ is no longer `seen` (or spuriously).
@@ -69,12 +71,11 @@ class CommitQueue {
         // Bounded rounds: the leading caller goes back to its own work after a few, and a
         // waiting caller takes over.
         for (int round = 0; round < 4; ++round) {
-            Node* first = takeAll();
-            if (!first) break;
+            if (!takeAll()) break;
             lines_.clear();
-            for (Node* n = first; n; n = n->next) lines_.push_back(n->line);
+            for (const Node* n : taken_) lines_.push_back(n->line);
             writeLines(std::span<const std::string_view>(lines_));
-            finish(first);
+            finish();
         }
         release();
     }
@@ -85,7 +86,9 @@ class CommitQueue {
     alignas(64) std::atomic<bool> committing_{false};
     alignas(64) std::atomic<std::uint32_t> epoch_{0};  // bumped after each round, for sleepers
     std::atomic<int> sleepers_{0};
-    alignas(64) std::vector<std::string_view> lines_;  // the committing thread's own
+    // The committing thread's own.
+    alignas(64) std::vector<std::string_view> lines_;
+    std::vector<Node*> taken_;
 #if !defined(__linux__)
     // Where the C++ library has no futex to wait on, its std::atomic wait can miss a wake-up
     // (mingw-w64's GCC 12: log writers hung for good under Wine); sleepers wait here instead.
