@@ -49,9 +49,10 @@ void CommitQueue::finish() {
     // would wait one after another.
     for (Node* n : taken_) n->done.store(true, std::memory_order_release);
     // A sleeper counts itself before it checks its flag, so when none is counted here, any
-    // that comes later finds its flag already set; the fence orders the flags before the count.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeSleepers();
+    // that comes later finds its flag already set. The count is read by a locked add of
+    // nothing, which orders the flags before it as a fence would (and the thread checker
+    // follows it, where it refuses fences).
+    if (sleepers_.fetch_add(0, std::memory_order_seq_cst) > 0) wakeSleepers();
 }
 
 void CommitQueue::release() {
