@@ -1,5 +1,6 @@
 #include "src/diag/commit_queue.h"
 
+#include <algorithm>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -31,28 +32,27 @@ bool CommitQueue::tryLead() {
            !committing_.exchange(true, std::memory_order_seq_cst);
 }
 
-CommitQueue::Node* CommitQueue::takeAll() {
+bool CommitQueue::takeAll() {
+    // Looked at before it is taken: a lone writer's round finds it empty, and the look spares it
+    // a locked exchange. A line pushed just after the look is left to the next leader, whom its
+    // waiting writer becomes once this one releases.
+    if (!head_.load(std::memory_order_relaxed)) return false;
     Node* n = head_.exchange(nullptr, std::memory_order_seq_cst);
-    // Newest first on the stack; reverse into push order.
-    Node* ordered = nullptr;
-    while (n) {
-        Node* next = n->next;
-        n->next = ordered;
-        ordered = n;
-        n = next;
-    }
-    return ordered;
+    taken_.clear();
+    for (; n; n = n->next) taken_.push_back(n);
+    std::reverse(taken_.begin(), taken_.end());  // newest first on the stack
+    return !taken_.empty();
 }
 
-void CommitQueue::finish(Node* first) {
-    while (first) {
-        Node* next = first->next;  // read before the owner may return and free it
-        first->done.store(true, std::memory_order_seq_cst);
-        first = next;
-    }
+void CommitQueue::finish() {
+    // Release stores, each to a waiter's own line, drain side by side where locked exchanges
+    // would wait one after another.
+    for (Node* n : taken_) n->done.store(true, std::memory_order_release);
     // A sleeper counts itself before it checks its flag, so when none is counted here, any
-    // that comes later finds its flag already set.
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeSleepers();
+    // that comes later finds its flag already set. The count is read by a locked add of
+    // nothing, which orders the flags before it as a fence would (and the thread checker
+    // follows it, where it refuses fences).
+    if (sleepers_.fetch_add(0, std::memory_order_seq_cst) > 0) wakeSleepers();
 }
 
 void CommitQueue::release() {

@@ -25,6 +25,13 @@ class CommitQueue {
     // `line` has been handed to a `writeLines` call that has returned.
     template <class WriteLines>
     void commit(std::string_view line, WriteLines&& writeLines) {
+        // Nothing queued and nobody committing (a lone writer): the line goes out at once,
+        // without queueing it; lines queued meanwhile are taken before leaving.
+        if (!head_.load(std::memory_order_relaxed) && tryLead()) {
+            writeLines(std::span<const std::string_view>(&line, 1));
+            lead(writeLines);
+            return;
+        }
         Node self{line};
         push(&self);
         for (;;) {
@@ -48,10 +55,12 @@ class CommitQueue {
     bool tryLead();
     // Waits until `self` is done (true) or nobody commits any more (false).
     bool awaitDoneOrLeaderless(Node& self);
-    // Takes all pushed lines in push order; null when there are none.
-    Node* takeAll();
+    // Takes all pushed nodes into taken_, in push order; false when there are none. The nodes
+    // are only read: a waiter looks at its node all along, and every write to it by the
+    // committing thread would pull the cache line away from the waiter and back.
+    bool takeAll();
     // Marks the taken nodes done; a node may be gone as soon as it is marked.
-    void finish(Node* first);
+    void finish();
     void release();
     void wakeSleepers();
     // Returns once epoch_ is no longer `seen` (or spuriously).
@@ -62,21 +71,24 @@ class CommitQueue {
         // Bounded rounds: the leading caller goes back to its own work after a few, and a
         // waiting caller takes over.
         for (int round = 0; round < 4; ++round) {
-            Node* first = takeAll();
-            if (!first) break;
+            if (!takeAll()) break;
             lines_.clear();
-            for (Node* n = first; n; n = n->next) lines_.push_back(n->line);
+            for (const Node* n : taken_) lines_.push_back(n->line);
             writeLines(std::span<const std::string_view>(lines_));
-            finish(first);
+            finish();
         }
         release();
     }
 
-    std::atomic<Node*> head_{nullptr};  // pushed, not yet taken; newest first
-    std::atomic<bool> committing_{false};
-    std::atomic<std::uint32_t> epoch_{0};  // bumped after each round, for sleepers
+    // Each on a cache line of its own: writers push to the head while the committing one
+    // writes, and waiters look at the flag.
+    alignas(64) std::atomic<Node*> head_{nullptr};  // pushed, not yet taken; newest first
+    alignas(64) std::atomic<bool> committing_{false};
+    alignas(64) std::atomic<std::uint32_t> epoch_{0};  // bumped after each round, for sleepers
     std::atomic<int> sleepers_{0};
-    std::vector<std::string_view> lines_;  // the committing thread's own
+    // The committing thread's own.
+    alignas(64) std::vector<std::string_view> lines_;
+    std::vector<Node*> taken_;
 #if !defined(__linux__)
     // Where the C++ library has no futex to wait on, its std::atomic wait can miss a wake-up
     // (mingw-w64's GCC 12: log writers hung for good under Wine); sleepers wait here instead.

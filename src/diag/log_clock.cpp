@@ -1,6 +1,9 @@
 #include "src/diag/log_clock.h"
 
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace Ambrel {
 namespace {
@@ -50,24 +53,34 @@ std::string logDay(LocalMillis t) {
 }
 
 void formatLogTime(LocalMillis t, char* out) {
-    auto day = floor<days>(t);
-    year_month_day ymd{day};
-    hh_mm_ss hms{t - day};
-    int y = int(ymd.year());
-    put2(out, unsigned(y / 100));
-    put2(out + 2, unsigned(y % 100));
-    out[4] = '-';
-    put2(out + 5, unsigned(ymd.month()));
-    out[7] = '-';
-    put2(out + 8, unsigned(ymd.day()));
-    out[10] = ' ';
-    put2(out + 11, unsigned(hms.hours().count()));
-    out[13] = ':';
-    put2(out + 14, unsigned(hms.minutes().count()));
-    out[16] = ':';
-    put2(out + 17, unsigned(hms.seconds().count()));
+    // "yyyy-MM-dd HH:mm:ss" changes once a second: each thread keeps the last one written and
+    // only puts the milliseconds behind it.
+    constexpr std::size_t kSecondLength = 19;
+    thread_local std::int64_t cachedSecond = std::numeric_limits<std::int64_t>::min();
+    thread_local char cached[kSecondLength];
+    auto second = floor<seconds>(t);
+    if (second.time_since_epoch().count() != cachedSecond) {
+        auto day = floor<days>(second);
+        year_month_day ymd{day};
+        hh_mm_ss hms{second - day};
+        int y = int(ymd.year());
+        put2(cached, unsigned(y / 100));
+        put2(cached + 2, unsigned(y % 100));
+        cached[4] = '-';
+        put2(cached + 5, unsigned(ymd.month()));
+        cached[7] = '-';
+        put2(cached + 8, unsigned(ymd.day()));
+        cached[10] = ' ';
+        put2(cached + 11, unsigned(hms.hours().count()));
+        cached[13] = ':';
+        put2(cached + 14, unsigned(hms.minutes().count()));
+        cached[16] = ':';
+        put2(cached + 17, unsigned(hms.seconds().count()));
+        cachedSecond = second.time_since_epoch().count();
+    }
+    std::memcpy(out, cached, kSecondLength);
     out[19] = ':';
-    unsigned ms = unsigned(hms.subseconds().count());
+    auto ms = unsigned((t - second).count());
     out[20] = char('0' + ms / 100);
     put2(out + 21, ms % 100);
 }

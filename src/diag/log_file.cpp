@@ -1,23 +1,20 @@
 #include "src/diag/log_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
-
-#include <string>
+#include <sys/stat.h>
 
 #include "engine/platform/utf8_path.h"
 #else
-#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <system_error>
-#include <vector>
 
 namespace Ambrel {
 namespace {
@@ -25,12 +22,6 @@ namespace {
 #ifdef _WIN32
 // The C runtime's descriptors stand in for the POSIX calls. Binary mode: the lines carry their
 // own line ends, and text mode would turn each "\n" into "\r\n" behind the length count.
-constexpr int IOV_MAX = 256;
-struct iovec {
-    void* iov_base;
-    std::size_t iov_len;
-};
-
 int openForAppend(const std::string& utf8Path) {
     int fd = -1;
     errno = _wsopen_s(&fd, engine::pathFromUtf8(utf8Path).c_str(),
@@ -50,17 +41,6 @@ long long writeAll(int fd, const void* data, std::size_t size) {
     return _write(fd, data, unsigned(size));
 }
 
-// No gathering write on Windows: the pieces go out as one buffer, which keeps one append one
-// write as other players on the same file see it.
-long long writePieces(int fd, const iovec* iov, int n) {
-    // Not kept per thread: with mingw-w64's GCC 12 a thread_local object that has a destructor
-    // crashes its thread at exit.
-    std::string joined;
-    for (int i = 0; i < n; ++i)
-        joined.append(static_cast<const char*>(iov[i].iov_base), iov[i].iov_len);
-    return writeAll(fd, joined.data(), joined.size());
-}
-
 int closeFile(int fd) {
     return _close(fd);
 }
@@ -69,25 +49,44 @@ int openForAppend(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
 
+// The end of the file, not fstat: a stat marks the file's times as seen, so the next append
+// stamps a finer time and dirties the inode, one journal entry a measure (a tenth of the cost
+// of every record at one measure in 4 KiB).
 int fileSize(int fd, std::int64_t& size) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return -1;
-    size = st.st_size;
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) return -1;
+    size = std::int64_t(end);
     return 0;
 }
 
 long long writeAll(int fd, const void* data, std::size_t size) {
+#ifdef __linux__
+    // Linux appends a positioned write to a file opened for appending, whatever the offset, and
+    // without the lock on the shared file position that a plain write takes once the process
+    // has a second thread.
+    return ::pwrite(fd, data, size, 0);
+#else
     return ::write(fd, data, size);
-}
-
-long long writePieces(int fd, const iovec* iov, int n) {
-    return ::writev(fd, iov, n);
+#endif
 }
 
 int closeFile(int fd) {
     return ::close(fd);
 }
 #endif
+
+// Milliseconds on a monotonic clock that need not be fine: the pause between measures is ten of
+// them, and the coarse clock is read without the time counter.
+std::int64_t coarseMillis() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#else
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+#endif
+}
 
 [[noreturn]] void fail(int err, const std::string& what) {
     throw std::system_error(err, std::generic_category(), what);
@@ -104,7 +103,7 @@ LogFile::LogFile(const std::string& path) : path_(path) {
         fd_ = -1;
         fail(err, "cannot read the size of " + path);
     }
-    measuredAt_ = std::chrono::steady_clock::now();
+    measuredAtMs_ = coarseMillis();
 }
 
 LogFile::~LogFile() {
@@ -115,55 +114,39 @@ std::int64_t LogFile::measure() {
     std::int64_t size = 0;
     if (fd_ >= 0 && fileSize(fd_, size) == 0) length_ = size;
     unmeasured_ = 0;
-    measuredAt_ = std::chrono::steady_clock::now();
+    measuredAtMs_ = coarseMillis();
     return length_;
 }
 
 void LogFile::measureIfDue() {
     constexpr std::int64_t kEveryBytes = 4096;
-    constexpr auto kEveryPause = std::chrono::milliseconds(10);
-    if (unmeasured_ >= kEveryBytes || std::chrono::steady_clock::now() - measuredAt_ >= kEveryPause)
-        measure();
+    constexpr std::int64_t kEveryPauseMs = 10;
+    if (unmeasured_ >= kEveryBytes || coarseMillis() - measuredAtMs_ >= kEveryPauseMs) measure();
 }
 
 void LogFile::append(std::span<const std::string_view> pieces) {
     if (fd_ < 0) fail(EBADF, "log file " + path_ + " is closed");
-    constexpr std::size_t kMaxIov = IOV_MAX < 256 ? IOV_MAX : 256;
-    iovec iov[kMaxIov];
-    std::size_t next = 0;    // first piece not yet handed to the system
-    std::size_t offset = 0;  // bytes of pieces[next] already written
-    while (next < pieces.size()) {
-        std::size_t n = 0;
-        for (std::size_t i = next; i < pieces.size() && n < kMaxIov; ++i) {
-            std::size_t skip = i == next ? offset : 0;
-            if (pieces[i].size() == skip) continue;
-            iov[n].iov_base = const_cast<char*>(pieces[i].data() + skip);
-            iov[n].iov_len = pieces[i].size() - skip;
-            ++n;
-        }
-        if (n == 0) break;
-        // One piece is the common case; a plain write spares the kernel the vector.
-        long long written =
-            n == 1 ? writeAll(fd_, iov[0].iov_base, iov[0].iov_len) : writePieces(fd_, iov, int(n));
+    std::string_view out;
+    if (pieces.size() == 1) {
+        out = pieces[0];
+    } else {
+        // Several lines go out as one buffer and one plain write: a gathering write costs the
+        // kernel more than the copy, and on Windows there is none.
+        joined_.clear();
+        for (std::string_view piece : pieces) joined_ += piece;
+        out = joined_;
+    }
+    while (!out.empty()) {
+        long long written = writeAll(fd_, out.data(), out.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             fail(errno, "cannot write to " + path_);
         }
         length_ += written;
         unmeasured_ += written;
-        // Step over what went out; a short write resumes inside a piece.
-        auto left = static_cast<std::size_t>(written);
-        while (next < pieces.size()) {
-            std::size_t rest = pieces[next].size() - offset;
-            if (left < rest) {
-                offset += left;
-                break;
-            }
-            left -= rest;
-            ++next;
-            offset = 0;
-        }
+        out.remove_prefix(std::size_t(written));  // a short write resumes where it stopped
     }
+    if (joined_.capacity() > 64 * 1024) std::string().swap(joined_);  // no huge batch kept
 }
 
 void LogFile::close() {

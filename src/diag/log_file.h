@@ -2,7 +2,6 @@
 // One open log file: appended to, never truncated, shared with whoever else reads or writes it.
 // Every append goes straight to the operating system (no buffering inside the process), so a
 // line is in the file when append returns and survives the process ending abruptly.
-#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,12 +23,13 @@ class LogFile {
     // too, and only the system knows their share. Keeps the last length when it cannot.
     std::int64_t measure();
     // Measures it when that is due: after 4 KiB of this object's own appends, or 10 ms after
-    // the last measure. A measure costs a system call as dear as the append itself, and the
-    // share of the others is seen soon enough this way: a file ends a few KiB past the limit at
-    // most, where counting only one's own appends let two players fill it twice over.
+    // the last measure. A measure is a system call of its own, and the share of the others is
+    // seen soon enough this way: a file ends a few KiB past the limit at most, where counting
+    // only one's own appends let two players fill it twice over.
     void measureIfDue();
 
-    // Appends the pieces, in order, as one write. Throws std::system_error.
+    // Appends the pieces, in order, as one write (more than one only when the system takes part
+    // of it). Throws std::system_error.
     void append(std::span<const std::string_view> pieces);
 
     // Releases the file; further appends fail. Throws std::system_error when the system
@@ -42,8 +42,9 @@ class LogFile {
     std::string path_;
     int fd_ = -1;
     std::int64_t length_ = 0;
-    std::int64_t unmeasured_ = 0;  // appended since the last measure
-    std::chrono::steady_clock::time_point measuredAt_;
+    std::int64_t unmeasured_ = 0;    // appended since the last measure
+    std::int64_t measuredAtMs_ = 0;  // on a coarse monotonic clock
+    std::string joined_;             // the lines of one append, when there are several
 };
 
 }  // namespace Ambrel

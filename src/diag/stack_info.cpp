@@ -1,5 +1,7 @@
 #include "src/diag/stack_info.h"
 
+#include <unordered_map>
+
 #include "engine/core/per_thread.h"
 
 namespace Ambrel {
@@ -99,20 +101,24 @@ std::string stackInfoPrefix(std::string_view sig) {
 }
 
 namespace {
-struct LastPrefix {
-    const char* signature = nullptr;
-    std::string prefix;
+// Views into it stay valid while the thread lives: map nodes never move, and an entry is never
+// replaced. Call sites are few, so it stays small.
+struct KnownPrefixes {
+    const char* lastSignature = nullptr;
+    std::string_view last;
+    std::unordered_map<const char*, std::string> bySignature;
 };
 }  // namespace
 
-std::string stackInfoPrefix(const std::source_location& where) {
-    LastPrefix& last = engine::PerThread<LastPrefix>::get();
+std::string_view stackInfoPrefix(const std::source_location& where) {
+    KnownPrefixes& known = engine::PerThread<KnownPrefixes>::get();
     const char* sig = where.function_name();
-    if (sig != last.signature) {
-        last.prefix = stackInfoPrefix(std::string_view(sig ? sig : ""));
-        last.signature = sig;
-    }
-    return last.prefix;
+    if (sig == known.lastSignature && sig) return known.last;
+    auto [entry, fresh] = known.bySignature.try_emplace(sig);
+    if (fresh) entry->second = stackInfoPrefix(std::string_view(sig ? sig : ""));
+    known.lastSignature = sig;
+    known.last = entry->second;
+    return known.last;
 }
 
 }  // namespace Ambrel

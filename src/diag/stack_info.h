@@ -14,7 +14,8 @@ namespace Ambrel {
 // (main, a global function) gives no name, and the prefix is then empty.
 std::string stackInfoPrefix(std::string_view functionSignature);
 
-// The same for a captured call site; remembers the last signature seen on this thread.
-std::string stackInfoPrefix(const std::source_location& where);
+// The same for a captured call site, worked out once per call site and thread: the view stays
+// valid as long as the calling thread lives.
+std::string_view stackInfoPrefix(const std::source_location& where);
 
 }  // namespace Ambrel

@@ -25,6 +25,11 @@ TEST(LogTime, FormatsTwentyFourHourClockWithMillisecondsAfterAColon) {
     } cases[] = {
         {localTime(2024y / May / 1, 8h + 30min + 15s + 42ms), "2024-05-01 08:30:15:042",
          "20240501"},
+        // The same second again, then the next one: a second kept from the last line is only
+        // reused while it lasts.
+        {localTime(2024y / May / 1, 8h + 30min + 15s + 999ms), "2024-05-01 08:30:15:999",
+         "20240501"},
+        {localTime(2024y / May / 1, 8h + 30min + 16s), "2024-05-01 08:30:16:000", "20240501"},
         {localTime(1999y / December / 31, 23h + 59min + 59s + 999ms), "1999-12-31 23:59:59:999",
          "19991231"},
         {localTime(2030y / January / 2, 0ms), "2030-01-02 00:00:00:000", "20300102"},

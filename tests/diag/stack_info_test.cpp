@@ -9,7 +9,7 @@ namespace {
 
 struct Named {
     static std::string here(std::source_location w = std::source_location::current()) {
-        return Ambrel::stackInfoPrefix(w);
+        return std::string(Ambrel::stackInfoPrefix(w));
     }
     std::string fromMethod() const { return here(); }
     std::string fromLambda() {
