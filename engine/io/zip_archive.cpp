@@ -105,7 +105,56 @@ ZipEntryStream ZipArchive::open(std::size_t index) const {
     return ZipEntryStream(zip_, f, path_, std::move(info.name), info.size);
 }
 
+bool ZipArchive::readStored(std::size_t index, ZipStoredEntry& out) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index >= count_ || zip_stat_index(zip_.get(), index, 0, &st) != 0)
+        throw IoError(IoErrorKind::NotFound,
+                      "no entry #" + std::to_string(index) + " in zip archive " + path_);
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                                ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((st.valid & needed) != needed || st.encryption_method != ZIP_EM_NONE ||
+        !ZipInflater::handles(st.comp_method))
+        return false;
+    out.archivePath = path_;
+    out.name = st.name ? st.name : "";
+    out.method = st.comp_method;
+    out.crc = st.crc;
+    out.size = st.size;
+    out.bytes.resize(st.comp_size);
+    zip_file_t* f = zip_fopen_index(zip_.get(), index, ZIP_FL_COMPRESSED);
+    if (!f) {
+        const std::string why = zip_error_strerror(zip_get_error(zip_.get()));
+        zip_error_clear(zip_.get());
+        throw IoError(IoErrorKind::DamagedEntry, "cannot read entry \"" + out.name +
+                                                     "\" of zip archive " + path_ + ": " + why);
+    }
+    std::uint64_t got = 0;
+    std::string why;
+    while (got < st.comp_size) {
+        const zip_int64_t n = zip_fread(f, out.bytes.data() + got, st.comp_size - got);
+        if (n < 0) why = zip_error_strerror(zip_file_get_error(f));
+        if (n <= 0) break;
+        got += std::uint64_t(n);
+    }
+    zip_fclose(f);
+    if (got != st.comp_size)
+        throw IoError(IoErrorKind::DamagedEntry,
+                      "damaged entry \"" + out.name + "\" in zip archive " + path_ + ": " +
+                          (why.empty() ? "its data is cut off" : why) + " after " +
+                          std::to_string(got) + " of " + std::to_string(st.comp_size) +
+                          " stored bytes");
+    return true;
+}
+
 std::vector<std::uint8_t> ZipArchive::readAll(std::size_t index) const {
+    ZipStoredEntry stored;
+    if (readStored(index, stored)) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(stored.size));
+        ZipInflater().inflate(stored,
+                              std::span<char>(reinterpret_cast<char*>(out.data()), out.size()));
+        return out;
+    }
     ZipEntryStream s = open(index);
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(entry(index).size));

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/io/zip_inflater.h"
+
 struct zip;
 struct zip_file;
 
@@ -67,6 +69,11 @@ class ZipArchive {
     ZipEntryInfo entry(std::size_t index) const;
     std::optional<std::size_t> find(std::string_view name) const;
     ZipEntryStream open(std::size_t index) const;
+    // The entry's compressed bytes into `out`, with what checks them, for a ZipInflater on any
+    // thread. False, and nothing read, for an entry it cannot take: another method, or
+    // encrypted; those are streamed through open(). Throws IoError(DamagedEntry) when the
+    // stored bytes cannot be read whole.
+    bool readStored(std::size_t index, ZipStoredEntry& out) const;
     // The whole entry at once (a jar: fetch).
     std::vector<std::uint8_t> readAll(std::size_t index) const;
 
