@@ -57,11 +57,16 @@ class ZipEntryStream {
     bool ended_ = false;
 };
 
+// Where an open archive reads its entries from. Memory: an archive up to kInMemoryBound is read
+// whole at opening, in one go, and each entry then costs a copy instead of seeks and reads of
+// the file; for reading most of an archive once. A larger one is read from its file.
+enum class ZipHolding { File, Memory };
+
 class ZipArchive {
   public:
     // Throws IoError: NotFound when there is no such file, NotZip when it is not a zip archive
     // (an empty file, another format, or an archive cut short).
-    explicit ZipArchive(const std::filesystem::path& path);
+    explicit ZipArchive(const std::filesystem::path& path, ZipHolding holding = ZipHolding::File);
 
     const std::string& path() const { return path_; }
     // Entries in the order the archive stores them.

@@ -361,7 +361,7 @@ class Unpacker {
 
 void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir,
                    std::uint64_t maxUnpackedBytes) {
-    engine::ZipArchive archive(pathFromUtf8(zipFilePath));
+    engine::ZipArchive archive(pathFromUtf8(zipFilePath), engine::ZipHolding::Memory);
     std::vector<Job> jobs;
     std::unordered_set<std::string> files;
     bool repeated = false;
