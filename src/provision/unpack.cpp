@@ -124,13 +124,23 @@ struct Job {
     std::uint64_t size;
 };
 
-// Folders made during this unpacking: most entries share the folder of an earlier one.
+// Folders made during this unpacking: most entries share the folder of an earlier one, and a
+// new one mostly has its parent made already, so it costs one system call.
 class Folders {
   public:
     explicit Folders(const std::string& root) : root_(root) {}
     void make(const std::string& dir) {
         if (dir.empty() || made_.count(dir)) return;
-        fs::create_directories(pathFromUtf8(root_ + dir));
+        std::error_code ec;
+        fs::create_directory(pathFromUtf8(root_ + dir), ec);
+        if (ec == std::errc::no_such_file_or_directory) {
+            const auto slash = dir.rfind('/');
+            if (slash != std::string::npos) make(dir.substr(0, slash));
+            ec.clear();
+            fs::create_directory(pathFromUtf8(root_ + dir), ec);
+        }
+        // Whatever stands in the way (a file of that name, no room) is the error to report.
+        if (ec) fs::create_directories(pathFromUtf8(root_ + dir));
         made_.insert(dir);
     }
 
