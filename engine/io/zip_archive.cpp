@@ -70,6 +70,15 @@ std::shared_ptr<std::vector<char>> readWhole(const std::filesystem::path& path) 
     return bytes;
 }
 
+// libzip's reason, which the archive keeps until it is cleared.
+[[noreturn]] void cannotOpenEntry(zip_t* archive, const std::string& entry,
+                                  const std::string& path) {
+    const std::string why = zip_error_strerror(zip_get_error(archive));
+    zip_error_clear(archive);
+    throw IoError(IoErrorKind::DamagedEntry,
+                  "cannot read entry \"" + entry + "\" of zip archive " + path + ": " + why);
+}
+
 }  // namespace
 
 // --- archive ------------------------------------------------------------------------------
@@ -141,12 +150,7 @@ std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
 ZipEntryStream ZipArchive::open(std::size_t index) const {
     ZipEntryInfo info = entry(index);
     zip_file_t* f = zip_fopen_index(zip_.get(), index, 0);
-    if (!f) {
-        const std::string why = zip_error_strerror(zip_get_error(zip_.get()));
-        zip_error_clear(zip_.get());
-        throw IoError(IoErrorKind::DamagedEntry, "cannot read entry \"" + info.name +
-                                                     "\" of zip archive " + path_ + ": " + why);
-    }
+    if (!f) cannotOpenEntry(zip_.get(), info.name, path_);
     return ZipEntryStream(zip_, f, path_, std::move(info.name), info.size);
 }
 
@@ -168,12 +172,7 @@ bool ZipArchive::readStored(std::size_t index, ZipStoredEntry& out) const {
     out.size = st.size;
     out.bytes.resize(st.comp_size);
     zip_file_t* f = zip_fopen_index(zip_.get(), index, ZIP_FL_COMPRESSED);
-    if (!f) {
-        const std::string why = zip_error_strerror(zip_get_error(zip_.get()));
-        zip_error_clear(zip_.get());
-        throw IoError(IoErrorKind::DamagedEntry, "cannot read entry \"" + out.name +
-                                                     "\" of zip archive " + path_ + ": " + why);
-    }
+    if (!f) cannotOpenEntry(zip_.get(), out.name, path_);
     std::uint64_t got = 0;
     std::string why;
     while (got < st.comp_size) {
