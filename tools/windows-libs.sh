@@ -112,6 +112,19 @@ build_libzip() {
         -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 }
 
+# Its Makefile names the static library libdeflatestatic.lib for mingw; it is installed as the
+# libdeflate.a that -ldeflate finds, with the .pc file its `make install` would write.
+build_libdeflate() {
+    local dir
+    dir=$(fetch libdeflate)
+    make -C "$dir" -j "$jobs" CC="$cc" AR="$triple-ar" libdeflatestatic.lib >"$deps/obj-libdeflate.log"
+    cp "$dir/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+    cp "$dir/libdeflate.h" "$prefix/include/"
+    sed -e "s|@PREFIX@|$prefix|" -e "s|@LIBDIR@|$prefix/lib|" -e "s|@INCDIR@|$prefix/include|" \
+        -e "s|@VERSION@|$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$dir/libdeflate.h")|" \
+        "$dir/libdeflate.pc.in" >"$prefix/lib/pkgconfig/libdeflate.pc"
+}
+
 # TLS through Schannel and the system's certificate store: the platform's own, no OpenSSL.
 build_curl() {
     cmake_lib "$(fetch curl)" curl -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
@@ -260,7 +273,7 @@ wine_fonts() {
 }
 
 ensure_deb_src
-for lib in json zlib gtest libzip curl openssl luajit cjson lpeg socket stb \
+for lib in json zlib gtest libzip libdeflate curl openssl luajit cjson lpeg socket stb \
     gles_headers sdl2 freetype harfbuzz pcre2; do
     step "$lib"
 done

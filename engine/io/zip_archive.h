@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/io/zip_inflater.h"
+
 struct zip;
 struct zip_file;
 
@@ -55,11 +57,16 @@ class ZipEntryStream {
     bool ended_ = false;
 };
 
+// Where an open archive reads its entries from. Memory: an archive up to kInMemoryBound is read
+// whole at opening, in one go, and each entry then costs a copy instead of seeks and reads of
+// the file; for reading most of an archive once. A larger one is read from its file.
+enum class ZipHolding { File, Memory };
+
 class ZipArchive {
   public:
     // Throws IoError: NotFound when there is no such file, NotZip when it is not a zip archive
     // (an empty file, another format, or an archive cut short).
-    explicit ZipArchive(const std::filesystem::path& path);
+    explicit ZipArchive(const std::filesystem::path& path, ZipHolding holding = ZipHolding::File);
 
     const std::string& path() const { return path_; }
     // Entries in the order the archive stores them.
@@ -67,6 +74,11 @@ class ZipArchive {
     ZipEntryInfo entry(std::size_t index) const;
     std::optional<std::size_t> find(std::string_view name) const;
     ZipEntryStream open(std::size_t index) const;
+    // The entry's compressed bytes into `out`, with what checks them, for a ZipInflater on any
+    // thread. False, and nothing read, for an entry it cannot take: another method, or
+    // encrypted; those are streamed through open(). Throws IoError(DamagedEntry) when the
+    // stored bytes cannot be read whole.
+    bool readStored(std::size_t index, ZipStoredEntry& out) const;
     // The whole entry at once (a jar: fetch).
     std::vector<std::uint8_t> readAll(std::size_t index) const;
 

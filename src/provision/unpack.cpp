@@ -1,5 +1,9 @@
 #include "src/provision/unpack.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <system_error>
@@ -20,6 +25,7 @@
 #include "engine/core/log.h"
 #include "engine/io/posix_files.h"
 #include "engine/io/zip_archive.h"
+#include "engine/io/zip_inflater.h"
 #include "engine/platform/utf8_path.h"
 #include "src/provision/archive_paths.h"
 
@@ -29,9 +35,12 @@ using engine::pathFromUtf8;
 namespace Ambrel {
 namespace {
 
-// Bytes asked of the entry and handed to the file at a time: a system call, and a call into
-// the inflater, for every 2048 bytes would cost more than the inflating itself.
+// Bytes asked of a streamed entry and handed to the file at a time: a system call, and a call
+// into the inflater, for every 2048 bytes would cost more than the inflating itself.
 constexpr std::size_t kBlock = 64 * 1024;
+// Entries up to this size are inflated whole, in one call, and written in one: about twice as
+// fast as streaming. Each thread holds one such entry at a time, so this bounds the memory.
+constexpr std::uint64_t kWhole = 16 << 20;
 // Archives with fewer files than this are unpacked on the calling thread alone: starting
 // workers would cost more than they save.
 constexpr std::size_t kParallelFiles = 64;
@@ -44,6 +53,15 @@ constexpr int kOutFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY;
 #else
 constexpr int kOutFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
 #endif
+
+// The cores this process may run on: more threads than that only take turns on them.
+unsigned usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // A file being written, closed (if still open) when it goes.
 class OutFile {
@@ -81,6 +99,22 @@ std::runtime_error writeError(const std::string& target) {
     return std::runtime_error("cannot write " + target + ": " + std::strerror(errno));
 }
 
+// Room for one entry's data, kept from entry to entry: growing it does not fill it first.
+class EntryBuffer {
+  public:
+    std::span<char> take(std::size_t n) {
+        if (n > capacity_) {
+            data_ = std::make_unique_for_overwrite<char[]>(n);
+            capacity_ = n;
+        }
+        return {data_.get(), n};
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+};
+
 // An entry to unpack, in stored order.
 struct Job {
     std::size_t index;
@@ -90,13 +124,23 @@ struct Job {
     std::uint64_t size;
 };
 
-// Folders made during this unpacking: most entries share the folder of an earlier one.
+// Folders made during this unpacking: most entries share the folder of an earlier one, and a
+// new one mostly has its parent made already, so it costs one system call.
 class Folders {
   public:
     explicit Folders(const std::string& root) : root_(root) {}
     void make(const std::string& dir) {
         if (dir.empty() || made_.count(dir)) return;
-        fs::create_directories(pathFromUtf8(root_ + dir));
+        std::error_code ec;
+        fs::create_directory(pathFromUtf8(root_ + dir), ec);
+        if (ec == std::errc::no_such_file_or_directory) {
+            const auto slash = dir.rfind('/');
+            if (slash != std::string::npos) make(dir.substr(0, slash));
+            ec.clear();
+            fs::create_directory(pathFromUtf8(root_ + dir), ec);
+        }
+        // Whatever stands in the way (a file of that name, no room) is the error to report.
+        if (ec) fs::create_directories(pathFromUtf8(root_ + dir));
         made_.insert(dir);
     }
 
@@ -124,63 +168,83 @@ void writeFile(const std::string& target, Fill&& fill) {
     }
 }
 
-void streamEntry(const engine::ZipArchive& archive, std::size_t index, const std::string& target,
-                 std::vector<char>& buffer) {
-    writeFile(target, [&](OutFile& out) {
-        auto stream = archive.open(index);
-        while (std::size_t n = stream.read(std::span<char>(buffer)))
-            if (!out.write(buffer.data(), n)) throw writeError(target);
-    });
-}
+// The one archive, which the threads take turns at: reading an entry's stored bytes is a copy,
+// the inflating is done outside. Only entries streamed through it (too large to hold, or of
+// another method) inflate under its lock.
+class SharedArchive {
+  public:
+    explicit SharedArchive(const engine::ZipArchive& archive) : archive_(archive) {}
+
+    // False for an entry to stream.
+    bool readStored(std::size_t index, engine::ZipStoredEntry& out) {
+        std::lock_guard lock(mutex_);
+        return archive_.readStored(index, out);
+    }
+
+    // Hands the entry's data to `sink(const char*, std::size_t)` a block at a time.
+    template <class Sink>
+    void stream(std::size_t index, std::vector<char>& buffer, Sink&& sink) {
+        std::unique_lock lock(mutex_);
+        std::optional<engine::ZipEntryStream> entry(archive_.open(index));
+        // It closes under the lock too, when it goes: on an error as well.
+        struct Close {
+            std::unique_lock<std::mutex>& lock;
+            std::optional<engine::ZipEntryStream>& entry;
+            ~Close() {
+                if (!lock.owns_lock()) lock.lock();
+                entry.reset();
+            }
+        } close{lock, entry};
+        for (;;) {
+            const std::size_t n = entry->read(std::span<char>(buffer));
+            if (n == 0) break;
+            lock.unlock();
+            sink(buffer.data(), n);
+            lock.lock();
+        }
+    }
+
+  private:
+    const engine::ZipArchive& archive_;
+    std::mutex mutex_;
+};
 
 // Creating the files costs as much as inflating them, and both spread over threads; but the
 // entries after a damaged one must not be written (the next start takes the archive's start-up
-// script for the sign of a whole unpacking). So helpers, each with an archive of its own (one
-// is not shared between threads), take entries in stored order and inflate each one, which
-// checks it, and write an entry only once every entry before it has passed that check. A small
-// entry is kept in memory meanwhile; a large one is inflated once more into its file, unless
-// everything before it had passed when it was taken. Only a failing write (a full disk) can
-// leave entries after it written.
+// script for the sign of a whole unpacking). So the threads take entries in stored order and
+// inflate each one, which checks it, and write an entry only once every entry before it has
+// passed that check. An entry inflated whole is held meanwhile; one streamed is inflated once
+// more into its file, unless everything before it had passed when it was taken. Only a
+// failing write (a full disk) can leave entries after it written. With one thread this is the
+// plain walk in stored order.
 class Unpacker {
   public:
-    Unpacker(const std::string& zipFilePath, const std::vector<Job>& jobs,
+    Unpacker(const engine::ZipArchive& archive, const std::vector<Job>& jobs,
              const std::string& unZipDir)
-        : zipFilePath_(zipFilePath), jobs_(jobs), unZipDir_(unZipDir), ok_(jobs.size()) {}
+        : archive_(archive), jobs_(jobs), unZipDir_(unZipDir), ok_(jobs.size()) {}
 
     // Throws the error of the first entry that failed, in stored order.
-    void run(const engine::ZipArchive& archive, unsigned threads) {
-        // Each helper reads through an archive of its own, opened here: opening converts the
-        // entries' times through mktime, whose time zone set-up the C library guards with a
-        // lock that thread checkers cannot see.
-        std::vector<std::unique_ptr<engine::ZipArchive>> archives;
-        for (unsigned h = 1; h < threads; ++h) {
-            try {
-                archives.push_back(
-                    std::make_unique<engine::ZipArchive>(pathFromUtf8(zipFilePath_)));
-            } catch (...) {
-                break;  // the others unpack its share
-            }
-        }
+    void run(unsigned threads) {
         struct Joined {
             std::vector<std::thread> threads;
             ~Joined() {
                 for (auto& t : threads) t.join();
             }
         } helpers;
-        for (auto& own : archives) {
+        for (unsigned h = 1; h < threads; ++h) {
             try {
-                helpers.threads.emplace_back([this, a = own.get()] {
+                helpers.threads.emplace_back([this] {
                     try {
-                        work(*a);
+                        work();
                     } catch (...) {
-                        // Only its buffer can fail before it takes an entry: the others go on.
+                        // Only its buffers can fail before it takes an entry: the others go on.
                     }
                 });
             } catch (...) {
                 break;  // fewer helpers, no less work done
             }
         }
-        work(archive);
+        work();
         for (auto& t : helpers.threads) t.join();
         helpers.threads.clear();
         if (failedAt_ == SIZE_MAX) return;
@@ -194,40 +258,48 @@ class Unpacker {
     }
 
   private:
-    // What may stay in memory while the entries before it are checked.
-    static constexpr std::uint64_t kInMemory = 256 * 1024;
-
-    void work(const engine::ZipArchive& archive) {
-        std::vector<char> buffer(kBlock), held;
+    void work() {
+        std::vector<char> buffer;
+        engine::ZipStoredEntry stored;
+        engine::ZipInflater inflater;
+        EntryBuffer held;
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= jobs_.size() || i > failedAtNow()) return;
             const Job& job = jobs_[i];
-            held.clear();
-            const bool large = job.file && job.size > kInMemory;
-            // Everything before it has passed: the entry is checked as it goes into its file.
-            const bool direct = large && checkedUpTo() >= i;
-            if (!direct) {
-                try {
-                    if (job.file) check(archive, job, buffer, large ? nullptr : &held);
-                } catch (...) {
-                    fail(i, std::current_exception(), false);
-                    return;
+            std::span<char> data;
+            bool streamed = false, direct = false;
+            try {
+                if (job.file && job.size <= kWhole && archive_.readStored(job.index, stored)) {
+                    data = held.take(std::size_t(job.size));
+                    inflater.inflate(stored, data);
+                } else if (job.file) {
+                    streamed = true;
+                    buffer.resize(kBlock);
+                    // Everything before it has passed: it is checked as it goes into its file.
+                    direct = checkedUpTo() >= i;
+                    if (!direct)
+                        archive_.stream(job.index, buffer, [](const char*, std::size_t) {});
                 }
-                passed(i);
+            } catch (...) {
+                fail(i, std::current_exception(), false);
+                return;
             }
+            if (!direct) passed(i);
             if (!waitForTurn(i)) return;
             try {
                 makeFolder(job.dir);
                 if (job.file) {
                     const std::string target = unZipDir_ + job.name;
-                    if (large) {
-                        streamEntry(archive, job.index, target, buffer);
-                    } else {
-                        writeFile(target, [&](OutFile& out) {
-                            if (!out.write(held.data(), held.size())) throw writeError(target);
-                        });
-                    }
+                    writeFile(target, [&](OutFile& out) {
+                        const auto put = [&](const char* p, std::size_t n) {
+                            if (!out.write(p, n)) throw writeError(target);
+                        };
+                        if (streamed)
+                            archive_.stream(job.index, buffer, put);
+                        else
+                            put(data.data(), data.size());
+                    });
                 }
             } catch (...) {
                 fail(i, std::current_exception(), true);
@@ -235,15 +307,6 @@ class Unpacker {
             }
             if (direct) passed(i);
         }
-    }
-
-    // Inflates the whole entry, into `keep` when given: a damaged entry throws.
-    static void check(const engine::ZipArchive& archive, const Job& job, std::vector<char>& buffer,
-                      std::vector<char>* keep) {
-        auto stream = archive.open(job.index);
-        if (keep) keep->reserve(std::size_t(job.size));
-        while (std::size_t n = stream.read(std::span<char>(buffer)))
-            if (keep) keep->insert(keep->end(), buffer.data(), buffer.data() + n);
     }
 
     void passed(std::size_t i) {
@@ -289,7 +352,7 @@ class Unpacker {
         folders_.make(dir);
     }
 
-    const std::string& zipFilePath_;
+    SharedArchive archive_;
     const std::vector<Job>& jobs_;
     const std::string& unZipDir_;
     std::atomic<std::size_t> next_{0};
@@ -308,7 +371,7 @@ class Unpacker {
 
 void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir,
                    std::uint64_t maxUnpackedBytes) {
-    engine::ZipArchive archive(pathFromUtf8(zipFilePath));
+    engine::ZipArchive archive(pathFromUtf8(zipFilePath), engine::ZipHolding::Memory);
     std::vector<Job> jobs;
     std::unordered_set<std::string> files;
     bool repeated = false;
@@ -329,20 +392,10 @@ void unpackArchive(const std::string& zipFilePath, const std::string& unZipDir,
     if (total > maxUnpackedBytes)
         throw std::runtime_error("the archive " + zipFilePath + " unpacks to more than the " +
                                  std::to_string(maxUnpackedBytes) + " bytes allowed");
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // A name stored twice must end with its later entry: those archives go in stored order.
     const unsigned threads =
-        repeated || files.size() < kParallelFiles ? 1 : std::min(cores, kMaxWorkers);
-    if (threads == 1) {
-        Folders folders(unZipDir);
-        std::vector<char> buffer(kBlock);
-        for (const Job& job : jobs) {
-            folders.make(job.dir);
-            if (job.file) streamEntry(archive, job.index, unZipDir + job.name, buffer);
-        }
-        return;
-    }
-    Unpacker(zipFilePath, jobs, unZipDir).run(archive, threads);
+        repeated || files.size() < kParallelFiles ? 1 : std::min(usableCores(), kMaxWorkers);
+    Unpacker(archive, jobs, unZipDir).run(threads);
 }
 
 }  // namespace Ambrel

@@ -6,10 +6,11 @@ usage:
   make_game.py damaged ZIP           a game archive whose later entry has a bad CRC
   make_game.py hostile ZIP ABSPATH   a game archive with entries that point outside the folder
   make_game.py apk DIR APK           an application package: DIR's files under assets/
-  make_game.py many ZIP N [DAMAGED] [REPEATED]
+  make_game.py many ZIP N [DAMAGED] [REPEATED] [HUGE]
                                      N files lua/dNN/fNNNN.lua holding their own names (a few
                                      large), entry DAMAGED with a bad CRC, the name of entry
-                                     REPEATED stored again last with other bytes
+                                     REPEATED stored again last with other bytes, entry HUGE
+                                     of 18 MB: too large to be held whole
 
 Every start-up script exports a tag, and Game.lua's Start keeps what it saw for the test to
 read through Report(): the scene object, the frame and time, the frame rate and sleep setting
@@ -98,17 +99,18 @@ def many_name(i):
     return "lua/d%02d/f%04d.lua" % (i % 10, i)
 
 
-def many_body(i):
-    # Every 40th file is larger than what the unpacker keeps in memory.
-    return (many_name(i) + "\n").encode() * (30000 if i % 40 == 7 else 20)
+def many_body(i, huge=-1):
+    # Every 40th file is larger than a block of the streamed ones.
+    lines = 1000000 if i == huge else 30000 if i % 40 == 7 else 20
+    return (many_name(i) + "\n").encode() * lines
 
 
-def many(path, count, damaged=-1, repeated=-1):
+def many(path, count, damaged=-1, repeated=-1, huge=-1):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for i in range(count):
             info = zipfile.ZipInfo(many_name(i))
             info.compress_type = zipfile.ZIP_STORED if i == damaged else zipfile.ZIP_DEFLATED
-            z.writestr(info, many_body(i))
+            z.writestr(info, many_body(i, huge))
         if repeated >= 0:
             z.writestr(many_name(repeated), b"the later entry\n")
     if damaged >= 0:
@@ -148,9 +150,9 @@ def main(argv):
         game_archive(pathlib.Path(argv[1]), damaged=True)
     elif len(argv) == 3 and argv[0] == "hostile":
         game_archive(pathlib.Path(argv[1]), hostile_abs=argv[2])
-    elif 3 <= len(argv) <= 5 and argv[0] == "many":
-        rest = [int(a) for a in argv[2:]] + [-1, -1]
-        many(pathlib.Path(argv[1]), rest[0], rest[1], rest[2])
+    elif 3 <= len(argv) <= 6 and argv[0] == "many":
+        rest = [int(a) for a in argv[2:]] + [-1, -1, -1]
+        many(pathlib.Path(argv[1]), *rest[:4])
     elif len(argv) == 3 and argv[0] == "apk":
         apk(pathlib.Path(argv[1]), pathlib.Path(argv[2]))
     else:

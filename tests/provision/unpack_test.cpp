@@ -15,9 +15,9 @@ std::string manyName(int i) {
 }
 
 // As make_game.py writes it.
-std::string manyBody(int i) {
+std::string manyBody(int i, int huge) {
     std::string line = manyName(i) + "\n", out;
-    for (int k = 0, n = i % 40 == 7 ? 30000 : 20; k < n; ++k) out += line;
+    for (int k = 0, n = i == huge ? 1000000 : i % 40 == 7 ? 30000 : 20; k < n; ++k) out += line;
     return out;
 }
 
@@ -27,21 +27,25 @@ struct Case {
     const char* what;
     int damaged;   // -1: none
     int repeated;  // -1: none
+    int huge;      // -1: none; an entry too large to hold whole, which is streamed
 };
 
 TEST(UnpackTest, ManyFiles) {
     const Case cases[] = {
-        {"sound", -1, -1},
-        {"a small entry damaged", 90, -1},
-        {"a large entry damaged", 127, -1},
-        {"a name stored twice", -1, 33},
+        {"sound", -1, -1, -1},
+        {"a small entry damaged", 90, -1, -1},
+        {"a large entry damaged", 127, -1, -1},
+        {"a name stored twice", -1, 33, -1},
+        {"an entry too large to hold", -1, -1, 150},
+        {"an entry too large to hold, damaged", 150, -1, 150},
+        {"an entry too large to hold before a damaged one", 151, -1, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const fs::path zip = dir.path() / "many.zip";
         makeGame({"many", zip.string(), std::to_string(kFiles), std::to_string(c.damaged),
-                  std::to_string(c.repeated)});
+                  std::to_string(c.repeated), std::to_string(c.huge)});
         const fs::path out = dir.path() / "out";
         // A file of an entry after the damage, there from before: it keeps its old bytes.
         const int later = c.damaged >= 0 ? c.damaged + 11 : 0;
@@ -67,7 +71,7 @@ TEST(UnpackTest, ManyFiles) {
             else if (i == c.repeated)
                 EXPECT_EQ(readFile(f), "the later entry\n");
             else
-                ASSERT_EQ(readFile(f), manyBody(i)) << manyName(i);
+                ASSERT_EQ(readFile(f), manyBody(i, c.huge)) << manyName(i);
         }
     }
 }

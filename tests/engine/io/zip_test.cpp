@@ -44,9 +44,10 @@ std::string expectedStoredBytes() {
     return s;
 }
 
-engine::IoError openError(const std::string& path) {
+engine::IoError openError(const std::string& path,
+                          engine::ZipHolding holding = engine::ZipHolding::File) {
     try {
-        ZipArchive zip(path);
+        ZipArchive zip(path, holding);
     } catch (const engine::IoError& e) {
         return e;
     }
@@ -62,6 +63,23 @@ engine::IoError readError(const std::string& archive, const std::string& entry,
         return e;
     }
     return engine::IoError(IoErrorKind::None, "read");
+}
+
+// The same entry read whole: its stored bytes out of an archive held in memory, inflated in one
+// call. Fails as the stream does.
+engine::IoError inflateError(const std::string& archive, const std::string& entry) {
+    ZipArchive zip(archive, engine::ZipHolding::Memory);
+    try {
+        engine::ZipStoredEntry stored;
+        const std::size_t index = zip.find(entry).value();
+        if (!zip.readStored(index, stored))
+            return engine::IoError(IoErrorKind::None, "not one to inflate whole");
+        std::vector<char> out(stored.size);
+        engine::ZipInflater().inflate(stored, out);
+    } catch (const engine::IoError& e) {
+        return e;
+    }
+    return engine::IoError(IoErrorKind::None, "inflated");
 }
 
 }  // namespace
@@ -84,6 +102,25 @@ TEST(ZipArchive, WalksEntriesInStoredOrderWithTheirData) {
     EXPECT_EQ(readThrough2048(zip, 3), "two folders down\n");
     EXPECT_EQ(readThrough2048(zip, 4), "");
     EXPECT_EQ(readThrough2048(zip, 5), "名前\n");
+}
+
+// Read whole, from the file or from memory, every entry is what its stream gives.
+TEST(ZipArchive, WholeReadsMatchTheStreams) {
+    for (const char* name : {"mixed.zip", "infozip.zip"}) {
+        for (auto holding : {engine::ZipHolding::File, engine::ZipHolding::Memory}) {
+            SCOPED_TRACE(std::string(name) + (holding == engine::ZipHolding::File ? "" : " held"));
+            ZipArchive zip(fixtures() / name, holding);
+            engine::ZipStoredEntry stored;
+            for (std::size_t i = 0; i < zip.entryCount(); ++i) {
+                const std::string streamed = readThrough2048(zip, i);
+                const auto whole = zip.readAll(i);
+                EXPECT_EQ(std::string(whole.begin(), whole.end()), streamed) << zip.entry(i).name;
+                ASSERT_TRUE(zip.readStored(i, stored)) << zip.entry(i).name;
+                EXPECT_EQ(stored.size, streamed.size());
+                EXPECT_EQ(stored.bytes.size(), zip.entry(i).compressedSize);
+            }
+        }
+    }
 }
 
 TEST(ZipArchive, ReadsInfoZipArchivesAndFindsEntriesByName) {
@@ -126,11 +163,21 @@ TEST(ZipArchive, DamagedEntriesFailWithTheArchiveAndEntryName) {
         {"unknown_method.zip", "data.txt"},  // a compression method nobody reads
     };
     for (auto& c : cases) {
-        const auto e = readError(fixtures() / c.archive, c.entry);
-        EXPECT_EQ(e.kind(), IoErrorKind::DamagedEntry) << c.archive << ": " << e.what();
-        EXPECT_NE(std::string(e.what()).find(c.archive), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.entry + "\""), std::string::npos)
-            << e.what();
+        const auto streamed = readError(fixtures() / c.archive, c.entry);
+        const auto whole = inflateError(fixtures() / c.archive, c.entry);
+        // A method nobody reads is left to the stream, which refuses it.
+        const bool inflated = std::string(c.archive) != "unknown_method.zip";
+        EXPECT_EQ(whole.kind(), inflated ? IoErrorKind::DamagedEntry : IoErrorKind::None)
+            << whole.what();
+        std::vector<engine::IoError> errors{streamed};
+        if (inflated) errors.push_back(whole);
+        for (const auto& e : errors) {
+            EXPECT_EQ(e.kind(), IoErrorKind::DamagedEntry) << c.archive << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.archive), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.entry + "\""),
+                      std::string::npos)
+                << e.what();
+        }
     }
     // The intact entry of the same archive reads fine, and the CRC error comes only once all
     // bytes were delivered: the caller holds them and decides.
@@ -157,9 +204,11 @@ TEST(ZipArchive, PathsThatAreNoArchiveFailClearly) {
         {fixtures() / "no_such.zip", IoErrorKind::NotFound, "no such zip archive"},
     };
     for (auto& c : cases) {
-        const auto e = openError(c.path);
-        EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
-        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        for (auto holding : {engine::ZipHolding::File, engine::ZipHolding::Memory}) {
+            const auto e = openError(c.path, holding);
+            EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
     }
 }
