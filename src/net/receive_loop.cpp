@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/profile/profile.h"
@@ -216,6 +217,44 @@ detail::QueuedBody takeOldest(State& st) {
     return packet;
 }
 
+// Shows the first `n` packets of the batch to a listener that takes runs, as they stand at the
+// front of `taken`, a run of up to kRun at a time. Returns how many of the batch's steps that
+// took: all n, or fewer when the run was ended early (settleRun), whereupon the pump goes on
+// packet by packet exactly as when the listener is called once a packet.
+std::size_t showRuns(State& st, const SocketNative::PackRun& listener, std::size_t n) {
+    constexpr std::size_t kRun = 64;
+    using engine::lua::BytesRun;
+    BytesRun::Item items[kRun];
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min({kRun, n - done, st.taken.size()});
+        if (m == 0) break;
+        for (std::size_t j = 0; j < m; ++j) {
+            const auto body = st.taken[j].view();
+            items[j] = {body.data(), std::int32_t(body.size())};
+        }
+        BytesRun run{items, std::int32_t(m), 0};
+        State::ShownRun shown{&run};
+        State::ShownRun* const outer = std::exchange(st.shown, &shown);
+        while (run.next < run.count) {
+            const std::int32_t before = run.next;
+            try {
+                listener(run);
+            } catch (...) {
+                // An error before the listener ran (a state that cannot be called) costs the
+                // packet all the same, as it does packet by packet.
+                if (run.next == before) ++run.next;
+                messages::logCaught(messages::kPacketListenerError, std::current_exception());
+            }
+        }
+        st.shown = outer;
+        for (; shown.popped < run.next; ++shown.popped) st.taken.pop_front();
+        done += std::size_t(run.next);
+        if (shown.ended) break;
+    }
+    return done;
+}
+
 }  // namespace
 
 void receiveLoop(std::shared_ptr<State> state, std::uint64_t generation,
@@ -277,6 +316,8 @@ void SocketNative::checkIsConnect() {
 
 void SocketNative::handlerRecivePack() {
     State& st = *state_;
+    // Called from a listener that is being shown a run: that run ends here.
+    st.settleRun();
     if (st.isSuccessCallBack.exchange(false)) {
         st.receivePackTime = now();
         callBackSocketStatus(SocketStatus::Success);
@@ -309,17 +350,24 @@ void SocketNative::handlerRecivePack() {
     if (madeRoom) st.queueRoom.notify_all();
     // Held here while it runs, so a listener may replace or clear itself; copied again only when
     // that has happened, not for every packet.
-    std::shared_ptr<const PackListeners> listener;
+    std::shared_ptr<const PackListeners> listener = recivePackListener_;
     zone.setCount(std::int64_t(n));
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = listener && listener->run ? showRuns(st, listener->run, n) : 0;
+    for (; i < n; ++i) {
         try {
             detail::QueuedBody packet = takeOldest(st);
             if (listener != recivePackListener_) listener = recivePackListener_;
             if (!listener) continue;
-            if (listener->view)
+            if (listener->run) {
+                const auto body = packet.view();
+                const engine::lua::BytesRun::Item item{body.data(), std::int32_t(body.size())};
+                engine::lua::BytesRun one{&item, 1, 0};
+                listener->run(one);
+            } else if (listener->view) {
                 listener->view(packet.view());
-            else if (listener->owned)
+            } else if (listener->owned) {
                 listener->owned(packet.take());
+            }
         } catch (...) {
             messages::logCaught(messages::kPacketListenerError, std::current_exception());
         }

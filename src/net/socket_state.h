@@ -35,6 +35,27 @@ struct SocketNative::State {
     // lock and delivered one by one. They stand in front of receiveQueue: a pump called from a
     // listener delivers them first, and close drops them with the rest.
     std::deque<detail::QueuedBody> taken;
+    // The pump's thread alone: the run of the first packets of `taken` being shown to a
+    // listener, while it is. The packets it has shown leave `taken` when the run is over.
+    struct ShownRun {
+        engine::lua::BytesRun* run;
+        std::int32_t popped = 0;  // of the shown packets, those already out of `taken`
+        bool ended = false;       // settleRun ended it
+    };
+    ShownRun* shown = nullptr;
+    // What changes `taken` or the listener while a run is shown (a pump called from the
+    // listener, close, a new listener) calls this first: the shown packets leave `taken`, and
+    // the run ends with the call under way, so `taken` stands as packet-by-packet delivery
+    // leaves it and the pump delivers the rest of its batch that way.
+    void settleRun() {
+        if (!shown) return;
+        for (; shown->popped < shown->run->next; ++shown->popped) taken.pop_front();
+        shown->run->count = shown->run->next;
+        shown->ended = true;
+    }
+    std::size_t shownNotTaken() const {
+        return shown ? std::size_t(shown->run->next - shown->popped) : 0;
+    }
     std::atomic<std::int32_t> maxReceiveBytes{SocketNative::kDefaultMaxReceiveBytes};
     // With locker(): the pump signals it when it has made room in a queue that was full.
     std::condition_variable queueRoom;
