@@ -248,7 +248,7 @@ std::size_t showRuns(State& st, const SocketNative::PackRun& listener, std::size
             }
         }
         st.shown = outer;
-        for (; shown.popped < run.next; ++shown.popped) st.taken.pop_front();
+        st.dropShown(shown);
         done += std::size_t(run.next);
         if (shown.ended) break;
     }
@@ -318,7 +318,10 @@ void SocketNative::handlerRecivePack() {
     State& st = *state_;
     // Called from a listener that is being shown a run: that run ends here.
     st.settleRun();
-    if (st.isSuccessCallBack.exchange(false)) {
+    // Read before it is exchanged: most calls find it clear, and a plain read leaves the line
+    // shared with the connect thread instead of taking it over.
+    if (st.isSuccessCallBack.load(std::memory_order_relaxed) &&
+        st.isSuccessCallBack.exchange(false)) {
         st.receivePackTime = now();
         callBackSocketStatus(SocketStatus::Success);
         // The receive state starts afresh: the loop resets it when it meets the new connection.

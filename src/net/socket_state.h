@@ -18,8 +18,13 @@ namespace Korvane::socket {
 struct SocketNative::State {
     TickSource tick = platformTickCount;
 
-    std::atomic<std::int32_t> receivePackTime{0};
-    std::atomic<bool> isReceive{false};
+    // The receive thread writes these for every read: on a cache line of their own, so that
+    // the pump's every look at its flags below does not fetch the line back from that thread.
+    alignas(64) std::atomic<std::int32_t> receivePackTime{0};
+    std::atomic<std::int16_t> msgLen{0};
+    std::atomic<std::int32_t> readNum{0};
+
+    alignas(64) std::atomic<bool> isReceive{false};
     std::atomic<bool> isSuccessCallBack{false};
     // Each started loop runs only while this still holds the number it was started with.
     std::atomic<std::uint64_t> loopGeneration{0};
@@ -34,7 +39,7 @@ struct SocketNative::State {
     // The pump's thread alone: the oldest packets, taken out of receiveQueue together under one
     // lock and delivered one by one. They stand in front of receiveQueue: a pump called from a
     // listener delivers them first, and close drops them with the rest.
-    std::deque<detail::QueuedBody> taken;
+    alignas(64) std::deque<detail::QueuedBody> taken;
     // The pump's thread alone: the run of the first packets of `taken` being shown to a
     // listener, while it is. The packets it has shown leave `taken` when the run is over.
     struct ShownRun {
@@ -49,9 +54,17 @@ struct SocketNative::State {
     // leaves it and the pump delivers the rest of its batch that way.
     void settleRun() {
         if (!shown) return;
-        for (; shown->popped < shown->run->next; ++shown->popped) taken.pop_front();
+        dropShown(*shown);
         shown->run->count = shown->run->next;
         shown->ended = true;
+    }
+    // The packets the run has shown so far leave `taken`.
+    void dropShown(ShownRun& run) {
+        detail::BlockReleases releases;
+        for (; run.popped < run.run->next; ++run.popped) {
+            releases.add(taken.front());
+            taken.pop_front();
+        }
     }
     std::size_t shownNotTaken() const {
         return shown ? std::size_t(shown->run->next - shown->popped) : 0;
@@ -66,12 +79,10 @@ struct SocketNative::State {
     }
 
     // Owned by the one running loop.
-    FrameCutter cutter;
+    alignas(64) FrameCutter cutter;
     std::uint64_t cutterConnection = 0;  // the connection whose stream the cutter follows
     bool endOfStream = false;            // that connection's peer has closed its side
     bool closeReported = false;          // the mid-body close has been written for it
-    std::atomic<std::int16_t> msgLen{0};
-    std::atomic<std::int32_t> readNum{0};
 
     std::shared_ptr<detail::Connection> current() {
         std::lock_guard lock(connMutex);
