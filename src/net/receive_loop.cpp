@@ -52,11 +52,12 @@ void publishState(State& st) {
 // for the pump to make some. Bytes that have arrived meanwhile stay in the socket, where TCP's
 // flow control holds the server back; that they are there is the connection's sign of life.
 bool roomToRead(State& st, Connection& conn) {
+    if (!st.queueFull()) return true;  // the pump only ever makes more room
     {
         std::unique_lock lock(SocketNative::locker());
         if (!st.queueFull()) return true;
         if (st.queueRoom.wait_for(lock, std::chrono::milliseconds(kPollMs),
-                                  [&] { return !st.queueFull(); }))
+                                  [&] { return st.queueDrained(); }))
             return true;
     }
     if (!conn.closing() && conn.available() > 0) st.receivePackTime.store(st.tick());
@@ -113,10 +114,12 @@ void readEnded(State& st, Connection& conn, const detail::io::Transfer& t) {
 // thousands of them, and a lock per body made the pump wait on this thread.
 void queueBodies(State& st, const Connection& conn, std::vector<detail::QueuedBody>& bodies) {
     if (bodies.empty()) return;
+    std::size_t cost = 0;
+    for (auto& body : bodies) cost += queueCost(body);
     std::lock_guard lock(SocketNative::locker());
     // A closing connection's packets are dropped, as close() drops the queued ones.
     if (!conn.closing()) {
-        for (auto& body : bodies) st.queuedBytes += queueCost(body);
+        st.addQueued(cost);
         st.receiveQueue.append(bodies);
     }
 }
@@ -205,9 +208,7 @@ detail::QueuedBody takeOldest(State& st) {
             if (st.receiveQueue.empty()) throw std::runtime_error("the packet queue is empty");
             body = std::move(st.receiveQueue.front());
             st.receiveQueue.pop_front();
-            const bool wasFull = st.queueFull();
-            st.queuedBytes -= queueCost(body);
-            madeRoom = wasFull && !st.queueFull();
+            madeRoom = st.takeQueued(queueCost(body));
         }
         if (madeRoom) st.queueRoom.notify_all();
         return body;
@@ -336,18 +337,20 @@ void SocketNative::handlerRecivePack() {
     std::size_t n = 0;
     bool madeRoom = false;
     engine::profile::Zone zone("socket batch");
-    {
+    // An empty queue is seen without the lock: a pump called in a loop would otherwise take
+    // it from the receive thread on every call.
+    if (limit > st.taken.size() && st.queuedBytes.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(locker());
         n = std::min(limit, st.taken.size() + st.receiveQueue.size());
-        if (st.taken.size() < n) {
-            const bool wasFull = st.queueFull();
-            for (std::size_t more = n - st.taken.size(); more > 0; --more) {
-                st.queuedBytes -= queueCost(st.receiveQueue.front());
-                st.taken.push_back(std::move(st.receiveQueue.front()));
-                st.receiveQueue.pop_front();
-            }
-            madeRoom = wasFull && !st.queueFull();
+        std::size_t cost = 0;
+        for (std::size_t more = n - st.taken.size(); more > 0; --more) {
+            cost += queueCost(st.receiveQueue.front());
+            st.taken.push_back(std::move(st.receiveQueue.front()));
+            st.receiveQueue.pop_front();
         }
+        madeRoom = st.takeQueued(cost);
+    } else {
+        n = std::min(limit, st.taken.size());
     }
     // The receive thread may read on while the listeners run.
     if (madeRoom) st.queueRoom.notify_all();

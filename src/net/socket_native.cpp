@@ -175,7 +175,7 @@ void SocketNative::close() {
     {
         std::lock_guard lock(locker());
         dropped.swap(state_->receiveQueue);
-        state_->queuedBytes = 0;
+        state_->queuedBytes.store(0, std::memory_order_relaxed);
     }
     state_->queueRoom.notify_all();
     dropped = detail::BodyFifo();

@@ -35,7 +35,9 @@ struct SocketNative::State {
     std::uint64_t nextConnectionId = 1;
 
     detail::BodyFifo receiveQueue;  // under locker()
-    std::size_t queuedBytes = 0;    // under locker(): what receiveQueue costs, by queueCost
+    // What receiveQueue costs, by queueCost: changed under locker() together with the queue,
+    // and read without it where a glance serves (an empty queue, room to read).
+    std::atomic<std::size_t> queuedBytes{0};
     // The pump's thread alone: the oldest packets, taken out of receiveQueue together under one
     // lock and delivered one by one. They stand in front of receiveQueue: a pump called from a
     // listener delivers them first, and close drops them with the rest.
@@ -70,12 +72,27 @@ struct SocketNative::State {
         return shown ? std::size_t(shown->run->next - shown->popped) : 0;
     }
     std::atomic<std::int32_t> maxReceiveBytes{SocketNative::kDefaultMaxReceiveBytes};
-    // With locker(): the pump signals it when it has made room in a queue that was full.
+    // With locker(): the pump signals it when it has drained a queue that was full to half the
+    // bound. A receive thread that found the queue full waits for that, not just for room for
+    // the next read: each wake-up then reads a good part of the bound, instead of one read per
+    // pump call that makes room, with a wake-up (a system call on the pump's thread) each time.
     std::condition_variable queueRoom;
 
-    // Under locker(): the receive loop holds off reading while this is true.
-    bool queueFull() const {
-        return queuedBytes > std::size_t(std::max<std::int32_t>(0, maxReceiveBytes.load()));
+    std::size_t bound() const { return std::size_t(std::max<std::int32_t>(0, maxReceiveBytes)); }
+    // The receive loop holds off reading while this is true.
+    bool queueFull() const { return queuedBytes.load(std::memory_order_relaxed) > bound(); }
+    bool queueDrained() const { return queuedBytes.load(std::memory_order_relaxed) <= bound() / 2; }
+    // Under locker().
+    void addQueued(std::size_t cost) {
+        queuedBytes.store(queuedBytes.load(std::memory_order_relaxed) + cost,
+                          std::memory_order_relaxed);
+    }
+    // Under locker(): whether this drained the queue (queueRoom is then to be signalled).
+    bool takeQueued(std::size_t cost) {
+        const bool wasDrained = queueDrained();
+        queuedBytes.store(queuedBytes.load(std::memory_order_relaxed) - cost,
+                          std::memory_order_relaxed);
+        return !wasDrained && queueDrained();
     }
 
     // Owned by the one running loop.
