@@ -70,11 +70,12 @@ class SocketNative {
     void setReceivePackTime(std::int32_t t);
 
     // Back-pressure on the server: while the undelivered packets count more than this many
-    // bytes (each its body plus 64), the receive thread reads nothing more until the pump has
-    // taken packets out, and TCP's flow control holds the server. Nothing is dropped; the queue
-    // goes past the bound by at most what one read brought. Zero or less: the thread reads only
-    // while the queue is empty. Bytes that wait unread meanwhile count as signs of life, so
-    // holding the server back never looks like its silence.
+    // bytes (each its body plus 64), the receive thread reads nothing more, and TCP's flow
+    // control holds the server; it reads again once the pump has taken them down to half of
+    // it, or below the bound after a 10 ms wait. Nothing is dropped; the queue goes past the
+    // bound by at most what one read brought. Zero or less: the thread reads only while the
+    // queue is empty. Bytes that wait unread meanwhile count as signs of life, so holding the
+    // server back never looks like its silence.
     std::int32_t maxReceiveBytes() const;
     void setMaxReceiveBytes(std::int32_t bytes);
 
