@@ -157,7 +157,8 @@ void ScriptFunction::callWithBytes(std::span<const std::uint8_t> bytes) const {
         const Call c(L, p.base, p.own, *h_->gate);
         *stateData.bytesSource = bytes.data();
         lua_pushnumber(L, double(bytes.size()));
-        run(c, 2, 0);
+        // Named in the profiler after this function, not the support script's.
+        run(c, 2, 0, profile::active() ? callbackZone(L, -2) : nullptr);
         if (c.ownHandler) lua_pop(L, 1);
     } else {
         invoke(bytes);
@@ -183,7 +184,7 @@ void ScriptFunction::callWithEach(BytesRun& batch) const {
             explicit Active(int& count) : n(++count) {}
             ~Active() { --n; }
         } active(stateData.runsActive);
-        run(c, 1, 0);
+        run(c, 1, 0, profile::active() ? callbackZone(L, -1) : nullptr);
         if (c.ownHandler) lua_pop(L, 1);
     } else {
         while (batch.next < batch.count) {

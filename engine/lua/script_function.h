@@ -147,6 +147,9 @@ class ScriptFunction {
             failed(c, status);
     }
     static void runProfiled(const Call& c, int nargs, int nresults, const char* zone);
+    // The profiler's name of a callback without a name of its own (the function at idx): where
+    // it was defined.
+    static const char* callbackZone(lua_State* L, int idx);
     // After run with LUA_MULTRET: the results as values, the stack back at the caller's top.
     static std::vector<Value> results(const Call& c) {
         const int n = stack::top(c.L) - c.base - c.ownHandler;

@@ -1,26 +1,15 @@
 // One pump's batch as a script listener sees it: the bodies in order, an error that costs only
 // its own packet, and a listener that closes, reconnects or pumps again in the middle of it.
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include "src/net/socket_native.h"
 #include "tests/net/lua/net_lua_fixture.h"
+#include "tests/net/net_fixture.h"
 #include "tests/net/peer_process.h"
 
 namespace net_lua_test {
 namespace {
 
 using Korvane::socket::SocketNative;
-
-bool waitFor(const std::function<bool()>& done, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using net_test::waitFor;
 
 class BatchLuaTest : public NetLuaTest {
   protected:
