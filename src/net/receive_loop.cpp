@@ -49,7 +49,7 @@ void publishState(State& st) {
 }
 
 // Whether the queue has room for what the next read brings; when it has none, waits a little
-// for the pump to make some. Bytes that have arrived meanwhile stay in the socket, where TCP's
+// for the pump to drain it (State::queueRoom). Bytes that have arrived meanwhile stay in the socket, where TCP's
 // flow control holds the server back; that they are there is the connection's sign of life.
 bool roomToRead(State& st, Connection& conn) {
     if (!st.queueFull()) return true;  // the pump only ever makes more room
