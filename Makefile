@@ -76,7 +76,7 @@ tsan: deps
 # the slow road of every bound call (no FFI) runs only here.
 BUILD_PUC ?= build-puc
 PUC_TESTS = engine_lua_test script_host_test net_lua_test
-PUC_CASES = BindingTest|BoxSetTest|ByteArrayRoads|CallsTest|CodecLuaTest|EncryptLuaTest|HostTest|LuaTest|NativeModules|Nesting|RuntimeTest|SocketLuaTest|StateTest
+PUC_CASES = BatchLuaTest|BindingTest|BoxSetTest|ByteArrayRoads|CallsTest|CodecLuaTest|EncryptLuaTest|HostTest|LuaTest|NativeModules|Nesting|RuntimeTest|SocketLuaTest|StateTest
 puc: deps
 	cmake -S . -B $(BUILD_PUC) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_LUA_PUC=ON
 	cmake --build $(BUILD_PUC) -j $(JOBS) --target $(PUC_TESTS)

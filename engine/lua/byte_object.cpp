@@ -93,6 +93,10 @@ void installFfi(lua_State* L) {
     stateData.bytesSource =
         static_cast<const std::uint8_t**>(const_cast<void*>(lua_topointer(L, -1)));
     lua_pop(L, 1);
+    stateData.bytesEach = ref(L, module, "callEach");
+    lua_getfield(L, module, "runSource");
+    stateData.bytesRunSource = static_cast<void**>(const_cast<void*>(lua_topointer(L, -1)));
+    lua_pop(L, 1);
     stateData.bytesLength = ref(L, module, "lengthOf");
     pushModule(L, cls);
     lua_getfield(L, module, "New");
@@ -153,10 +157,40 @@ void ScriptFunction::callWithBytes(std::span<const std::uint8_t> bytes) const {
         const Call c(L, p.base, p.own, *h_->gate);
         *stateData.bytesSource = bytes.data();
         lua_pushnumber(L, double(bytes.size()));
-        run(c, 2, 0);
+        // Named in the profiler after this function, not the support script's.
+        run(c, 2, 0, profile::active() ? callbackZone(L, -2) : nullptr);
         if (c.ownHandler) lua_pop(L, 1);
     } else {
         invoke(bytes);
+    }
+}
+
+void ScriptFunction::callWithEach(BytesRun& batch) const {
+    if constexpr (kLuaJit) {
+        // As callWithBytes, the support script's loop in front of this function.
+        lua_State* L = h_ ? *h_->state : nullptr;
+        if (!L || !CallScope::admits(*h_->gate)) [[unlikely]]
+            unusable();
+        makeRoom(L, 1);
+        StateData& stateData = *h_->stateData;
+        const Place p = placeHandler(L, *h_->gate, h_->handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesEach);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+        const Call c(L, p.base, p.own, *h_->gate);
+        *stateData.bytesRunSource = &batch;
+        // Tells the traceback handler that the loop's frames may stand on the stack.
+        struct Active {
+            int& n;
+            explicit Active(int& count) : n(++count) {}
+            ~Active() { --n; }
+        } active(stateData.runsActive);
+        run(c, 1, 0, profile::active() ? callbackZone(L, -1) : nullptr);
+        if (c.ownHandler) lua_pop(L, 1);
+    } else {
+        while (batch.next < batch.count) {
+            const BytesRun::Item& item = batch.items[batch.next++];
+            invoke(std::span<const std::uint8_t>(item.data, std::size_t(item.size)));
+        }
     }
 }
 

@@ -7,12 +7,47 @@
 #include "engine/lua/bind/box.h"
 #include "engine/lua/byte_object.h"
 #include "engine/lua/debug_hooks.h"
+#include "engine/lua/state_data.h"
 
 namespace engine::lua {
 
 namespace {
 constexpr std::string_view kTracebackMark = "\nstack traceback:";
+
+// The traceback at the top of L without the lines of the frames of the byte-array run's loop
+// (ScriptFunction::callWithEach), which stands between a listener and the C++ that calls it
+// only to save the VM an entry per call: the listener's error reads as when C++ called it. Each
+// frame's line is the one the traceback printed for it: where it is not found (a deep stack
+// the traceback shortened), nothing is taken out.
+void leaveOutRunFrames(lua_State* L) {
+    const StateData& stateData = StateData::of(L);
+    if (stateData.runsActive == 0) return;
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    if (!s) return;
+    std::string text(s, len);
+    bool changed = false;
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "fSl", &ar);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesEach);
+        const bool loop = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 2);
+        if (!loop) continue;
+        std::string line = "\n\t" + std::string(ar.short_src) + ":";
+        if (ar.currentline > 0) line += std::to_string(ar.currentline) + ":";
+        line += " in function <" + std::string(ar.short_src) + ":" +
+                std::to_string(ar.linedefined) + ">";
+        if (auto at = text.find(line); at != std::string::npos) {
+            text.erase(at, line.size());
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    lua_pop(L, 1);
+    lua_pushlstring(L, text.data(), text.size());
 }
+}  // namespace
 
 ScriptError::ScriptError(const std::string& text, const std::string& traceback)
     : std::runtime_error(traceback.empty() ? text : text + "\n" + traceback),
@@ -90,6 +125,7 @@ int tracebackHandler(lua_State* L) {
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 2);  // from the function that raised the error
     lua_call(L, 2, 1);
+    leaveOutRunFrames(L);
     return 1;
 }
 

@@ -98,14 +98,16 @@ std::vector<Value> ScriptFunction::takeResults(const Call& c, int n) {
 }
 
 // A callback has no name of its own: the trace names it by its source and first line.
+const char* ScriptFunction::callbackZone(lua_State* L, int idx) {
+    lua_Debug ar{};
+    lua_pushvalue(L, idx);
+    lua_getinfo(L, ">S", &ar);
+    return profile::intern(std::string("callback ") + ar.short_src + ":" +
+                           std::to_string(ar.linedefined));
+}
+
 void ScriptFunction::runProfiled(const Call& c, int nargs, int nresults, const char* zone) {
-    if (!zone) {
-        lua_Debug ar{};
-        lua_pushvalue(c.L, -(nargs + 1));
-        lua_getinfo(c.L, ">S", &ar);
-        zone = profile::intern(std::string("callback ") + ar.short_src + ":" +
-                               std::to_string(ar.linedefined));
-    }
+    if (!zone) zone = callbackZone(c.L, -(nargs + 1));
     profile::Zone z(zone);
     profile::markScriptEntry();
     const int handler = c.ownHandler ? -(nargs + 2) : 1;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/profile/profile.h"
+#include "engine/lua/bytes_run.h"
 #include "engine/lua/call_gate.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/lua_api.h"
@@ -54,6 +55,12 @@ class ScriptFunction {
     // Calls with one argument: a new byte array holding a copy of `bytes` (byte_object.h), under
     // LuaJIT made inside the same call into the state, which saves a call of its own.
     void callWithBytes(std::span<const std::uint8_t> bytes) const;
+    // Calls once with a new byte array of each item of `batch` from batch.next up to
+    // batch.count, in order, under LuaJIT from a loop inside one call into the state (under PUC
+    // Lua a call each). A script error ends the run there and comes back as ScriptError, with
+    // batch.next already past the item that raised it: calling again goes on with the rest. The
+    // error's traceback is the one the function's own call would have given.
+    void callWithEach(BytesRun& batch) const;
 
     // Gives the reference back now; every copy of this handle is released with it.
     void release();
@@ -140,6 +147,9 @@ class ScriptFunction {
             failed(c, status);
     }
     static void runProfiled(const Call& c, int nargs, int nresults, const char* zone);
+    // The profiler's name of a callback without a name of its own (the function at idx): where
+    // it was defined.
+    static const char* callbackZone(lua_State* L, int idx);
     // After run with LUA_MULTRET: the results as values, the stack back at the caller's top.
     static std::vector<Value> results(const Call& c) {
         const int n = stack::top(c.L) - c.base - c.ownHandler;

@@ -74,6 +74,11 @@ class StateData : public std::enable_shared_from_this<StateData> {
     int bytesMake = LUA_NOREF;
     int bytesCall = LUA_NOREF;  // calls a function with one made so (ScriptFunction::callWithBytes)
     const std::uint8_t** bytesSource = nullptr;
+    // Calls a function with each byte array of a run (ScriptFunction::callWithEach), which it
+    // finds through *bytesRunSource; the traceback handler leaves its frames out.
+    int bytesEach = LUA_NOREF;
+    void** bytesRunSource = nullptr;
+    int runsActive = 0;  // such calls under way
     int bytesLength = LUA_NOREF;
     std::size_t bytesOffset = 0;
     // Whether classes bound from now on get their script side under LuaJIT (the byte array's

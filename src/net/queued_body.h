@@ -77,6 +77,13 @@ class QueuedBody {
         return out;
     }
 
+    // Lets go of the body, handing its hold on its block (if any) to the caller.
+    BodyBlock* leaveBlock() {
+        BodyBlock* block = std::exchange(block_, nullptr);
+        drop();
+        return block;
+    }
+
   private:
     void drop() {
         if (block_) block_->release();
@@ -90,6 +97,35 @@ class QueuedBody {
     BodyBlock* block_ = nullptr;
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// Lets go of many bodies' holds on their blocks with one atomic operation for each run of
+// bodies from the same block, not one per body: the pump lets go of a whole batch at once.
+class BlockReleases {
+  public:
+    BlockReleases() = default;
+    BlockReleases(const BlockReleases&) = delete;
+    BlockReleases& operator=(const BlockReleases&) = delete;
+    ~BlockReleases() { flush(); }
+
+    void add(QueuedBody& body) {
+        BodyBlock* block = body.leaveBlock();
+        if (!block) return;
+        if (block != block_) {
+            flush();
+            block_ = block;
+        }
+        ++holds_;
+    }
+
+  private:
+    void flush() {
+        if (block_) block_->release(holds_);
+        block_ = nullptr;
+        holds_ = 0;
+    }
+    BodyBlock* block_ = nullptr;
+    std::int64_t holds_ = 0;
 };
 
 // The receive loop's side: copies bodies into its current block, starting a new block when the

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/profile/profile.h"
@@ -48,14 +49,15 @@ void publishState(State& st) {
 }
 
 // Whether the queue has room for what the next read brings; when it has none, waits a little
-// for the pump to make some. Bytes that have arrived meanwhile stay in the socket, where TCP's
+// for the pump to drain it (State::queueRoom). Bytes that have arrived meanwhile stay in the socket, where TCP's
 // flow control holds the server back; that they are there is the connection's sign of life.
 bool roomToRead(State& st, Connection& conn) {
+    if (!st.queueFull()) return true;  // the pump only ever makes more room
     {
         std::unique_lock lock(SocketNative::locker());
         if (!st.queueFull()) return true;
         if (st.queueRoom.wait_for(lock, std::chrono::milliseconds(kPollMs),
-                                  [&] { return !st.queueFull(); }))
+                                  [&] { return st.queueDrained(); }))
             return true;
     }
     if (!conn.closing() && conn.available() > 0) st.receivePackTime.store(st.tick());
@@ -112,10 +114,12 @@ void readEnded(State& st, Connection& conn, const detail::io::Transfer& t) {
 // thousands of them, and a lock per body made the pump wait on this thread.
 void queueBodies(State& st, const Connection& conn, std::vector<detail::QueuedBody>& bodies) {
     if (bodies.empty()) return;
+    std::size_t cost = 0;
+    for (auto& body : bodies) cost += queueCost(body);
     std::lock_guard lock(SocketNative::locker());
     // A closing connection's packets are dropped, as close() drops the queued ones.
     if (!conn.closing()) {
-        for (auto& body : bodies) st.queuedBytes += queueCost(body);
+        st.addQueued(cost);
         st.receiveQueue.append(bodies);
     }
 }
@@ -204,9 +208,7 @@ detail::QueuedBody takeOldest(State& st) {
             if (st.receiveQueue.empty()) throw std::runtime_error("the packet queue is empty");
             body = std::move(st.receiveQueue.front());
             st.receiveQueue.pop_front();
-            const bool wasFull = st.queueFull();
-            st.queuedBytes -= queueCost(body);
-            madeRoom = wasFull && !st.queueFull();
+            madeRoom = st.takeQueued(queueCost(body));
         }
         if (madeRoom) st.queueRoom.notify_all();
         return body;
@@ -214,6 +216,44 @@ detail::QueuedBody takeOldest(State& st) {
     detail::QueuedBody packet = std::move(st.taken.front());
     st.taken.pop_front();
     return packet;
+}
+
+// Shows the first `n` packets of the batch to a listener that takes runs, as they stand at the
+// front of `taken`, a run of up to kRun at a time. Returns how many of the batch's steps that
+// took: all n, or fewer when the run was ended early (settleRun), whereupon the pump goes on
+// packet by packet exactly as when the listener is called once a packet.
+std::size_t showRuns(State& st, const SocketNative::PackRun& listener, std::size_t n) {
+    constexpr std::size_t kRun = 64;
+    using engine::lua::BytesRun;
+    BytesRun::Item items[kRun];
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min({kRun, n - done, st.taken.size()});
+        if (m == 0) break;
+        for (std::size_t j = 0; j < m; ++j) {
+            const auto body = st.taken[j].view();
+            items[j] = {body.data(), std::int32_t(body.size())};
+        }
+        BytesRun run{items, std::int32_t(m), 0};
+        State::ShownRun shown{&run};
+        State::ShownRun* const outer = std::exchange(st.shown, &shown);
+        while (run.next < run.count) {
+            const std::int32_t before = run.next;
+            try {
+                listener(run);
+            } catch (...) {
+                // An error before the listener ran (a state that cannot be called) costs the
+                // packet all the same, as it does packet by packet.
+                if (run.next == before) ++run.next;
+                messages::logCaught(messages::kPacketListenerError, std::current_exception());
+            }
+        }
+        st.shown = outer;
+        st.dropShown(shown);
+        done += std::size_t(run.next);
+        if (shown.ended) break;
+    }
+    return done;
 }
 
 }  // namespace
@@ -277,7 +317,12 @@ void SocketNative::checkIsConnect() {
 
 void SocketNative::handlerRecivePack() {
     State& st = *state_;
-    if (st.isSuccessCallBack.exchange(false)) {
+    // Called from a listener that is being shown a run: that run ends here.
+    st.settleRun();
+    // Read before it is exchanged: most calls find it clear, and a plain read leaves the line
+    // shared with the connect thread instead of taking it over.
+    if (st.isSuccessCallBack.load(std::memory_order_relaxed) &&
+        st.isSuccessCallBack.exchange(false)) {
         st.receivePackTime = now();
         callBackSocketStatus(SocketStatus::Success);
         // The receive state starts afresh: the loop resets it when it meets the new connection.
@@ -292,34 +337,43 @@ void SocketNative::handlerRecivePack() {
     std::size_t n = 0;
     bool madeRoom = false;
     engine::profile::Zone zone("socket batch");
-    {
+    // An empty queue is seen without the lock: a pump called in a loop would otherwise take
+    // it from the receive thread on every call.
+    if (limit > st.taken.size() && st.queuedBytes.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(locker());
         n = std::min(limit, st.taken.size() + st.receiveQueue.size());
-        if (st.taken.size() < n) {
-            const bool wasFull = st.queueFull();
-            for (std::size_t more = n - st.taken.size(); more > 0; --more) {
-                st.queuedBytes -= queueCost(st.receiveQueue.front());
-                st.taken.push_back(std::move(st.receiveQueue.front()));
-                st.receiveQueue.pop_front();
-            }
-            madeRoom = wasFull && !st.queueFull();
+        std::size_t cost = 0;
+        for (std::size_t more = n - st.taken.size(); more > 0; --more) {
+            cost += queueCost(st.receiveQueue.front());
+            st.taken.push_back(std::move(st.receiveQueue.front()));
+            st.receiveQueue.pop_front();
         }
+        madeRoom = st.takeQueued(cost);
+    } else {
+        n = std::min(limit, st.taken.size());
     }
     // The receive thread may read on while the listeners run.
     if (madeRoom) st.queueRoom.notify_all();
     // Held here while it runs, so a listener may replace or clear itself; copied again only when
     // that has happened, not for every packet.
-    std::shared_ptr<const PackListeners> listener;
+    std::shared_ptr<const PackListeners> listener = recivePackListener_;
     zone.setCount(std::int64_t(n));
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = listener && listener->run ? showRuns(st, listener->run, n) : 0;
+    for (; i < n; ++i) {
         try {
             detail::QueuedBody packet = takeOldest(st);
             if (listener != recivePackListener_) listener = recivePackListener_;
             if (!listener) continue;
-            if (listener->view)
+            if (listener->run) {
+                const auto body = packet.view();
+                const engine::lua::BytesRun::Item item{body.data(), std::int32_t(body.size())};
+                engine::lua::BytesRun one{&item, 1, 0};
+                listener->run(one);
+            } else if (listener->view) {
                 listener->view(packet.view());
-            else if (listener->owned)
+            } else if (listener->owned) {
                 listener->owned(packet.take());
+            }
         } catch (...) {
             messages::logCaught(messages::kPacketListenerError, std::current_exception());
         }

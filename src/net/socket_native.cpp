@@ -78,7 +78,7 @@ std::int32_t SocketNative::readNum() const {
 
 std::size_t SocketNative::queuedPackets() const {
     std::lock_guard lock(locker());
-    return state_->receiveQueue.size() + state_->taken.size();
+    return state_->receiveQueue.size() + state_->taken.size() - state_->shownNotTaken();
 }
 std::size_t SocketNative::queuedBytes() const {
     std::lock_guard lock(locker());
@@ -175,10 +175,11 @@ void SocketNative::close() {
     {
         std::lock_guard lock(locker());
         dropped.swap(state_->receiveQueue);
-        state_->queuedBytes = 0;
+        state_->queuedBytes.store(0, std::memory_order_relaxed);
     }
     state_->queueRoom.notify_all();
     dropped = detail::BodyFifo();
+    state_->settleRun();
     state_->taken.clear();
     stopReceive();
     state_->receivePackTime = tickAdd(now(), closeTimeOut);
@@ -194,17 +195,27 @@ void SocketNative::setStatusListener(StatusListener listener) {
     netStatusListener_ = std::make_shared<const StatusListener>(std::move(listener));
 }
 
+void SocketNative::setPackListeners(PackListeners listeners) {
+    // A run being shown ends with the call under way: the new listener takes the rest.
+    state_->settleRun();
+    recivePackListener_ = std::make_shared<const PackListeners>(std::move(listeners));
+}
+
 void SocketNative::setRecivePackListener(PackListener listener) {
-    recivePackListener_ = std::make_shared<const PackListeners>(std::move(listener), PackView());
+    setPackListeners({std::move(listener), PackView(), PackRun()});
 }
 
 void SocketNative::setRecivePackView(PackView listener) {
-    recivePackListener_ =
-        std::make_shared<const PackListeners>(PackListener(), std::move(listener));
+    setPackListeners({PackListener(), std::move(listener), PackRun()});
+}
+
+void SocketNative::setRecivePackRun(PackRun listener) {
+    setPackListeners({PackListener(), PackView(), std::move(listener)});
 }
 
 void SocketNative::clearListeners() {
     netStatusListener_.reset();
+    state_->settleRun();
     recivePackListener_.reset();
 }
 

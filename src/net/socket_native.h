@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/lua/bytes_run.h"
 #include "src/net/packet_bytes.h"
 #include "src/net/socket_status.h"
 #include "src/net/tick.h"
@@ -27,6 +28,10 @@ class SocketNative {
     // anyway (the scripts' listener makes a byte array of its own) is given no array that it
     // would only copy.
     using PackView = std::function<void(std::span<const std::uint8_t>)>;
+    // A packet listener shown the batch's bodies as a run, each in turn, in one call: the
+    // scripts' listener, for which the whole batch is then one entry into the VM instead of one
+    // per packet.
+    using PackRun = std::function<void(engine::lua::BytesRun&)>;
 
     static constexpr int kMaxBody = 32767;  // the peer reads the frame length as signed
     // The receive queue's bound: 1 MiB holds a full batch of the largest packets at the default
@@ -52,6 +57,8 @@ class SocketNative {
     void setRecivePackListener(PackListener listener);
     // Replaces the packet listener as setRecivePackListener does, with one that views bodies.
     void setRecivePackView(PackView listener);
+    // The same, with one that is shown runs of bodies.
+    void setRecivePackRun(PackRun listener);
     void clearListeners();
 
     // The packet pump: success report, silence check, delivery of at most maxBachNum packets.
@@ -63,11 +70,12 @@ class SocketNative {
     void setReceivePackTime(std::int32_t t);
 
     // Back-pressure on the server: while the undelivered packets count more than this many
-    // bytes (each its body plus 64), the receive thread reads nothing more until the pump has
-    // taken packets out, and TCP's flow control holds the server. Nothing is dropped; the queue
-    // goes past the bound by at most what one read brought. Zero or less: the thread reads only
-    // while the queue is empty. Bytes that wait unread meanwhile count as signs of life, so
-    // holding the server back never looks like its silence.
+    // bytes (each its body plus 64), the receive thread reads nothing more, and TCP's flow
+    // control holds the server; it reads again once the pump has taken them down to half of
+    // it, or below the bound after a 10 ms wait. Nothing is dropped; the queue goes past the
+    // bound by at most what one read brought. Zero or less: the thread reads only while the
+    // queue is empty. Bytes that wait unread meanwhile count as signs of life, so holding the
+    // server back never looks like its silence.
     std::int32_t maxReceiveBytes() const;
     void setMaxReceiveBytes(std::int32_t bytes);
 
@@ -121,7 +129,9 @@ class SocketNative {
     struct PackListeners {
         PackListener owned;
         PackView view;
+        PackRun run;
     };
+    void setPackListeners(PackListeners listeners);
     std::shared_ptr<const PackListeners> recivePackListener_;
 
     // The receive thread while a loop is started, and loops told to stop that may still run:

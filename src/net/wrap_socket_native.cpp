@@ -53,8 +53,9 @@ void bindSocketNative(lua_State* L) {
         .method("setStatusListener", &SocketNative::setStatusListener,
                 help("Replaces the status listener (1 success, 2 failed, 3 linking, 4 closed).",
                      {"listener(status: integer)"}))
-        // The script's listener copies each body into a byte array of its own: it views them.
-        .method("setRecivePackListener", &SocketNative::setRecivePackView,
+        // The script's listener is given each body as a byte array of its own, a batch at a
+        // time: a loop inside the state makes the arrays and calls it.
+        .method("setRecivePackListener", &SocketNative::setRecivePackRun,
                 help("Replaces the packet listener, called with each packet's body.",
                      {"listener(body: engine.Bytes)"}))
         .method("clearListeners", &SocketNative::clearListeners, help("Forgets both listeners."))

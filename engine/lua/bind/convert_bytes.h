@@ -9,6 +9,7 @@
 
 #include "engine/lua/bind/convert.h"
 #include "engine/lua/byte_object.h"
+#include "engine/lua/bytes_run.h"
 
 namespace engine::lua {
 
@@ -100,6 +101,20 @@ struct Arg<std::function<void(std::span<const std::uint8_t>)>> {
         ScriptFunction fn = Arg<ScriptFunction>::get(L, idx, ctx);
         if (!fn.valid()) return {};
         return [fn](std::span<const std::uint8_t> bytes) { fn.callWithBytes(bytes); };
+    }
+    static Stored& pass(Stored& s) { return s; }
+};
+
+// A listener shown runs of bytes: a new byte array of each, in order (callWithEach).
+template <>
+struct Arg<std::function<void(BytesRun&)>> {
+    using Special = void;
+    using Stored = std::function<void(BytesRun&)>;
+    static bool is(lua_State* L, int idx) { return Arg<ScriptFunction>::is(L, idx); }
+    static Stored get(lua_State* L, int idx, const CallContext& ctx) {
+        ScriptFunction fn = Arg<ScriptFunction>::get(L, idx, ctx);
+        if (!fn.valid()) return {};
+        return [fn](BytesRun& batch) { fn.callWithEach(batch); };
     }
     static Stored& pass(Stored& s) { return s; }
 };

@@ -223,6 +223,60 @@ TEST_F(CallsTest, AFunctionCalledWithBytesGetsAnArrayOfItsOwn) {
     EXPECT_EQ(lua_gettop(L()), 2);
 }
 
+// A run of byte arrays: each item in order, an array of its own each; an error stops the run
+// behind the failing item with the traceback the function's own call gives, and a second call
+// goes on; lowering count from inside ends the run after the call under way.
+TEST_F(CallsTest, AFunctionCalledWithEachOfARun) {
+    run(R"(
+        seen = {}
+        function f(b)
+          seen[#seen + 1] = tostring(b)
+          if #b > 0 then b[1] = 0x21 end
+          if seen[#seen] == "bad" then error("bad packet") end
+        end)");
+    std::uint8_t bytes[] = {'o', 'n', 'e', 'b', 'a', 'd', 't', 'w', 'o', '3'};
+    using engine::lua::BytesRun;
+    const BytesRun::Item items[] = {
+        {bytes, 3}, {bytes + 3, 3}, {bytes + 6, 3}, {bytes + 9, 1}, {bytes + 9, 0}};
+    BytesRun batch{items, 5, 0};
+    auto f = state.function("f");
+    std::string traceback;
+    try {
+        f.callWithEach(batch);
+        ADD_FAILURE() << "no error";
+    } catch (const engine::lua::ScriptError& e) {
+        EXPECT_THAT(e.text(), HasSubstr("bad packet"));
+        traceback = e.traceback();
+    }
+    EXPECT_EQ(batch.next, 2);
+    EXPECT_EQ(eval("table.concat(seen, ',')").asString(), "one,bad");
+    f.callWithEach(batch);
+    EXPECT_EQ(batch.next, 5);
+    EXPECT_EQ(eval("table.concat(seen, ',')").asString(), "one,bad,two,3,");
+    EXPECT_EQ(bytes[0], 'o');
+    EXPECT_EQ(lua_gettop(L()), 2);
+    // The same error from one call of the function alone.
+    const std::uint8_t bad[] = {'b', 'a', 'd'};
+    try {
+        f.callWithBytes(bad);
+    } catch (const engine::lua::ScriptError& e) {
+        EXPECT_EQ(traceback, e.traceback());
+    }
+
+    run(R"(function g(b) seen[#seen + 1] = tostring(b) stop() end)");
+    static BytesRun second;
+    second = {items, 3, 0};
+    lua_pushcfunction(L(), [](lua_State*) {
+        second.count = second.next;
+        return 0;
+    });
+    lua_setglobal(L(), "stop");
+    run("seen = {}");
+    state.function("g").callWithEach(second);
+    EXPECT_EQ(second.next, 1);
+    EXPECT_EQ(eval("table.concat(seen, ',')").asString(), "one");
+}
+
 // The in-place reads agree with the C interface; on LuaJIT for x86-64 Linux (the build whose
 // speed is measured) the layout is confirmed, so calls take the fast road.
 TEST_F(CallsTest, InPlaceStackReadsAgreeWithTheInterface) {

@@ -35,11 +35,17 @@ TEST_F(ProfiledCalls, CallsAreNamedByNameOrByTheirDefinition) {
     lua_pop(L(), 1);
     fn.call();
     fn.invoke();
+    // Called through the byte array's support script, it is still named after itself.
+    const std::uint8_t bytes[] = {1};
+    const engine::lua::BytesRun::Item item{bytes, 1};
+    engine::lua::BytesRun one{&item, 1, 0};
+    fn.callWithEach(one);
+    fn.callWithBytes(bytes);
     const auto x = named('X');
     EXPECT_EQ(x.count("tick"), 1u);
     // A chunk run from a string is named as Lua names it: [string "LuaState"].
     EXPECT_EQ(
-        x.count("callback [string \"" + std::string(engine::lua::State::kChunkName) + "\"]:2"), 2u)
+        x.count("callback [string \"" + std::string(engine::lua::State::kChunkName) + "\"]:2"), 4u)
         << ::testing::PrintToString(x);
 }
 

@@ -14,20 +14,13 @@
 
 #include "src/net/socket_native.h"
 #include "tests/net/lua/net_lua_fixture.h"
+#include "tests/net/net_fixture.h"
 #include "tests/net/peer_process.h"
 
 namespace net_lua_test {
 namespace {
 
-// Polls until `done` holds or the deadline passes: network events take real time.
-bool waitFor(const std::function<bool()>& done, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using net_test::waitFor;
 
 class SocketLuaTest : public NetLuaTest {
   protected:

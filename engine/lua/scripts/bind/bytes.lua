@@ -33,6 +33,28 @@ local function callWith(listener, n)
   return listener(make(source[0], n))
 end
 
+-- A run of byte arrays (bytes_run.h), its address stored here before C++ calls callEach. The
+-- listener is called from a table slot: a call of a local would give it that local's name in an
+-- error's traceback, where a listener called from C++ has none. The traceback handler leaves
+-- this loop's own frame out (errors.cpp), so a listener's error reads as it always has.
+local RUN = ffi.typeof([[struct {
+  const struct { const uint8_t* data; int32_t size; }* items;
+  int32_t count;
+  int32_t next;
+}*]])
+local runSource = ffi.new("void*[1]")
+local function callEach(listener)
+  local run = cast(RUN, runSource[0])
+  local slot = { listener }
+  local i = run.next
+  while i < run.count do
+    run.next = i + 1
+    local item = run.items[i]
+    slot[1](make(item.data, item.size))
+    i = run.next
+  end
+end
+
 local function toString(...)
   local b = ...
   if select("#", ...) == 1 and istype(CT, b) then return fstring(b.bytes, b.length) end
@@ -75,7 +97,9 @@ return {
   make = make,
   fromCxx = fromCxx,
   callWith = callWith,
+  callEach = callEach,
   source = source,
+  runSource = runSource,
   lengthOf = function(v)
     if istype(CT, v) then return v.length end
   end,
