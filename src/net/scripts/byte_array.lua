@@ -66,7 +66,7 @@ end
 -- Room for n bytes at the cursor, as a write makes it (the content grows to the cursor + n, a
 -- gap zero-filled): where they go, or nil when the write must take the bound road.
 local function room(a, n)
-  local size, pos = a.__size, tonumber(a.__pos)
+  local size, pos = a.__size, a.__pos
   local e = pos + n
   if e > size then
     if e > a.__capacity or pos > size then
@@ -84,9 +84,10 @@ end
 -- The next n bytes for a read, or nil.
 local function span(a, n)
   if not a.__reader then return nil end
-  local pos = tonumber(a.__pos)
-  if pos + n > a.__size then return nil end
-  a.__pos = pos + n
+  local pos = a.__pos
+  local e = pos + n
+  if e > a.__size then return nil end
+  a.__pos = e
   return a.__data + pos
 end
 
@@ -245,15 +246,16 @@ local counted = [[
 return function(...)
   local a = ...
   if select("#", ...) == 1 and istype(CT, a) and a.__reader then
-    local pos, size = tonumber(a.__pos), a.__size
-    if pos + WIDTH <= size then
+    local pos, size = a.__pos, a.__size
+    local e = pos + WIDTH
+    if e <= size then
       local p = a.__data + pos
       local c = cast(COUNT, p)[0]
       if c >= 0 then
-        local n = size - pos - WIDTH
+        local n = size - e
         if c < n then n = c end
         if validUtf8(p + WIDTH, n) ~= 0 then
-          a.__pos = pos + WIDTH + n
+          a.__pos = e + n
           return fstring(p + WIDTH, n)
         end
       end
