@@ -1,7 +1,7 @@
 -- ByteArray under LuaJIT: byte arrays in FFI memory, each holding the C++ object, its fields set
 -- here as its constructor sets them, so that New is an allocation inside compiled code with no
--- call out of it and, while the content fits inside
--- the object, needs no finalizer; the plain calls are answered here with loads and stores.
+-- call out of it and, while the content fits inside the object, needs no finalizer; the plain
+-- calls are answered here with loads and stores.
 -- Every other call goes to the bound method of the same name, which serves it on the same
 -- object or raises its error, so nothing here changes the object before it knows that it can
 -- finish the call.
