@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace engine::utf8 {
 
 namespace {
@@ -18,6 +22,92 @@ char32_t codePoint(std::string_view text, std::size_t pos, std::size_t length) {
     for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (byteAt(text, pos + k) & 0x3F);
     return c;
 }
+
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+std::uint64_t load8(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+std::uint64_t load4(const unsigned char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// The n bytes at p (n <= 8) in one word, byte i at bits 8i; the bytes above n are zero.
+std::uint64_t word(const unsigned char* p, std::size_t n) {
+    if (n == 8) return load8(p);
+    if (n >= 4) return load4(p) | (load4(p + n - 4) >> (8 * (8 - n)) << 32);
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(p[i]) << (8 * i);
+    return w;
+}
+
+// Texts of up to 16 bytes (names, keys, short messages), without a branch per character: a
+// text of ASCII and of two- and three-byte sequences is well-formed exactly when its
+// continuation bytes are the ones its leads call for. Leads whose sequences have narrower rules
+// (C0, C1, E0, ED, F0 to FF) are left to the general path. 1 well-formed, 0 not, -1 left.
+#if defined(__SSE2__) || defined(_M_X64)
+// All 16 bytes in one register, each compared as a signed byte (80 to BF are -128 to -65).
+int validShort(const unsigned char* p, std::size_t n) {
+    const std::uint64_t w0 = word(p, n < 8 ? n : 8);
+    const std::uint64_t w1 = n > 8 ? load8(p + n - 8) >> (8 * (16 - n)) : 0;
+    if (((w0 | w1) & kHigh) == 0) return 1;
+    const __m128i v = _mm_set_epi64x(std::int64_t(w1), std::int64_t(w0));
+    auto below = [v](int b) { return _mm_cmplt_epi8(v, _mm_set1_epi8(char(b))); };
+    auto equal = [](__m128i x, int b) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(char(b))); };
+    const __m128i continuation = below(0xC0 - 256);
+    const __m128i notFour = below(0xF0 - 256);
+    const __m128i lead = _mm_andnot_si128(continuation, _mm_and_si128(notFour, below(0)));
+    const __m128i lead3 = _mm_andnot_si128(below(0xE0 - 256), notFour);
+    const __m128i other =
+        _mm_or_si128(_mm_or_si128(_mm_andnot_si128(notFour, below(0)),
+                                  equal(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), 0xC0)),
+                     _mm_or_si128(equal(v, 0xE0), equal(v, 0xED)));
+    if (_mm_movemask_epi8(other)) return -1;
+    const __m128i want = _mm_or_si128(_mm_slli_si128(lead, 1), _mm_slli_si128(lead3, 2));
+    // A lead in the last bytes that calls for bytes past the sixteenth.
+    const int past = (_mm_movemask_epi8(lead) >> 15) | (_mm_movemask_epi8(lead3) >> 14);
+    return (_mm_movemask_epi8(_mm_xor_si128(continuation, want)) | past) == 0;
+}
+#else
+// Per byte 0x80 where the byte (at most 7F) is not zero.
+std::uint64_t nonZero(std::uint64_t t) {
+    return ((t + 0x7F7F7F7F7F7F7F7Full) | t) & kHigh;
+}
+
+int validShort(const unsigned char* p, std::size_t n) {
+    const std::uint64_t w0 = word(p, n < 8 ? n : 8);
+    const std::uint64_t w1 = n > 8 ? load8(p + n - 8) >> (8 * (16 - n)) : 0;
+    if (((w0 | w1) & kHigh) == 0) return 1;
+    // Each as bit 7 of its byte: continuation bytes, leads, three-byte leads, and the leads
+    // left to the general path.
+    std::uint64_t other = 0;
+    auto roles = [&other](std::uint64_t w, std::uint64_t& continuation, std::uint64_t& lead,
+                          std::uint64_t& lead3) {
+        const std::uint64_t b7 = w & kHigh, b6 = (w << 1) & kHigh, b5 = (w << 2) & kHigh,
+                            b4 = (w << 3) & kHigh;
+        const std::uint64_t low = w & 0x0F0F0F0F0F0F0F0Full;
+        continuation = b7 & ~b6;
+        lead = b7 & b6 & ~(b5 & b4);
+        lead3 = lead & b5;
+        other |= (b7 & b6 & b5 & b4) | (lead & ~b5 & ~nonZero(w & 0x1E1E1E1E1E1E1E1Eull)) |
+                 (lead3 & ~(nonZero(low) & nonZero(low ^ 0x0D0D0D0D0D0D0D0Dull)));
+    };
+    std::uint64_t c0, l0, t0, c1, l1, t1;
+    roles(w0, c0, l0, t0);
+    roles(w1, c1, l1, t1);
+    if (other) return -1;
+    const std::uint64_t want0 = (l0 << 8) | (t0 << 16);
+    const std::uint64_t want1 = (l1 << 8) | (t1 << 16) | (l0 >> 56) | (t0 >> 48);
+    // A lead in the last bytes that calls for bytes past the sixteenth.
+    const std::uint64_t past = (l1 >> 56) | (t1 >> 48);
+    return ((c0 ^ want0) | (c1 ^ want1) | past) == 0;
+}
+
+#endif
 
 }  // namespace
 
@@ -90,6 +180,10 @@ void decode(std::string_view text, std::vector<char32_t>& out) {
 
 bool valid(std::string_view text) {
     const std::size_t n = text.size();
+    if (n <= 16) {
+        const int r = validShort(reinterpret_cast<const unsigned char*>(text.data()), n);
+        if (r >= 0) return r == 1;
+    }
     std::size_t i = 0;
     while (i < n) {
         // Eight ASCII bytes at a time: the common case of short protocol texts and keys.

@@ -19,7 +19,10 @@ T loadLE(const std::uint8_t* p) {
     return T(v);
 }
 
-constexpr std::uint64_t kFirstCapacity = 64;
+// A body that outgrows the inline storage is most often a list (a bag, a ranking, a page of
+// mail) of a kilobyte or more: its first heap block takes such a list in one allocation instead
+// of doubling up to it.
+constexpr std::uint64_t kFirstCapacity = 1024;
 
 }  // namespace
 

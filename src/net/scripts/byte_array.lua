@@ -1,6 +1,7 @@
--- ByteArray under LuaJIT: byte arrays in FFI memory, each holding the C++ object made there in
--- place, so that New is an allocation inside compiled code and, while the content fits inside
--- the object, needs no finalizer; the plain calls are answered here with loads and stores.
+-- ByteArray under LuaJIT: byte arrays in FFI memory, each holding the C++ object, its fields set
+-- here as its constructor sets them, so that New is an allocation inside compiled code with no
+-- call out of it and, while the content fits inside the object, needs no finalizer; the plain
+-- calls are answered here with loads and stores.
 -- Every other call goes to the bound method of the same name, which serves it on the same
 -- object or raises its error, so nothing here changes the object before it knows that it can
 -- finish the call.
@@ -31,7 +32,7 @@ end
 
 local I8P, I16P, U16P = ffi.typeof("int8_t*"), ffi.typeof("int16_t*"), ffi.typeof("uint16_t*")
 local I32P, U32P, I64P = ffi.typeof("int32_t*"), ffi.typeof("uint32_t*"), ffi.typeof("int64_t*")
-local CCP = ffi.typeof("const char*")
+local CCP, U8P = ffi.typeof("const char*"), ffi.typeof("uint8_t*")
 local construct = cast("void (*)(void*)", host.construct)
 local destroy = cast("void (*)(void*)", host.destroy)
 local reserve = cast("uint8_t* (*)(void*, double)", host.reserve)
@@ -65,7 +66,7 @@ end
 -- Room for n bytes at the cursor, as a write makes it (the content grows to the cursor + n, a
 -- gap zero-filled): where they go, or nil when the write must take the bound road.
 local function room(a, n)
-  local size, pos = a.__size, tonumber(a.__pos)
+  local size, pos = a.__size, a.__pos
   local e = pos + n
   if e > size then
     if e > a.__capacity or pos > size then
@@ -83,9 +84,10 @@ end
 -- The next n bytes for a read, or nil.
 local function span(a, n)
   if not a.__reader then return nil end
-  local pos = tonumber(a.__pos)
-  if pos + n > a.__size then return nil end
-  a.__pos = pos + n
+  local pos = a.__pos
+  local e = pos + n
+  if e > a.__size then return nil end
+  a.__pos = e
   return a.__data + pos
 end
 
@@ -146,16 +148,12 @@ function m.writeNumber(...)
   return slow.writeNumber(...)
 end
 
--- The last text found to be well-formed: packets carry the same names and keys again and again,
--- and strings are interned, so the same string is the same text and needs no second look.
-local checkedText = ""
-
 function m.writeString(...)
   local a, s = ...
   if select("#", ...) == 2 and istype(CT, a) and a.__present and type(s) == "string" then
     local len = #s
-    if s ~= checkedText and len <= MAX_STRING and validUtf8(s, len) ~= 0 then checkedText = s end
-    if s == checkedText and len <= MAX_STRING then
+    -- Checked every time: a packet's names differ from the last packet's.
+    if len <= MAX_STRING and validUtf8(s, len) ~= 0 then
       local p = room(a, 2 + len)
       if p ~= nil then
         cast(U16P, p)[0] = len
@@ -248,15 +246,16 @@ local counted = [[
 return function(...)
   local a = ...
   if select("#", ...) == 1 and istype(CT, a) and a.__reader then
-    local pos, size = tonumber(a.__pos), a.__size
-    if pos + WIDTH <= size then
+    local pos, size = a.__pos, a.__size
+    local e = pos + WIDTH
+    if e <= size then
       local p = a.__data + pos
       local c = cast(COUNT, p)[0]
       if c >= 0 then
-        local n = size - pos - WIDTH
+        local n = size - e
         if c < n then n = c end
         if validUtf8(p + WIDTH, n) ~= 0 then
-          a.__pos = pos + WIDTH + n
+          a.__pos = e + n
           return fstring(p + WIDTH, n)
         end
       end
@@ -302,12 +301,30 @@ end
 
 ffi.metatype(CT, meta)
 
-local function New(...)
-  if select("#", ...) == 0 then
-    local a = CT()
-    construct(a)
-    return a
+-- A new byte array as the C++ constructor leaves it, made here without the call: the content
+-- in the object itself, empty, present, no reader. The memory comes zeroed.
+local SMALL, INLINE = host.offsets.small, host.inline
+local function made()
+  local a = CT()
+  a.__data = cast(U8P, a) + SMALL
+  a.__capacity, a.__present = INLINE, true
+  return a
+end
+do
+  -- The constructor's own result, field by field, so that a change in C++ shows here at once.
+  local a, b = made(), CT()
+  construct(b)
+  for field in pairs(host.offsets) do
+    local k = "__" .. field
+    if field ~= "small" and field ~= "data" and a[k] ~= b[k] then
+      error("a new byte array's " .. field .. " is " .. tostring(b[k]) .. " in C++")
+    end
   end
+  if b.__data ~= b.__small then error("a new byte array's content lies outside it in C++") end
+end
+
+local function New(...)
+  if select("#", ...) == 0 then return made() end
   return bound.New(...)
 end
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -68,6 +70,47 @@ TEST(Utf8, EachMaximalIllFormedSubpartIsOneReplacement) {
         EXPECT_EQ(utf8::sanitize(c.bytes), encoded(c.chars)) << c.name;
         EXPECT_EQ(utf8::valid(c.bytes), c.chars.find(R) == std::u32string::npos) << c.name;
         EXPECT_EQ(utf8::toUtf16(c.bytes), utf16Of(c.chars)) << c.name;
+    }
+}
+
+// Short texts take a word-at-a-time test: it must agree with the rule sequence by sequence on
+// every text of up to 16 bytes built from the bytes where the rules change (every lead whose
+// second byte is narrowed, each end of the continuation range), at every length and offset.
+TEST(Utf8, ShortTextsAgreeWithTheRuleSequenceBySequence) {
+    const unsigned char pool[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                                  0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC,
+                                  0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    auto bySequence = [](std::string_view t) {
+        for (std::size_t i = 0; i < t.size();) {
+            const utf8::Sequence s = utf8::sequenceAt(t, i);
+            if (!s.wellFormed) return false;
+            i += s.length;
+        }
+        return true;
+    };
+    std::uint64_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return unsigned(seed >> 33);
+    };
+    // Random texts of pool bytes (mostly malformed), then well-formed ones cut anywhere.
+    std::string buffer(24, '\0');
+    for (int k = 0; k < 300000; ++k) {
+        const std::size_t n = next() % 17, at = next() % 8;
+        for (std::size_t i = 0; i < n; ++i) buffer[at + i] = char(pool[next() % sizeof pool]);
+        const std::string_view t(buffer.data() + at, n);
+        ASSERT_EQ(utf8::valid(t), bySequence(t)) << testing::PrintToString(std::string(t));
+    }
+    const char32_t kinds[][2] = {
+        {0, 0x80}, {0x80, 0x800}, {0x800, 0xD800}, {0xE000, 0x10000}, {0x10000, 0x110000}};
+    for (int k = 0; k < 100000; ++k) {
+        std::string t;
+        while (t.size() < 16) {
+            const auto& r = kinds[next() % 5];
+            utf8::append(t, r[0] + next() % (r[1] - r[0]));
+        }
+        const std::string_view cut = std::string_view(t).substr(0, next() % 17);
+        ASSERT_EQ(utf8::valid(cut), bySequence(cut)) << testing::PrintToString(std::string(cut));
     }
 }
 

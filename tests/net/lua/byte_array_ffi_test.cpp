@@ -174,6 +174,34 @@ TEST_F(ByteArrayFfiTest, ArraysMadeAndDroppedGiveTheirMemoryBack) {
     )");
 }
 
+// Content moving out of the object takes a finalizer, and setting it must not make the JIT give
+// up on the caller's loop: every packet body past the inline size would run interpreted. The
+// collector is stopped, so that no finalizer runs while a trace is recorded.
+TEST_F(ByteArrayFfiTest, ContentMovingOutStaysInCompiledCode) {
+    if (!engine::lua::kLuaJit) GTEST_SKIP() << "no JIT in this interpreter";
+    run(R"(
+        -- 7: the trace met something the JIT does not compile (LuaJIT's NYIBC). Other aborts,
+        -- such as a trace started inside a call that then leaves the loop, are retried and do
+        -- no harm.
+        local codes = {}
+        local function seen(what, _, _, _, code)
+          if what == "abort" and code == 7 then codes[#codes + 1] = code end
+        end
+        local body = ("x"):rep(300)
+        collectgarbage("stop")
+        jit.attach(seen, "trace")
+        for _ = 1, 500 do
+          local a = ByteArray.New()
+          a:loadBytes(body)
+          a:writeInt(1)
+        end
+        jit.attach(seen)
+        collectgarbage("restart")
+        aborts = table.concat(codes, " ")
+    )");
+    EXPECT_EQ(str("aborts"), "");
+}
+
 // The same script against a bound object (fast calls off) and against an FFI value: calls
 // through the class table, wrong receivers and members give the same results and errors.
 constexpr const char* kRoadHarness = R"(

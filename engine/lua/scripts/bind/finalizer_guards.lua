@@ -52,6 +52,11 @@ end
 local ok, ffi = pcall(require, "ffi")
 if ok then
   local gc, metatype = ffi.gc, ffi.metatype
-  ffi.gc = function(cd, f) return gc(cd, guard(f)) end
+  -- A C function needs no guard; and this road, which makes no closure, stays compiled code
+  -- (a function that may make one is not compiled past its return).
+  ffi.gc = function(cd, f)
+    if type(f) ~= "function" then return gc(cd, f) end
+    return gc(cd, guard(f))
+  end
   ffi.metatype = function(ct, mt) return metatype(ct, guardTable(mt)) end
 end
