@@ -200,7 +200,7 @@ void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
         if (g.hasOwnMaterial()) materialHold_ = g.material();
         material_ = m;
         texture_ = tex;
-        append(items_[std::size_t(i)]);
+        append(items_[std::size_t(i)], m == fallback.get() && (!tex || tex->opaque()));
     }
     if (!batch_.empty()) ++breaks_.canvas;
     flush(device, mvp);
@@ -244,10 +244,15 @@ void batchOrder(const std::vector<Rect>& bounds, const std::vector<BatchKey>& ke
     });
 }
 
-void CanvasSystem::append(const CanvasItem& item) {
+void CanvasSystem::append(const CanvasItem& item, bool opaqueLook) {
     const auto& verts = item.graphic->drawnMesh().vertices();
     const auto& idx = item.graphic->drawnMesh().indices();
     const auto base = std::uint32_t(batch_.size());
+    if (opaque_) {
+        std::uint8_t alpha = opaqueLook ? 255 : 0;
+        for (const auto& v : verts) alpha &= v.a;
+        opaque_ = alpha == 255;
+    }
     if (!item.clipped) {
         const std::size_t start = batch_.size();
         batch_.resize(start + verts.size());
@@ -271,7 +276,7 @@ void CanvasSystem::flush(Device& device, const Matrix4x4& mvp) {
         st.texture = texture_.get();
         st.mvp = mvp;
         st.depthTest = false;
-        st.blend = BlendMode::Alpha;
+        st.blend = opaque_ ? BlendMode::Opaque : BlendMode::Alpha;
         device.draw(batch_, indices_, *material_, st);
         ++drawCalls_;
         vertices_ += int(batch_.size());
@@ -281,6 +286,7 @@ void CanvasSystem::flush(Device& device, const Matrix4x4& mvp) {
     materialHold_.reset();
     texture_.reset();
     material_ = nullptr;
+    opaque_ = true;
 }
 
 }  // namespace engine::canvas

@@ -82,7 +82,7 @@ class CanvasSystem {
   private:
     explicit CanvasSystem(Engine& engine);
     void flush(Device& device, const Matrix4x4& mvp);
-    void append(const CanvasItem& item);
+    void append(const CanvasItem& item, bool opaqueLook);
 
     Engine* engine_;
     PhaseHandle layout_, rebuild_, render_;
@@ -96,6 +96,10 @@ class CanvasSystem {
     const Material* material_ = nullptr;
     std::shared_ptr<Material> materialHold_;
     std::shared_ptr<Texture> texture_;
+    // While every graphic of the batch is opaque (the default material, an opaque texture or
+    // none, opaque vertex colours) it draws with blending off: the same pixels, and the
+    // rasteriser skips reading what is under them.
+    bool opaque_ = true;
     int drawCalls_ = 0, vertices_ = 0;
     BatchBreaks breaks_;
 };

@@ -110,6 +110,23 @@ TEST_F(GlTest, RowsKeepTheirPlaceAndUpdatesReplaceASubRectangle) {
     EXPECT_TRUE(near(pixel(device->readPixels(), 30, 30), {255, 255, 255, 255}));
 }
 
+// Drawers turn blending off for opaque textures: one pixel short of opaque, anywhere, must say so.
+TEST_F(GlTest, ATextureIsOpaqueWhileEveryPixelItWasGivenIs) {
+    auto img = solid(3, 2, {10, 20, 30, 255});
+    auto tex = device->createTexture(img);
+    EXPECT_TRUE(tex->opaque());
+    tex->update(2, 1, solid(1, 1, {0, 255, 0, 255}));
+    EXPECT_TRUE(tex->opaque());
+    tex->update(2, 1, solid(1, 1, {0, 255, 0, 254}));
+    EXPECT_FALSE(tex->opaque());
+    tex->update(0, 0, solid(3, 2, {0, 0, 0, 255}));  // whole again, but the flag never comes back
+    EXPECT_FALSE(tex->opaque());
+
+    setPixel(img, 2, 1, {10, 20, 30, 0});
+    EXPECT_FALSE(device->createTexture(img)->opaque());
+    EXPECT_FALSE(device->createTexture(4, 4)->opaque());  // transparent black to start with
+}
+
 TEST_F(GlTest, WrapRepeatsOrClampsOutsideTheTexture) {
     auto img = solid(2, 1, {0, 0, 0, 255});
     setPixel(img, 1, 0, {255, 255, 255, 255});
