@@ -6,6 +6,7 @@
 #include "engine/canvas/font_texture.h"
 #include "engine/canvas/layout.h"
 #include "engine/canvas/mask.h"
+#include "engine/canvas/texel_mapping.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/gfx/camera.h"
@@ -169,6 +170,9 @@ void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
                              : Matrix4x4::ortho(0, float(device.screenWidth()), 0,
                                                 float(device.screenHeight()), -100000, 100000);
     const Matrix4x4 mvp = vp * canvas.rectTransform().localToWorldMatrix();
+    // An overlay canvas draws over the whole screen: its world space is the screen's pixels.
+    toPixels_.reset();
+    if (!cam) toPixels_ = canvas.rectTransform().localToWorldMatrix();
     const auto& fallback = defaultUIMaterial();
     // What each item draws with and where, for the order.
     bounds_.clear();
@@ -253,6 +257,12 @@ void CanvasSystem::append(const CanvasItem& item, bool opaqueLook) {
         for (const auto& v : verts) alpha &= v.a;
         opaque_ = alpha == 255;
     }
+    if (onPixels_) {
+        const auto* t = texture_.get();
+        onPixels_ = toPixels_ && t && t->filter() == TextureFilter::Bilinear &&
+                    texelsOnPixels(verts, idx, *toPixels_ * item.toCanvas, float(t->width()),
+                                   float(t->height()));
+    }
     if (!item.clipped) {
         const std::size_t start = batch_.size();
         batch_.resize(start + verts.size());
@@ -277,6 +287,7 @@ void CanvasSystem::flush(Device& device, const Matrix4x4& mvp) {
         st.mvp = mvp;
         st.depthTest = false;
         st.blend = opaque_ ? BlendMode::Opaque : BlendMode::Alpha;
+        st.texelsOnPixels = onPixels_;
         device.draw(batch_, indices_, *material_, st);
         ++drawCalls_;
         vertices_ += int(batch_.size());
@@ -287,6 +298,7 @@ void CanvasSystem::flush(Device& device, const Matrix4x4& mvp) {
     texture_.reset();
     material_ = nullptr;
     opaque_ = true;
+    onPixels_ = true;
 }
 
 }  // namespace engine::canvas

@@ -18,6 +18,7 @@
 // install() is called) and stays for that engine's life.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/canvas/graphic.h"
@@ -100,6 +101,11 @@ class CanvasSystem {
     // none, opaque vertex colours) it draws with blending off: the same pixels, and the
     // rasteriser skips reading what is under them.
     bool opaque_ = true;
+    // While every graphic of the batch puts its texels one to one on pixels (a text at whole
+    // pixels, unscaled) it samples the nearest texel: the same colours, a quarter of the reads.
+    bool onPixels_ = true;
+    // The canvas's own space into the screen's pixels, for an overlay canvas (else none).
+    std::optional<Matrix4x4> toPixels_;
     int drawCalls_ = 0, vertices_ = 0;
     BatchBreaks breaks_;
 };

@@ -81,6 +81,32 @@ TEST_F(GlTest, TexturedQuadEdgeUnderPointAndBilinearSampling) {
     }
 }
 
+// A draw that says its texels fall on pixels may be sampled at the nearest texel; the ones after
+// it sample as their texture says again. (Scaled on purpose, so that the two differ.)
+TEST_F(GlTest, TexelsOnPixelsSamplesTheNearestTexelForThatDrawOnly) {
+    auto img = solid(2, 1, {0, 0, 0, 255});
+    setPixel(img, 1, 0, {255, 255, 255, 255});
+    auto tex = device->createTexture(img, TextureFilter::Bilinear, TextureWrap::Clamp);
+    Material m(device->findShader(engine::Device::kSpriteShader));
+    auto redAt31 = [&](bool onPixels) {
+        const Vertex v[4] = {{-1, -1, 0, 255, 255, 255, 255, 0, 0},
+                             {1, -1, 0, 255, 255, 255, 255, 1, 0},
+                             {1, 1, 0, 255, 255, 255, 255, 1, 1},
+                             {-1, 1, 0, 255, 255, 255, 255, 0, 1}};
+        const std::uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+        engine::DrawState st;
+        st.texture = tex.get();
+        st.texelsOnPixels = onPixels;
+        device->draw(v, idx, m, st);
+        return pixel(device->readPixels(), 31, 10).r;
+    };
+    EXPECT_EQ(redAt31(true), 0);  // the black texel, no ramp
+    const int ramp = redAt31(false);
+    EXPECT_GT(ramp, 100);
+    EXPECT_LT(ramp, 150);
+    EXPECT_EQ(redAt31(true), 0);
+}
+
 TEST_F(GlTest, RowsKeepTheirPlaceAndUpdatesReplaceASubRectangle) {
     // Top row red, bottom row blue, as an image counts them.
     auto img = solid(2, 2, {0, 0, 255, 255});
