@@ -94,8 +94,6 @@ std::shared_ptr<Shader> GlDevice::makeShader(const std::string& name, const Shad
 void GlDevice::resetStateCache() {
     program_ = 0;
     blend_ = depth_ = -1;
-    for (int unit = 0; nearestUnits_; ++unit, nearestUnits_ >>= 1)
-        if (nearestUnits_ & 1) glBindSampler(GLuint(unit), 0);
     bindTarget(target());
 }
 
@@ -153,7 +151,7 @@ void GlDevice::uploadUniforms(const GlShader& shader, const Material& material,
             }
             glActiveTexture(GL_TEXTURE0 + GLenum(u.unit));
             glBindTexture(GL_TEXTURE_2D, textureName(t));
-            sampleNearest(u.unit, t == state.texture && state.texelsOnPixels, t);
+            if (t && t == state.texture && state.texelsOnPixels) sampleNearest(u.unit, *t);
             continue;
         }
         const float* d = zero.data();
@@ -195,17 +193,16 @@ void GlDevice::uploadUniforms(const GlShader& shader, const Material& material,
     }
 }
 
-void GlDevice::sampleNearest(int unit, bool nearest, const Texture* t) {
-    const std::uint32_t bit = unit < 32 ? std::uint32_t(1) << unit : 0;
+void GlDevice::sampleNearest(int unit, const Texture& t) {
     // Only a bilinear texture gains; a point one samples the nearest texel already.
-    nearest = nearest && bit && t && t->filter() == TextureFilter::Bilinear;
-    if (!nearest) {
-        if (nearestUnits_ & bit) glBindSampler(GLuint(unit), 0);
-        nearestUnits_ &= ~bit;
-        return;
-    }
-    glBindSampler(GLuint(unit), t->wrap() == TextureWrap::Clamp ? nearestClamp_ : nearestRepeat_);
-    nearestUnits_ |= bit;
+    if (unit >= 32 || t.filter() != TextureFilter::Bilinear) return;
+    glBindSampler(GLuint(unit), t.wrap() == TextureWrap::Clamp ? nearestClamp_ : nearestRepeat_);
+    nearestUnits_ |= std::uint32_t(1) << unit;
+}
+
+void GlDevice::releaseNearest() {
+    for (int unit = 0; nearestUnits_; ++unit, nearestUnits_ >>= 1)
+        if (nearestUnits_ & 1) glBindSampler(GLuint(unit), 0);
 }
 
 void GlDevice::drawNow(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
@@ -257,6 +254,7 @@ void GlDevice::drawNow(std::span<const Vertex> vertices, std::span<const std::ui
     glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
     glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+    releaseNearest();
 }
 
 Image GlDevice::readNow(RenderTarget* t) {

@@ -44,8 +44,10 @@ class GlDevice final : public Device {
     void uploadUniforms(const class GlShader& shader, const Material& material,
                         const DrawState& state);
     unsigned textureName(const Texture* t) const;
-    // What samples the texture unit: its texture's own filter, or the nearest texel.
-    void sampleNearest(int unit, bool nearest, const Texture* t);
+    // For one draw: the unit samples the nearest texel of `t` whatever its filter says. The
+    // samplers go once the draw is made, so GL code around the device never meets them.
+    void sampleNearest(int unit, const Texture& t);
+    void releaseNearest();
 
     std::string description_;
     int maxTextureSize_ = 2048;
@@ -54,7 +56,7 @@ class GlDevice final : public Device {
     unsigned program_ = 0;
     int blend_ = -1, depth_ = -1;
     // Sampler objects of nearest sampling, one per wrap mode, and the units (a bit each) that
-    // have one bound over their texture's own sampling.
+    // have one bound over their texture's own sampling for the draw being made.
     unsigned nearestClamp_ = 0, nearestRepeat_ = 0;
     std::uint32_t nearestUnits_ = 0;
     // The fences of the frames the GPU may still be drawing, oldest first, with the count of
