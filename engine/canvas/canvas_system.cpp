@@ -6,6 +6,7 @@
 #include "engine/canvas/font_texture.h"
 #include "engine/canvas/layout.h"
 #include "engine/canvas/mask.h"
+#include "engine/canvas/texel_mapping.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/gfx/camera.h"
@@ -169,6 +170,9 @@ void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
                              : Matrix4x4::ortho(0, float(device.screenWidth()), 0,
                                                 float(device.screenHeight()), -100000, 100000);
     const Matrix4x4 mvp = vp * canvas.rectTransform().localToWorldMatrix();
+    // An overlay canvas draws over the whole screen: its world space is the screen's pixels.
+    toPixels_.reset();
+    if (!cam) toPixels_ = canvas.rectTransform().localToWorldMatrix();
     const auto& fallback = defaultUIMaterial();
     // What each item draws with and where, for the order.
     bounds_.clear();
@@ -200,7 +204,7 @@ void CanvasSystem::drawCanvas(Device& device, Canvas& canvas) {
         if (g.hasOwnMaterial()) materialHold_ = g.material();
         material_ = m;
         texture_ = tex;
-        append(items_[std::size_t(i)]);
+        append(items_[std::size_t(i)], m == fallback.get() && (!tex || tex->opaque()));
     }
     if (!batch_.empty()) ++breaks_.canvas;
     flush(device, mvp);
@@ -244,10 +248,21 @@ void batchOrder(const std::vector<Rect>& bounds, const std::vector<BatchKey>& ke
     });
 }
 
-void CanvasSystem::append(const CanvasItem& item) {
+void CanvasSystem::append(const CanvasItem& item, bool opaqueLook) {
     const auto& verts = item.graphic->drawnMesh().vertices();
     const auto& idx = item.graphic->drawnMesh().indices();
     const auto base = std::uint32_t(batch_.size());
+    if (opaque_) {
+        std::uint8_t alpha = opaqueLook ? 255 : 0;
+        for (const auto& v : verts) alpha &= v.a;
+        opaque_ = alpha == 255;
+    }
+    if (onPixels_) {
+        const auto* t = texture_.get();
+        onPixels_ = toPixels_ && t && t->filter() == TextureFilter::Bilinear &&
+                    texelsOnPixels(verts, idx, *toPixels_ * item.toCanvas, float(t->width()),
+                                   float(t->height()));
+    }
     if (!item.clipped) {
         const std::size_t start = batch_.size();
         batch_.resize(start + verts.size());
@@ -271,7 +286,8 @@ void CanvasSystem::flush(Device& device, const Matrix4x4& mvp) {
         st.texture = texture_.get();
         st.mvp = mvp;
         st.depthTest = false;
-        st.blend = BlendMode::Alpha;
+        st.blend = opaque_ ? BlendMode::Opaque : BlendMode::Alpha;
+        st.texelsOnPixels = onPixels_;
         device.draw(batch_, indices_, *material_, st);
         ++drawCalls_;
         vertices_ += int(batch_.size());
@@ -281,6 +297,8 @@ void CanvasSystem::flush(Device& device, const Matrix4x4& mvp) {
     materialHold_.reset();
     texture_.reset();
     material_ = nullptr;
+    opaque_ = true;
+    onPixels_ = true;
 }
 
 }  // namespace engine::canvas

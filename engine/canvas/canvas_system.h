@@ -18,6 +18,7 @@
 // install() is called) and stays for that engine's life.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/canvas/graphic.h"
@@ -82,7 +83,7 @@ class CanvasSystem {
   private:
     explicit CanvasSystem(Engine& engine);
     void flush(Device& device, const Matrix4x4& mvp);
-    void append(const CanvasItem& item);
+    void append(const CanvasItem& item, bool opaqueLook);
 
     Engine* engine_;
     PhaseHandle layout_, rebuild_, render_;
@@ -96,6 +97,15 @@ class CanvasSystem {
     const Material* material_ = nullptr;
     std::shared_ptr<Material> materialHold_;
     std::shared_ptr<Texture> texture_;
+    // While every graphic of the batch is opaque (the default material, an opaque texture or
+    // none, opaque vertex colours) it draws with blending off: the same pixels, and the
+    // rasteriser skips reading what is under them.
+    bool opaque_ = true;
+    // While every graphic of the batch puts its texels one to one on pixels (a text at whole
+    // pixels, unscaled) it samples the nearest texel: the same colours, a quarter of the reads.
+    bool onPixels_ = true;
+    // The canvas's own space into the screen's pixels, for an overlay canvas (else none).
+    std::optional<Matrix4x4> toPixels_;
     int drawCalls_ = 0, vertices_ = 0;
     BatchBreaks breaks_;
 };

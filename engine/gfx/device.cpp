@@ -104,6 +104,7 @@ std::shared_ptr<Texture> Device::createTexture(const Image& image, TextureFilter
     if (image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
         throw std::invalid_argument("the image's pixels are not width x height x 4 bytes");
     auto t = makeTexture(image.width, image.height, image.rgba.data(), filter, wrap);
+    t->opaque_ = opaquePixels(image);
     reportHeld(*t);
     return t;
 }

@@ -42,6 +42,10 @@ struct DrawState {
     Matrix4x4 mvp = Matrix4x4::identity();
     bool depthTest = false;
     BlendMode blend = BlendMode::Alpha;
+    // Every triangle puts _Texture's texels one to one on pixels, each pixel's centre on a
+    // texel's centre. Bilinear sampling then reads the nearest texel's colour exactly, and a
+    // device may sample the nearest texel instead: the same pixels for a quarter of the reads.
+    bool texelsOnPixels = false;
 };
 
 class Device {

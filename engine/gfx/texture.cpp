@@ -56,6 +56,7 @@ void Texture::update(int x, int y, const Image& pixels) {
     if (pixels.rgba.size() != std::size_t(pixels.width) * std::size_t(pixels.height) * 4)
         throw std::invalid_argument("the update's pixels are not width x height x 4 bytes");
     if (pixels.empty()) return;
+    if (opaque_) opaque_ = opaquePixels(pixels);
     upload(x, y, pixels.width, pixels.height, pixels.rgba.data());
 }
 
@@ -64,6 +65,15 @@ void Texture::release() {
     released_ = true;
     forget();
     freeDeviceMemory();
+}
+
+bool opaquePixels(const Image& image) {
+    const std::uint8_t* p = image.rgba.data();
+    const std::size_t n = image.rgba.size();
+    // No early exit, so the loop vectorises: it runs once per picture made or updated.
+    std::uint8_t all = 255;
+    for (std::size_t i = 3; i < n; i += 4) all &= p[i];
+    return all == 255;
 }
 
 Sprite::Sprite(std::shared_ptr<Texture> texture)

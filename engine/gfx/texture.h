@@ -30,6 +30,11 @@ class Texture {
     TextureWrap wrap() const { return wrap_; }
     void setWrap(TextureWrap w);
 
+    // True while every pixel's alpha is 255: made from such an image and updated only with such
+    // pixels. Drawn under an opaque colour, blending then changes nothing and costs a read of
+    // every covered pixel, so drawers turn it off.
+    bool opaque() const { return opaque_; }
+
     // Replaces the pixels of the rectangle at (x, y) (from the top-left corner, as an Image
     // counts) with `pixels`. Throws std::out_of_range when it does not fit inside the texture,
     // std::logic_error on a released texture or a render target.
@@ -59,13 +64,18 @@ class Texture {
     }
 
   private:
-    void forget();  // leaves the live counts
+    friend class Device;  // which knows when a new texture's pixels are all opaque
+    void forget();        // leaves the live counts
     int width_, height_;
     TextureFilter filter_;
     TextureWrap wrap_;
     bool released_ = false;
+    bool opaque_ = false;
     std::uint64_t id_;
 };
+
+// True when every pixel's alpha is 255.
+bool opaquePixels(const Image& image);
 
 // A region of a texture in pixels (origin at the lower-left corner) with a pivot given as a
 // fraction of the region (0,0: lower left), and how many pixels make one scene unit.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/gfx/opengl/gl_resources.h"
 
@@ -44,6 +45,15 @@ GlDevice::GlDevice(int screenWidth, int screenHeight) : Device(screenWidth, scre
     applySampling(white_, TextureFilter::Point, TextureWrap::Clamp);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
 
+    for (auto [sampler, wrap] :
+         {std::pair{&nearestClamp_, GL_CLAMP_TO_EDGE}, std::pair{&nearestRepeat_, GL_REPEAT}}) {
+        glGenSamplers(1, sampler);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, wrap);
+    }
+
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
@@ -55,6 +65,8 @@ GlDevice::~GlDevice() {
     for (auto& f : fences_) glDeleteSync(static_cast<GLsync>(f.sync));
     temporaries().clear();
     glDeleteTextures(1, &white_);
+    glDeleteSamplers(1, &nearestClamp_);
+    glDeleteSamplers(1, &nearestRepeat_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
     glDeleteVertexArrays(1, &vao_);
@@ -139,6 +151,7 @@ void GlDevice::uploadUniforms(const GlShader& shader, const Material& material,
             }
             glActiveTexture(GL_TEXTURE0 + GLenum(u.unit));
             glBindTexture(GL_TEXTURE_2D, textureName(t));
+            if (t && t == state.texture && state.texelsOnPixels) sampleNearest(u.unit, *t);
             continue;
         }
         const float* d = zero.data();
@@ -178,6 +191,18 @@ void GlDevice::uploadUniforms(const GlShader& shader, const Material& material,
                 break;  // shapes no value of ours has
         }
     }
+}
+
+void GlDevice::sampleNearest(int unit, const Texture& t) {
+    // Only a bilinear texture gains; a point one samples the nearest texel already.
+    if (unit >= 32 || t.filter() != TextureFilter::Bilinear) return;
+    glBindSampler(GLuint(unit), t.wrap() == TextureWrap::Clamp ? nearestClamp_ : nearestRepeat_);
+    nearestUnits_ |= std::uint32_t(1) << unit;
+}
+
+void GlDevice::releaseNearest() {
+    for (int unit = 0; nearestUnits_; ++unit, nearestUnits_ >>= 1)
+        if (nearestUnits_ & 1) glBindSampler(GLuint(unit), 0);
 }
 
 void GlDevice::drawNow(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
@@ -229,6 +254,7 @@ void GlDevice::drawNow(std::span<const Vertex> vertices, std::span<const std::ui
     glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
     glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+    releaseNearest();
 }
 
 Image GlDevice::readNow(RenderTarget* t) {

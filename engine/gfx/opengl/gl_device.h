@@ -2,6 +2,7 @@
 // The OpenGL ES 3.0 device. It draws on the context that is current when it is made (the
 // window library makes one: a window's, or a pbuffer of SDL's offscreen driver) and must be
 // destroyed while that context still is.
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -43,6 +44,10 @@ class GlDevice final : public Device {
     void uploadUniforms(const class GlShader& shader, const Material& material,
                         const DrawState& state);
     unsigned textureName(const Texture* t) const;
+    // For one draw: the unit samples the nearest texel of `t` whatever its filter says. The
+    // samplers go once the draw is made, so GL code around the device never meets them.
+    void sampleNearest(int unit, const Texture& t);
+    void releaseNearest();
 
     std::string description_;
     int maxTextureSize_ = 2048;
@@ -50,6 +55,10 @@ class GlDevice final : public Device {
     std::size_t vboSize_ = 0, iboSize_ = 0;
     unsigned program_ = 0;
     int blend_ = -1, depth_ = -1;
+    // Sampler objects of nearest sampling, one per wrap mode, and the units (a bit each) that
+    // have one bound over their texture's own sampling for the draw being made.
+    unsigned nearestClamp_ = 0, nearestRepeat_ = 0;
+    std::uint32_t nearestUnits_ = 0;
     // The fences of the frames the GPU may still be drawing, oldest first, with the count of
     // frames ended when each was set.
     struct FrameFence {

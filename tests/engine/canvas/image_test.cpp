@@ -156,6 +156,49 @@ TEST_F(ImageTest, GraphicsOfOneMaterialAndTextureShareDrawCallsWhereOrderAllowsI
     }
 }
 
+// Opaque batches draw with blending off; anything that lets the background through still blends,
+// also inside a batch whose other graphics are opaque.
+TEST_F(ImageTest, TransparencyFromTheTextureOrTheColourStillBlendsOverTheBackground) {
+    background = {1, 0, 0, 1};
+    auto& canvas = makeCanvas();
+    auto opaque = sprite(solid(4, 4, {0, 255, 0, 255}));
+    auto seeThrough = sprite(solid(4, 4, {0, 255, 0, 128}));
+    struct Row {
+        const char* name;
+        const std::shared_ptr<engine::Sprite>* sprite;  // none: the white texture
+        float alpha;
+        Rgba want;
+    };
+    const Row rows[] = {
+        {"opaque", &opaque, 1, {0, 255, 0, 255}},
+        {"white", nullptr, 1, {255, 255, 255, 255}},
+        {"texture alpha", &seeThrough, 1, {127, 128, 0, 255}},
+        {"colour alpha", &opaque, 0.5f, {127, 128, 0, 255}},
+        {"no texture, colour alpha", nullptr, 0.5f, {255, 128, 128, 255}},
+    };
+    int x = 0;
+    for (const Row& row : rows) {
+        // An opaque one of the same texture first, in the same batch.
+        auto& first = image(canvas.sceneObject(), "first", {float(x), 0, 8, 8}, {1, 1, 1, 1});
+        auto& img =
+            image(canvas.sceneObject(), row.name, {float(x), 16, 8, 8}, {1, 1, 1, row.alpha});
+        if (row.sprite) {
+            first.setSprite(*row.sprite == seeThrough ? opaque : *row.sprite);
+            img.setSprite(*row.sprite);
+        }
+        x += 8;
+    }
+    frame();
+    save("image-blending");
+    auto px = screen();
+    x = 0;
+    for (const Row& row : rows) {
+        EXPECT_TRUE(near(at(px, x + 4, 20), row.want)) << row.name;
+        EXPECT_TRUE(near(at(px, x + 4, 12), {255, 0, 0, 255})) << row.name;  // between them
+        x += 8;
+    }
+}
+
 }  // namespace
 }  // namespace canvas_test
 

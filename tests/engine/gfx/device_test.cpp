@@ -81,6 +81,32 @@ TEST_F(GlTest, TexturedQuadEdgeUnderPointAndBilinearSampling) {
     }
 }
 
+// A draw that says its texels fall on pixels may be sampled at the nearest texel; the ones after
+// it sample as their texture says again. (Scaled on purpose, so that the two differ.)
+TEST_F(GlTest, TexelsOnPixelsSamplesTheNearestTexelForThatDrawOnly) {
+    auto img = solid(2, 1, {0, 0, 0, 255});
+    setPixel(img, 1, 0, {255, 255, 255, 255});
+    auto tex = device->createTexture(img, TextureFilter::Bilinear, TextureWrap::Clamp);
+    Material m(device->findShader(engine::Device::kSpriteShader));
+    auto redAt31 = [&](bool onPixels) {
+        const Vertex v[4] = {{-1, -1, 0, 255, 255, 255, 255, 0, 0},
+                             {1, -1, 0, 255, 255, 255, 255, 1, 0},
+                             {1, 1, 0, 255, 255, 255, 255, 1, 1},
+                             {-1, 1, 0, 255, 255, 255, 255, 0, 1}};
+        const std::uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+        engine::DrawState st;
+        st.texture = tex.get();
+        st.texelsOnPixels = onPixels;
+        device->draw(v, idx, m, st);
+        return pixel(device->readPixels(), 31, 10).r;
+    };
+    EXPECT_EQ(redAt31(true), 0);  // the black texel, no ramp
+    const int ramp = redAt31(false);
+    EXPECT_GT(ramp, 100);
+    EXPECT_LT(ramp, 150);
+    EXPECT_EQ(redAt31(true), 0);
+}
+
 TEST_F(GlTest, RowsKeepTheirPlaceAndUpdatesReplaceASubRectangle) {
     // Top row red, bottom row blue, as an image counts them.
     auto img = solid(2, 2, {0, 0, 255, 255});
@@ -108,6 +134,23 @@ TEST_F(GlTest, RowsKeepTheirPlaceAndUpdatesReplaceASubRectangle) {
     // A released texture draws as plain white, never as freed memory.
     drawQuad(*device, m, tex.get());
     EXPECT_TRUE(near(pixel(device->readPixels(), 30, 30), {255, 255, 255, 255}));
+}
+
+// Drawers turn blending off for opaque textures: one pixel short of opaque, anywhere, must say so.
+TEST_F(GlTest, ATextureIsOpaqueWhileEveryPixelItWasGivenIs) {
+    auto img = solid(3, 2, {10, 20, 30, 255});
+    auto tex = device->createTexture(img);
+    EXPECT_TRUE(tex->opaque());
+    tex->update(2, 1, solid(1, 1, {0, 255, 0, 255}));
+    EXPECT_TRUE(tex->opaque());
+    tex->update(2, 1, solid(1, 1, {0, 255, 0, 254}));
+    EXPECT_FALSE(tex->opaque());
+    tex->update(0, 0, solid(3, 2, {0, 0, 0, 255}));  // whole again, but the flag never comes back
+    EXPECT_FALSE(tex->opaque());
+
+    setPixel(img, 2, 1, {10, 20, 30, 0});
+    EXPECT_FALSE(device->createTexture(img)->opaque());
+    EXPECT_FALSE(device->createTexture(4, 4)->opaque());  // transparent black to start with
 }
 
 TEST_F(GlTest, WrapRepeatsOrClampsOutsideTheTexture) {
