@@ -130,7 +130,7 @@ class State {
     enum class Found { Function, Missing, Unknown };
     Named& named(std::string_view name);
     Named& namedSlowly(std::string_view name);
-    Found findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place);
+    Found findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place, int nargs);
     void spotAgain(Named& e, lua_State* L);
     bool namesResident(lua_State* L, ScriptFunction::Place place) const;
     Found classify(Named& e, lua_State* L, bool keep);

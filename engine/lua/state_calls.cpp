@@ -104,8 +104,11 @@ State::Named& State::namedSlowly(std::string_view name) {
 // name is read: the same bits as the function found last time are that function (the bits carry the
 // value's type). When the globals hold nothing under the name, their __index (if any) may still
 // give a function: Unknown, and nothing stays pushed. `keep`: a function found is kept as the
-// name's handle. The names table may rest in slot 2 (namesResident).
-inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place) {
+// name's handle. The names table may rest in slot 2 (namesResident). `nargs`: the arguments
+// to be pushed after the function found, for which room was made before; keeping a function
+// may run the collector, so that road makes it again (ScriptFunction::keepRoom).
+inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place,
+                                   int nargs) {
     if (e.key == LUA_NOREF) return Found::Unknown;
     // The node holding those bits now is proof enough: the globals keep that value alive.
     if (globals::inPlace() && globals::holds(L, e.spot, e.bits)) [[likely]] {
@@ -119,7 +122,10 @@ inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, ScriptFunc
     lua_rawget(L, LUA_GLOBALSINDEX);
     Found found = Found::Function;
     if (!stack::inPlace() || !e.fn.h_ || stack::topSlot(L) != e.bits) found = classify(e, L, keep);
-    if (found == Found::Function) spotAgain(e, L);
+    if (found == Found::Function) {
+        spotAgain(e, L);
+        ScriptFunction::keepRoom(L, nargs);
+    }
     return found;
 }
 
@@ -198,7 +204,7 @@ ScriptFunction State::function(std::string_view name) {
     lua_State* L = this->L();
     CallGate& gate = stateData_->gate;
     const auto place = ScriptFunction::placeHandler(L, gate, stateData_->traceback);
-    Found found = findRaw(e, L, true, place);
+    Found found = findRaw(e, L, true, place, 0);
     if (found == Found::Unknown) {
         if (gate.depth >= CallGate::kMaxDepth) {
             lua_settop(L, place.base);
@@ -234,7 +240,7 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
     const int nargs = int(args.size());
     ScriptFunction::makeRoom(L, nargs);
     const auto place = ScriptFunction::placeHandler(L, stateData.gate, stateData.traceback);
-    const Found found = findRaw(e, L, false, place);
+    const Found found = findRaw(e, L, false, place, nargs);
     if (found != Found::Function) [[unlikely]]
         return callFound(e, place, args, found);
     if (stateData.gate.depth >= CallGate::kMaxDepth) [[unlikely]] {
@@ -279,6 +285,12 @@ std::optional<std::vector<Value>> State::callFound(Named& e, ScriptFunction::Pla
         return std::nullopt;
     }
     const int nargs = int(args.size());
+    try {
+        ScriptFunction::keepRoom(L, nargs);  // the walk ran script code
+    } catch (...) {
+        lua_settop(L, place.base);
+        throw;
+    }
     ScriptFunction::pushArgs(c, args);
     ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
     auto results = ScriptFunction::results(c);
