@@ -2,7 +2,6 @@
 // function to the name (or anything else) is heard at once. The name's Lua string is kept in the
 // registry and the globals are read raw, so the common case runs no script code and makes no
 // string; under stack::inPlace() the function found is told from the last one by its slot bits.
-#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/lua/globals_view.h"
@@ -12,28 +11,6 @@
 namespace engine::lua {
 
 namespace {
-
-// std::string_view's ==, without a call into the C library for the short names the shell
-// calls (up to 16 bytes).
-inline bool sameText(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    auto load8 = [](const char* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    auto load4 = [](const char* p) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    const char* x = a.data();
-    const char* y = b.data();
-    if (n >= 8 && n <= 16) return load8(x) == load8(y) && load8(x + n - 8) == load8(y + n - 8);
-    if (n >= 4 && n < 8) return load4(x) == load4(y) && load4(x + n - 4) == load4(y + n - 4);
-    return std::memcmp(x, y, n) == 0;
-}
 
 // Walks a dotted name from the globals as a script's own indexing would (metamethods
 // included); a part that is not a table ends the walk with nil. Argument: the name.
@@ -71,7 +48,7 @@ inline bool State::namesResident(lua_State* L, ScriptFunction::Place place) cons
 }
 
 inline State::Named& State::named(std::string_view name) {
-    if (recent_ && sameText(recent_->name, name)) [[likely]]
+    if (recent_ && detail::sameText(recent_->name, name)) [[likely]]
         return *recent_;
     return namedSlowly(name);
 }
@@ -230,8 +207,8 @@ ScriptFunction State::function(std::string_view name) {
     return {};
 }
 
-std::optional<std::vector<Value>> State::callFunction(std::string_view name,
-                                                      std::span<const Value> args) {
+std::optional<std::vector<Value>> State::callSlowly(std::string_view name,
+                                                    std::span<const Value> args) {
     StateData& stateData = *stateData_;
     lua_State* L = stateData.L;
     if (!L || stateData.gate.closing) [[unlikely]]
@@ -248,11 +225,7 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
         nestedTooDeeply();
     }
     const ScriptFunction::Call c(L, place.base, place.own, stateData.gate);
-    ScriptFunction::pushArgs(c, args);
-    ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
-    auto results = ScriptFunction::results(c);
-    if (results.empty()) return std::nullopt;
-    return results;
+    return finishCall(c, e, args);
 }
 
 // callFunction for a name that the raw read did not settle: missing, or one to find through
@@ -291,11 +264,7 @@ std::optional<std::vector<Value>> State::callFound(Named& e, ScriptFunction::Pla
         lua_settop(L, place.base);
         throw;
     }
-    ScriptFunction::pushArgs(c, args);
-    ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
-    auto results = ScriptFunction::results(c);
-    if (results.empty()) return std::nullopt;
-    return results;
+    return finishCall(c, e, args);
 }
 
 }  // namespace engine::lua
