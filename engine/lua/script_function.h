@@ -158,14 +158,18 @@ class ScriptFunction {
             failed(c, status);
     }
     static void runProfiled(const Call& c, int nargs, int nresults, const char* zone);
+    // After run with LUA_MULTRET: how many results came back; when none, the stack is back at
+    // the caller's top already.
+    static int resultCount(const Call& c) {
+        const int n = stack::top(c.L) - c.base - c.ownHandler;
+        if (n == 0 && c.ownHandler) lua_settop(c.L, c.base);
+        return n;
+    }
     // After run with LUA_MULTRET: the results as values, the stack back at the caller's top.
     static std::vector<Value> results(const Call& c) {
-        const int n = stack::top(c.L) - c.base - c.ownHandler;
-        if (n == 0) [[likely]] {
-            if (c.ownHandler) lua_settop(c.L, c.base);
-            return {};
-        }
-        return takeResults(c, n);
+        if (const int n = resultCount(c); n != 0) [[unlikely]]
+            return takeResults(c, n);
+        return {};
     }
     // Pushes args; on an error (an object of an unregistered class) the stack goes back to the
     // caller's top before the error goes on. (inline, with Value: value.h)

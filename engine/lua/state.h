@@ -194,9 +194,9 @@ inline std::optional<std::vector<Value>> State::finishCall(const ScriptFunction:
     const int nargs = int(args.size());
     ScriptFunction::pushArgs(c, args);
     ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
-    auto results = ScriptFunction::results(c);
-    if (results.empty()) return std::nullopt;
-    return results;
+    if (const int n = ScriptFunction::resultCount(c); n != 0) [[unlikely]]
+        return ScriptFunction::takeResults(c, n);
+    return std::nullopt;
 }
 
 // The name called last, while its node in the globals still holds the function found last time
