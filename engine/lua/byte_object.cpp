@@ -153,7 +153,7 @@ void ScriptFunction::callWithBytes(std::span<const std::uint8_t> bytes) const {
         const StateData& stateData = *h_->stateData;
         const Place p = placeHandler(L, *h_->gate, h_->handler);
         lua_rawgeti(L, LUA_REGISTRYINDEX, stateData.bytesCall);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+        pushFunction(L);
         const Call c(L, p.base, p.own, *h_->gate);
         *stateData.bytesSource = bytes.data();
         lua_pushnumber(L, double(bytes.size()));

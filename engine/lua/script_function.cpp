@@ -24,6 +24,7 @@ ScriptFunction::Handle::~Handle() {
 ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
     StateData& stateData = StateData::of(L);
     lua_pushvalue(L, idx);
+    const std::uint64_t bits = stack::inPlace() ? stack::topSlot(L) : 0;
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     ScriptFunction f;
     f.h_ = std::make_shared<Handle>();
@@ -31,6 +32,7 @@ ScriptFunction ScriptFunction::fromStack(lua_State* L, int idx) {
     f.h_->state = &stateData.L;
     f.h_->gate = &stateData.gate;
     f.h_->ref = ref;
+    f.h_->bits = bits;
     f.h_->handler = stateData.traceback;
     return f;
 }
@@ -75,8 +77,8 @@ void ScriptFunction::unusable() const {
     throw std::logic_error("call of a script function whose script state is closed");
 }
 
-void ScriptFunction::overflow() {
-    throw std::runtime_error("script stack overflow");
+void ScriptFunction::grow(lua_State* L, int slots) {
+    if (!lua_checkstack(L, slots)) throw std::runtime_error("script stack overflow");
 }
 
 void ScriptFunction::failed(const Call& c, int status) {
@@ -115,11 +117,7 @@ void ScriptFunction::runProfiled(const Call& c, int nargs, int nresults, const c
 }
 
 std::vector<Value> ScriptFunction::call(std::span<const Value> args) const {
-    const int nargs = int(args.size());
-    const Call c = prepare(nargs);
-    pushArgs(c, args);
-    run(c, nargs, LUA_MULTRET);
-    return results(c);
+    return callWith(args);
 }
 
 }  // namespace engine::lua

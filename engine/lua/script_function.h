@@ -80,6 +80,9 @@ class ScriptFunction {
         lua_State* const* state = nullptr;
         CallGate* gate = nullptr;  // the state's
         int ref = LUA_NOREF;
+        // The function's slot bits when stack::inPlace(): the reference keeps it alive, so a
+        // call pushes it as it is instead of reading the registry.
+        std::uint64_t bits = 0;
         int handler = LUA_NOREF;  // the traceback handler's reference
         bool released = false;
         ~Handle();
@@ -116,11 +119,26 @@ class ScriptFunction {
         lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
         return {base, 1};
     }
-    // Room for a call of nargs arguments beyond what Lua promises every C function and a fresh
-    // state's main thread (LUA_MINSTACK free slots): only a longer call asks for it.
+    // Room for a call of nargs arguments. In place the stack's end is read, since the call's
+    // pushes are stores that do not grow the stack; otherwise only a call longer than what Lua
+    // promises every C function and a fresh state's main thread (LUA_MINSTACK free slots) asks
+    // for it, as the interface's pushes grow the stack themselves under LuaJIT.
     static void makeRoom(lua_State* L, int nargs) {
-        if (nargs + 2 > LUA_MINSTACK && !lua_checkstack(L, nargs + 2)) [[unlikely]]
-            overflow();
+        if (stack::inPlace() ? !stack::fits(L, nargs + 2) : nargs + 2 > LUA_MINSTACK) [[unlikely]]
+            grow(L, nargs + 2);
+    }
+    // After something that may have run the collector, which may shrink the stack to what is
+    // in use: room again for the `slots` in-place pushes still to come.
+    static void keepRoom(lua_State* L, int slots) {
+        if (stack::inPlace() && !stack::fits(L, slots)) [[unlikely]]
+            grow(L, slots);
+    }
+    // Pushes the function (valid handle, room made).
+    void pushFunction(lua_State* L) const {
+        if (stack::inPlace()) [[likely]]
+            stack::pushSlot(L, h_->bits);
+        else
+            lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
     }
 
     // Pushes the traceback handler, unless the resident one serves, and the function, with room
@@ -131,7 +149,7 @@ class ScriptFunction {
             unusable();
         makeRoom(L, nargs);
         const Place p = placeHandler(L, *h_->gate, h_->handler);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+        pushFunction(L);
         return Call(L, p.base, p.own, *h_->gate);
     }
     // Runs the call prepared with `nargs` arguments pushed; the results follow the handler when
@@ -150,21 +168,27 @@ class ScriptFunction {
     // The profiler's name of a callback without a name of its own (the function at idx): where
     // it was defined.
     static const char* callbackZone(lua_State* L, int idx);
+    // After run with LUA_MULTRET: how many results came back; when none, the stack is back at
+    // the caller's top already.
+    static int resultCount(const Call& c) {
+        const int n = stack::top(c.L) - c.base - c.ownHandler;
+        if (n == 0 && c.ownHandler) lua_settop(c.L, c.base);
+        return n;
+    }
     // After run with LUA_MULTRET: the results as values, the stack back at the caller's top.
     static std::vector<Value> results(const Call& c) {
-        const int n = stack::top(c.L) - c.base - c.ownHandler;
-        if (n == 0) [[likely]] {
-            if (c.ownHandler) lua_settop(c.L, c.base);
-            return {};
-        }
-        return takeResults(c, n);
+        if (const int n = resultCount(c); n != 0) [[unlikely]]
+            return takeResults(c, n);
+        return {};
     }
     // Pushes args; on an error (an object of an unregistered class) the stack goes back to the
     // caller's top before the error goes on. (inline, with Value: value.h)
     static inline void pushArgs(const Call& c, std::span<const Value> args);
+    // The whole call with a list of values. (inline, with Value: value.h)
+    inline std::vector<Value> callWith(std::span<const Value> args) const;
     static std::vector<Value> takeResults(const Call& c, int n);
     [[noreturn]] void unusable() const;
-    [[noreturn]] static void overflow();
+    static void grow(lua_State* L, int slots);
     [[noreturn]] static void failed(const Call& c, int status);
 
     std::shared_ptr<Handle> h_;

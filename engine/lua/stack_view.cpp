@@ -25,6 +25,50 @@ bool slotsAgree(lua_State* L, int a, int b) {
     return (slot(L, a) == slot(L, b)) == (lua_rawequal(L, a, b) != 0);
 }
 
+// The stack's end read in place lies a little beyond the top, as far as lua_checkstack
+// promised, and moves when it grows the stack.
+bool roomAgrees(lua_State* L) {
+    const auto room = [L] {
+        return (detail::field(L, detail::kMaxStackOffset) - detail::field(L, detail::kTopOffset)) /
+               std::ptrdiff_t(detail::kSlotSize);
+    };
+    if (!lua_checkstack(L, 16)) return false;
+    const std::ptrdiff_t before = room();
+    if (before <= 16 || before > 1'000'000 ||
+        (detail::field(L, detail::kMaxStackOffset) - detail::field(L, detail::kBaseOffset)) %
+                std::ptrdiff_t(detail::kSlotSize) !=
+            0)
+        return false;
+    const int more = int(before) + 100;
+    return lua_checkstack(L, more) && room() > more && fits(L, more);
+}
+
+// A number pushed in place is the number lua_pushnumber pushes.
+bool numbersAgree(lua_State* L) {
+    const int base = lua_gettop(L);
+    bool ok = true;
+    for (double d : {1.5, -0.0, 1e300, 7.0}) {
+        lua_pushnumber(L, d);
+        pushNumber(L, d);
+        ok = ok && topsAgree(L) && lua_gettop(L) == base + 2 && slot(L, base + 1) == topSlot(L) &&
+             lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) == d;
+        lua_settop(L, base);
+    }
+    return ok;
+}
+
+bool integersAreNumbers(lua_State* L) {
+    const int base = lua_gettop(L);
+    bool ok = true;
+    for (std::int64_t i : {std::int64_t(0), std::int64_t(7), std::int64_t(-3),
+                           std::int64_t(1) << 40, -(std::int64_t(1) << 52)}) {
+        lua_pushinteger(L, lua_Integer(i));
+        ok = ok && topSlot(L) == std::bit_cast<std::uint64_t>(double(i));
+        lua_settop(L, base);
+    }
+    return ok;
+}
+
 bool confirm(lua_State* L) {
     if (!kLuaJit || sizeof(void*) != 8) return false;
     const int base = lua_gettop(L);
@@ -70,6 +114,7 @@ bool confirm(lua_State* L) {
         ok = ok && topsAgree(co) && topSlot(co) == slot(co, 2) && slot(co, 1) != slot(co, 2);
         lua_settop(L, base);
     }
+    if (ok) ok = roomAgrees(L) && numbersAgree(L);
     return ok;
 }
 
@@ -77,7 +122,10 @@ bool confirm(lua_State* L) {
 
 void check(lua_State* L) {
     static std::once_flag once;
-    std::call_once(once, [L] { detail::gInPlace = confirm(L); });
+    std::call_once(once, [L] {
+        detail::gInPlace = confirm(L);
+        detail::gIntegersAsNumbers = detail::gInPlace && integersAreNumbers(L);
+    });
 }
 
 }  // namespace engine::lua::stack

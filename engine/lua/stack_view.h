@@ -12,8 +12,12 @@
 // it; where it does not hold (another build of the interpreter, PUC Lua) every read goes
 // through the C interface instead, with the same answers.
 //
+// A call's own pushes (its function, numbers) are stores of the same kind: next to the call of
+// a short script function a push through the C interface costs a few percent of it each.
+//
 // Main thread only, like everything else that touches a Lua state; the readings are valid at
 // the C interface boundary, where the interpreter keeps the bounds up to date.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,9 +30,14 @@ namespace detail {
 // top inside lua_State.
 inline constexpr std::size_t kBaseOffset = 0x20;
 inline constexpr std::size_t kTopOffset = 0x28;
+// The end of the stack's usable part: a push that would reach it grows the stack first.
+inline constexpr std::size_t kMaxStackOffset = 0x30;
 inline constexpr std::size_t kSlotSize = 8;
 // Whether check() confirmed the layout above.
 inline bool gInPlace = false;
+// Whether the interpreter keeps an integer as the double of the same value (LuaJIT builds
+// with dual numbers keep small integers tagged as integers instead).
+inline bool gIntegersAsNumbers = false;
 
 // The pointer held at `offset` into an interpreter object (a lua_State, a table).
 inline const char* field(const void* object, std::size_t offset) {
@@ -79,6 +88,28 @@ inline void pushSlot(lua_State* L, std::uint64_t bits) {
     std::memcpy(top, &bits, sizeof bits);
     top += detail::kSlotSize;
     std::memcpy(reinterpret_cast<char*>(L) + detail::kTopOffset, &top, sizeof top);
+}
+
+// Whether n more values can be pushed in place without growing the stack (lua_checkstack makes
+// this true). Only when inPlace().
+inline bool fits(lua_State* L, int n) {
+    return detail::field(L, detail::kMaxStackOffset) - detail::field(L, detail::kTopOffset) >
+           std::ptrdiff_t(n) * std::ptrdiff_t(detail::kSlotSize);
+}
+
+// lua_pushnumber in place, into room made before (fits). A NaN goes through the interpreter,
+// which gives every NaN the one form that cannot be mistaken for a tagged value. Only when
+// inPlace().
+inline void pushNumber(lua_State* L, double d) {
+    if (d == d) [[likely]]
+        pushSlot(L, std::bit_cast<std::uint64_t>(d));
+    else
+        lua_pushnumber(L, d);
+}
+// Whether lua_pushinteger pushes the same bits as lua_pushnumber of the same value, so that an
+// integer may be pushed in place as its double. Only when inPlace().
+inline bool integersAsNumbers() {
+    return detail::gIntegersAsNumbers;
 }
 
 }  // namespace engine::lua::stack

@@ -12,6 +12,7 @@
 //   state.doFile("Game.lua");
 //   if (auto r = state.callFunction("Start", {engine::lua::Value::object(&driverObject)})) ...
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -82,8 +83,8 @@ class State {
     ScriptFunction function(std::string_view name);
     // Calls the function the name holds now: nullopt when it holds none or the function
     // returned nothing, otherwise its results (one nil result is a list holding one nil).
-    std::optional<std::vector<Value>> callFunction(std::string_view name,
-                                                   std::span<const Value> args = {});
+    inline std::optional<std::vector<Value>> callFunction(std::string_view name,
+                                                          std::span<const Value> args = {});
     std::optional<std::vector<Value>> callFunction(std::string_view name,
                                                    std::initializer_list<Value> args) {
         return callFunction(name, std::span<const Value>(args.begin(), args.size()));
@@ -127,10 +128,15 @@ class State {
         const char* zone = nullptr;  // the name in the profiler, once it was profiled
     };
     static const char* zoneOf(Named& e);
+    std::optional<std::vector<Value>> callSlowly(std::string_view name,
+                                                 std::span<const Value> args);
+    static inline std::optional<std::vector<Value>> finishCall(const ScriptFunction::Call& c,
+                                                               Named& e,
+                                                               std::span<const Value> args);
     enum class Found { Function, Missing, Unknown };
     Named& named(std::string_view name);
     Named& namedSlowly(std::string_view name);
-    Found findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place);
+    Found findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place, int nargs);
     void spotAgain(Named& e, lua_State* L);
     bool namesResident(lua_State* L, ScriptFunction::Place place) const;
     Found classify(Named& e, lua_State* L, bool keep);
@@ -157,5 +163,59 @@ class State {
     std::uint64_t residentNames_ = 0;
     int walker_ = LUA_NOREF;  // the function that walks a name through __index (made once)
 };
+
+namespace detail {
+// std::string_view's ==, without a call into the C library for the short names the shell
+// calls (up to 16 bytes).
+inline bool sameText(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    auto load8 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8 && n <= 16) return load8(x) == load8(y) && load8(x + n - 8) == load8(y + n - 8);
+    if (n >= 4 && n < 8) return load4(x) == load4(y) && load4(x + n - 4) == load4(y + n - 4);
+    return std::memcmp(x, y, n) == 0;
+}
+}  // namespace detail
+
+// After the function was pushed: its arguments, the call, its results.
+inline std::optional<std::vector<Value>> State::finishCall(const ScriptFunction::Call& c, Named& e,
+                                                           std::span<const Value> args) {
+    const int nargs = int(args.size());
+    ScriptFunction::pushArgs(c, args);
+    ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
+    if (const int n = ScriptFunction::resultCount(c); n != 0) [[unlikely]]
+        return ScriptFunction::takeResults(c, n);
+    return std::nullopt;
+}
+
+// The name called last, while its node in the globals still holds the function found last time
+// (the boot driver's frame events call one name many times a frame), is called from here, where
+// the caller's values are known. Any other call takes the whole road, with the same answers.
+inline std::optional<std::vector<Value>> State::callFunction(std::string_view name,
+                                                             std::span<const Value> args) {
+    StateData& stateData = *stateData_;
+    lua_State* L = stateData.L;
+    Named* e = recent_;
+    if (!L || stateData.gate.closing || !e || !detail::sameText(e->name, name) ||
+        !globals::inPlace() || !globals::holds(L, e->spot, e->bits) ||
+        stateData.gate.depth >= CallGate::kMaxDepth) [[unlikely]]
+        return callSlowly(name, args);
+    // Making room reallocates the stack at most, which leaves the globals as they are.
+    ScriptFunction::makeRoom(L, int(args.size()));
+    const auto place = ScriptFunction::placeHandler(L, stateData.gate, stateData.traceback);
+    stack::pushSlot(L, e->bits);
+    return finishCall(ScriptFunction::Call(L, place.base, place.own, stateData.gate), *e, args);
+}
 
 }  // namespace engine::lua

@@ -2,7 +2,6 @@
 // function to the name (or anything else) is heard at once. The name's Lua string is kept in the
 // registry and the globals are read raw, so the common case runs no script code and makes no
 // string; under stack::inPlace() the function found is told from the last one by its slot bits.
-#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/lua/globals_view.h"
@@ -12,28 +11,6 @@
 namespace engine::lua {
 
 namespace {
-
-// std::string_view's ==, without a call into the C library for the short names the shell
-// calls (up to 16 bytes).
-inline bool sameText(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    auto load8 = [](const char* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    auto load4 = [](const char* p) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    const char* x = a.data();
-    const char* y = b.data();
-    if (n >= 8 && n <= 16) return load8(x) == load8(y) && load8(x + n - 8) == load8(y + n - 8);
-    if (n >= 4 && n < 8) return load4(x) == load4(y) && load4(x + n - 4) == load4(y + n - 4);
-    return std::memcmp(x, y, n) == 0;
-}
 
 // Walks a dotted name from the globals as a script's own indexing would (metamethods
 // included); a part that is not a table ends the walk with nil. Argument: the name.
@@ -71,7 +48,7 @@ inline bool State::namesResident(lua_State* L, ScriptFunction::Place place) cons
 }
 
 inline State::Named& State::named(std::string_view name) {
-    if (recent_ && sameText(recent_->name, name)) [[likely]]
+    if (recent_ && detail::sameText(recent_->name, name)) [[likely]]
         return *recent_;
     return namedSlowly(name);
 }
@@ -104,8 +81,11 @@ State::Named& State::namedSlowly(std::string_view name) {
 // name is read: the same bits as the function found last time are that function (the bits carry the
 // value's type). When the globals hold nothing under the name, their __index (if any) may still
 // give a function: Unknown, and nothing stays pushed. `keep`: a function found is kept as the
-// name's handle. The names table may rest in slot 2 (namesResident).
-inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place) {
+// name's handle. The names table may rest in slot 2 (namesResident). `nargs`: the arguments
+// to be pushed after the function found, for which room was made before; keeping a function
+// may run the collector, so that road makes it again (ScriptFunction::keepRoom).
+inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, ScriptFunction::Place place,
+                                   int nargs) {
     if (e.key == LUA_NOREF) return Found::Unknown;
     // The node holding those bits now is proof enough: the globals keep that value alive.
     if (globals::inPlace() && globals::holds(L, e.spot, e.bits)) [[likely]] {
@@ -119,7 +99,10 @@ inline State::Found State::findRaw(Named& e, lua_State* L, bool keep, ScriptFunc
     lua_rawget(L, LUA_GLOBALSINDEX);
     Found found = Found::Function;
     if (!stack::inPlace() || !e.fn.h_ || stack::topSlot(L) != e.bits) found = classify(e, L, keep);
-    if (found == Found::Function) spotAgain(e, L);
+    if (found == Found::Function) {
+        spotAgain(e, L);
+        ScriptFunction::keepRoom(L, nargs);
+    }
     return found;
 }
 
@@ -198,7 +181,7 @@ ScriptFunction State::function(std::string_view name) {
     lua_State* L = this->L();
     CallGate& gate = stateData_->gate;
     const auto place = ScriptFunction::placeHandler(L, gate, stateData_->traceback);
-    Found found = findRaw(e, L, true, place);
+    Found found = findRaw(e, L, true, place, 0);
     if (found == Found::Unknown) {
         if (gate.depth >= CallGate::kMaxDepth) {
             lua_settop(L, place.base);
@@ -224,8 +207,8 @@ ScriptFunction State::function(std::string_view name) {
     return {};
 }
 
-std::optional<std::vector<Value>> State::callFunction(std::string_view name,
-                                                      std::span<const Value> args) {
+std::optional<std::vector<Value>> State::callSlowly(std::string_view name,
+                                                    std::span<const Value> args) {
     StateData& stateData = *stateData_;
     lua_State* L = stateData.L;
     if (!L || stateData.gate.closing) [[unlikely]]
@@ -234,7 +217,7 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
     const int nargs = int(args.size());
     ScriptFunction::makeRoom(L, nargs);
     const auto place = ScriptFunction::placeHandler(L, stateData.gate, stateData.traceback);
-    const Found found = findRaw(e, L, false, place);
+    const Found found = findRaw(e, L, false, place, nargs);
     if (found != Found::Function) [[unlikely]]
         return callFound(e, place, args, found);
     if (stateData.gate.depth >= CallGate::kMaxDepth) [[unlikely]] {
@@ -242,11 +225,7 @@ std::optional<std::vector<Value>> State::callFunction(std::string_view name,
         nestedTooDeeply();
     }
     const ScriptFunction::Call c(L, place.base, place.own, stateData.gate);
-    ScriptFunction::pushArgs(c, args);
-    ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
-    auto results = ScriptFunction::results(c);
-    if (results.empty()) return std::nullopt;
-    return results;
+    return finishCall(c, e, args);
 }
 
 // callFunction for a name that the raw read did not settle: missing, or one to find through
@@ -279,11 +258,13 @@ std::optional<std::vector<Value>> State::callFound(Named& e, ScriptFunction::Pla
         return std::nullopt;
     }
     const int nargs = int(args.size());
-    ScriptFunction::pushArgs(c, args);
-    ScriptFunction::run(c, nargs, LUA_MULTRET, profile::active() ? zoneOf(e) : nullptr);
-    auto results = ScriptFunction::results(c);
-    if (results.empty()) return std::nullopt;
-    return results;
+    try {
+        ScriptFunction::keepRoom(L, nargs);  // the walk ran script code
+    } catch (...) {
+        lua_settop(L, place.base);
+        throw;
+    }
+    return finishCall(c, e, args);
 }
 
 }  // namespace engine::lua

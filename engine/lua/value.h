@@ -5,6 +5,7 @@
 // of a script (a table, a coroutine, foreign userdata, an FFI value) is held by reference
 // (Kind::Reference): it goes back into its state as the very same value, and the reference is
 // given back like a dropped ScriptFunction's, after the frame once the last copy is gone.
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -18,6 +19,7 @@
 #include "engine/lua/byte_object.h"
 #include "engine/lua/lua_api.h"
 #include "engine/lua/script_function.h"
+#include "engine/lua/stack_view.h"
 
 namespace engine::lua {
 
@@ -122,6 +124,20 @@ class Value {
             pushOther(L);
     }
 
+    // A number's slot bits as the interpreter would push it, for a push in place (integers
+    // only where stack::integersAsNumbers()); false for any other value and for a NaN.
+    bool numberBits(std::uint64_t& bits, bool integersAsNumbers) const {
+        if (tag_ == Tag::Integer) [[likely]] {
+            bits = std::bit_cast<std::uint64_t>(double(s_.i));
+            return integersAsNumbers;
+        }
+        if (tag_ == Tag::Number && s_.d == s_.d) [[likely]] {
+            bits = std::bit_cast<std::uint64_t>(s_.d);
+            return true;
+        }
+        return false;
+    }
+
   private:
     // A registry reference of the state the value came from.
     struct Held {
@@ -166,17 +182,43 @@ class Value {
     };
 };
 
+// Numbers go in place into the room the call made; making any other value may run the
+// collector, which may shrink the stack (keepRoom).
 inline void ScriptFunction::pushArgs(const Call& c, std::span<const Value> args) {
     try {
-        for (auto& a : args) a.push(c.L);
+        if (!stack::inPlace()) [[unlikely]] {
+            for (auto& a : args) a.push(c.L);
+            return;
+        }
+        // Read once: the stores onto the stack could alias it, as far as the compiler knows.
+        const bool integersAsNumbers = stack::integersAsNumbers();
+        for (auto a = args.begin(); a != args.end(); ++a) {
+            std::uint64_t bits;
+            if (a->numberBits(bits, integersAsNumbers)) [[likely]] {
+                stack::pushSlot(c.L, bits);
+                continue;
+            }
+            a->push(c.L);
+            keepRoom(c.L, int(args.end() - a) - 1);
+        }
     } catch (...) {
         lua_settop(c.L, c.base);
         throw;
     }
 }
 
+inline std::vector<Value> ScriptFunction::callWith(std::span<const Value> args) const {
+    const int nargs = int(args.size());
+    const Call c = prepare(nargs);
+    pushArgs(c, args);
+    run(c, nargs, LUA_MULTRET);
+    return results(c);
+}
+
+// In the caller, where the kinds of the listed values are known: the push of each is decided
+// there, and the list's own destruction with it.
 inline std::vector<Value> ScriptFunction::call(std::initializer_list<Value> args) const {
-    return call(std::span<const Value>(args.begin(), args.size()));
+    return callWith(std::span<const Value>(args.begin(), args.size()));
 }
 inline std::vector<Value> ScriptFunction::call() const {
     return call(std::span<const Value>{});

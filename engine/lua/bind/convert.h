@@ -657,12 +657,33 @@ template <class A>
 inline constexpr bool kPushCannotThrow =
     std::is_arithmetic_v<std::remove_cvref_t<A>> || std::is_enum_v<std::remove_cvref_t<A>>;
 
+// Arguments that go into the script as numbers (lua_pushnumber's).
+template <class A>
+inline constexpr bool kPushesNumber =
+    kPushCannotThrow<A> && !std::is_same_v<std::remove_cvref_t<A>, bool>;
+
+namespace detail {
+template <class A>
+lua_Number numberOf(A a) {
+    if constexpr (std::is_enum_v<A>)
+        return lua_Number(std::underlying_type_t<A>(a));
+    else
+        return lua_Number(a);
+}
+}  // namespace detail
+
 template <class R, class... A>
 R ScriptFunction::invoke(A&&... args) const {
     constexpr int nargs = int(sizeof...(A));
     const Call c = prepare(nargs);
     lua_State* L = c.L;
-    if constexpr ((... && kPushCannotThrow<A>)) {
+    if constexpr ((... && kPushesNumber<A>)) {
+        // Into the room prepare made: no push can run the collector here.
+        if (stack::inPlace()) [[likely]]
+            (stack::pushNumber(L, detail::numberOf(std::remove_cvref_t<A>(args))), ...);
+        else
+            (detail::pushArgument<A>(L, std::forward<A>(args)), ...);
+    } else if constexpr ((... && kPushCannotThrow<A>)) {
         (detail::pushArgument<A>(L, std::forward<A>(args)), ...);
     } else {
         const int base = lua_gettop(L) - 1 - c.ownHandler;

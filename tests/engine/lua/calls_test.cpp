@@ -3,6 +3,8 @@
 // carry, and the in-place stack reads they rely on.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <limits>
 #include <optional>
 
 #include "engine/lua/globals_view.h"
@@ -275,6 +277,75 @@ TEST_F(CallsTest, AFunctionCalledWithEachOfARun) {
     state.function("g").callWithEach(second);
     EXPECT_EQ(second.next, 1);
     EXPECT_EQ(eval("table.concat(seen, ',')").asString(), "one");
+}
+
+// What a call carries arrives as it was sent, on every road: numbers as the interpreter's own
+// pushes would make them (NaN, -0, integers beyond a double's precision), and a long list that
+// mixes them with strings while the collector runs at every allocation. The collector may shrink
+// the stack of a thread to what is in use in the middle of pushing such a list: that starts
+// from a stack grown far beforehand, so there is much to shrink.
+TEST_F(CallsTest, ArgumentsArriveAsTheyWereSent) {
+    run(R"(
+        function echo(...) return ... end
+        function describe(...)
+            local out = {}
+            for i = 1, select('#', ...) do
+                local v = select(i, ...)
+                out[i] = v ~= v and "nan" or (v == 0 and 1 / v < 0) and "-0" or tostring(v)
+            end
+            return table.concat(out, " ")
+        end)");
+    auto describe = state.function("describe");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::int64_t big = (std::int64_t(1) << 53) + 1;
+    EXPECT_EQ(describe.call({1, -0.0, nan, 2.5, big, true, "s"})[0].asString(),
+              "1 -0 nan 2.5 9.007199254741e+15 true s");
+    EXPECT_EQ(describe.invoke<std::string>(-0.0, nan, 7, 1.5f), "-0 nan 7 1.5");
+    EXPECT_EQ(first(state.callFunction("describe", {nan, -3})), "nan -3");
+
+    // Called with the stack full to its end: each road makes room for itself.
+    {
+        const int bottom = lua_gettop(L());
+        if (engine::lua::stack::inPlace())
+            while (engine::lua::stack::fits(L(), 1)) lua_pushnil(L());
+        const int full = lua_gettop(L());
+        const std::vector<Value> twelve{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5};
+        const std::string sent = "1 2 3 4 5 6 7 8 9 10 11 12.5";
+        EXPECT_EQ(describe.call(twelve)[0].asString(), sent);
+        EXPECT_EQ(describe.invoke<std::string>(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5), sent);
+        EXPECT_EQ(first(state.callFunction("describe", twelve)), sent);
+        EXPECT_EQ(lua_gettop(L()), full);
+        lua_settop(L(), bottom);
+    }
+
+    std::vector<Value> many;
+    // Strings long enough for each to bring a step of the collector, which does a whole cycle,
+    // then more numbers than the shrunk stack has room for.
+    auto isString = [](std::size_t i) { return i < 40 && i % 2 == 0; };
+    for (std::size_t i = 0; i < 300; ++i)
+        many.push_back(isString(i) ? Value(std::to_string(i) + std::string(1100, 's')) : Value(i));
+    auto echo = state.function("echo");
+    const int top = lua_gettop(L());
+    const std::function<std::vector<Value>()> roads[] = {
+        [&] { return echo.call(many); },
+        [&] { return *state.callFunction("echo", many); },
+    };
+    for (std::size_t road = 0; road < std::size(roads); ++road) {
+        ASSERT_TRUE(lua_checkstack(L(), 7000));
+        run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 1e6) "
+            "collectgarbage('collect')");
+        const auto r = roads[road]();
+        run("collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+        ASSERT_EQ(r.size(), many.size()) << "road " << road;
+        for (std::size_t i = 0; i < many.size(); ++i) {
+            if (isString(i))
+                ASSERT_EQ(r[i].asString(), many[i].asString())
+                    << "road " << road << ", value " << i;
+            else
+                ASSERT_EQ(r[i].asInt(), many[i].asInt()) << "road " << road << ", value " << i;
+        }
+        ASSERT_EQ(lua_gettop(L()), top);
+    }
 }
 
 // The in-place reads agree with the C interface; on LuaJIT for x86-64 Linux (the build whose
