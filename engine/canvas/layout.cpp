@@ -112,12 +112,22 @@ float LayoutElement::layoutValue(int axis, LayoutKind kind) {
 
 // --- groups ------------------------------------------------------------------------------
 
-LayoutGroup::~LayoutGroup() {
-    --controllers;
+namespace detail {
+
+void ControllerCount::start() {
+    if (counted_) return;
+    counted_ = true;
+    ++controllers;
 }
 
+ControllerCount::~ControllerCount() {
+    if (counted_) --controllers;
+}
+
+}  // namespace detail
+
 void LayoutGroup::awake() {
-    ++controllers;
+    count_.start();
     if (!RectTransform::of(sceneObject())) sceneObject().addComponent<RectTransform>();
 }
 
@@ -380,12 +390,8 @@ void GridLayoutGroup::setLayout(int axis) {
 
 // --- fitter ------------------------------------------------------------------------------
 
-ContentSizeFitter::~ContentSizeFitter() {
-    --controllers;
-}
-
 void ContentSizeFitter::awake() {
-    ++controllers;
+    count_.start();
     if (!RectTransform::of(sceneObject())) sceneObject().addComponent<RectTransform>();
 }
 

@@ -59,12 +59,28 @@ struct Padding {
     friend bool operator==(const Padding&, const Padding&) = default;
 };
 
+namespace detail {
+// A group or fitter among those alive once it has woken, until it goes: the layout step skips
+// its walk while there are none. One made and dropped without waking (a file that failed to
+// load, an object never switched on) was never counted, so it takes nothing off the count.
+class ControllerCount {
+  public:
+    ControllerCount() = default;
+    ControllerCount(const ControllerCount&) = delete;
+    ControllerCount& operator=(const ControllerCount&) = delete;
+    ~ControllerCount();
+    void start();
+
+  private:
+    bool counted_ = false;
+};
+}  // namespace detail
+
 class LayoutGroup : public Component, public LayoutSource {
   public:
     Padding padding;
     text::Alignment childAlignment = text::Alignment::TopLeft;
 
-    ~LayoutGroup() override;
     float layoutValue(int axis, LayoutKind kind) override;
     // The layout step's two halves, per axis.
     virtual void calculateLayoutInput(int axis) = 0;
@@ -82,6 +98,9 @@ class LayoutGroup : public Component, public LayoutSource {
     static void setChildAlongAxis(RectTransform& child, int axis, float pos);
 
     float totalMin_[2] = {}, totalPreferred_[2] = {}, totalFlexible_[2] = {};
+
+  private:
+    detail::ControllerCount count_;
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
@@ -162,12 +181,14 @@ class ContentSizeFitter : public Component {
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
 
-    ~ContentSizeFitter() override;
     void setLayout(int axis);
     std::string typeName() const override { return "ContentSizeFitter"; }
 
   protected:
     void awake() override;
+
+  private:
+    detail::ControllerCount count_;
 };
 
 // The layout step of one canvas (below `root`), and the notices of changed rectangles.

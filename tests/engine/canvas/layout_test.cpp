@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "engine/canvas/layout.h"
+#include "engine/core/registry.h"
 #include "tests/support/canvas_fixture.h"
 
 namespace canvas_test {
@@ -147,6 +148,29 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {{70, 0, 30, 20}, {70, 20, 30, 20}, {40, 0, 30, 20}}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Groups and fitters that a file made and then dropped, because a field of theirs was refused
+// or the object never woke, are not among those alive: the groups that are go on laying out
+// (the layout step stopped walking for the rest of the process before).
+TEST_F(CanvasTest, GroupsAFileDroppedLeaveTheOthersLaidOut) {
+    engine::ComponentRegistry registry;
+    registerCanvasComponents(registry);
+    for (const char* type : {"GridLayoutGroup", "VerticalLayoutGroup", "ContentSizeFitter"}) {
+        engine::ComponentDesc refused{type, nlohmann::json::object()};
+        refused.fields["noSuchField"] = 1;
+        EXPECT_THROW(registry.create(refused, "screen.json"), std::runtime_error) << type;
+        registry.create({type, nlohmann::json::object()}, "screen.json");  // made, never woken
+    }
+    auto& root = makeCanvas().sceneObject();
+    auto& list = child(root, "list", {0, 0, 100, 100});
+    threeRows(list);
+    linear<VerticalLayoutGroup>(list, {5, 5, 10, 0}, 4, false, false);
+    frame();
+    const auto origin = RectTransform::of(list)->worldCorners()[0];
+    const auto first = RectTransform::of(*list.child(0))->worldCorners()[0];
+    EXPECT_EQ(first.x - origin.x, 5);
+    EXPECT_EQ(first.y - origin.y, 70);
+}
 
 TEST_F(CanvasTest, FitterSizesAListToItsRowsAndATextToItsWords) {
     auto& root = makeCanvas().sceneObject();
