@@ -1,7 +1,10 @@
 // Unpacking a game archive with unpackArchive, in interleaved pairs with Info-ZIP
 // `unzip -o -q` of the same archive: each side unpacks into a fresh, empty folder and is timed
 // on the wall clock (unzip as a child process), and beside the rate the CPU time each side spent
-// (all the shell's threads against the child's). Archives made by Python's zipfile, the same
+// (all the shell's threads against the child's). The shell unpacks inside the running game, so
+// unzip's own start-up (the median of starting it on an archive of one empty file, wall and
+// CPU, measured once a run) is taken off each of its figures: both sides pay for the unpacking
+// alone. Archives made by Python's zipfile, the same
 // bytes every time: one shaped like a game's script archive (2,005 files, 19.6 MB, mostly a few
 // kB each), a tenth of it (200 files), and one where five 8 MiB files carry most of the bytes.
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -102,6 +106,41 @@ struct Archive {
     std::map<std::string, int> runs_;
 };
 
+// unzip's start-up and exit, wall and CPU seconds: the medians of unpacking one empty file.
+struct Startup {
+    double wall = 0, cpu = 0;
+};
+const Startup& unzipStartup() {
+    static const Startup s = [] {
+        std::string tmpl = (fs::temp_directory_path() / "ambrel-unzip-start-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        const fs::path dir = tmpl;
+        const std::string zip = (dir / "one.zip").string();
+        std::ofstream(dir / "empty");
+        if (run({"zip", "-q", "-j", zip, (dir / "empty").string()}) != 0)
+            throw std::runtime_error("zip failed");
+        std::vector<double> walls, cpus;
+        for (int i = 0; i < 11; ++i) {
+            double cpu = 0;
+            const std::string out = (dir / ("out" + std::to_string(i))).string();
+            walls.push_back(bench_support::timed([&] {
+                run({"unzip", "-o", "-q", zip, "-d", out}, &cpu);
+            }));
+            cpus.push_back(cpu);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        std::sort(walls.begin(), walls.end());
+        std::sort(cpus.begin(), cpus.end());
+        auto& row = bench_support::goalRow("unzip's start-up and exit, taken off its figures",
+                                           bench_support::Sense::None, 0);
+        row.unit = " ms";
+        for (double w : walls) row.ratios.push_back(w * 1e3);
+        return Startup{walls[walls.size() / 2], cpus[cpus.size() / 2]};
+    }();
+    return s;
+}
+
 // The rate row, and a CPU row when cpuLimit is set (ours / unzip's CPU time, pair by pair).
 void unpackVsUnzip(benchmark::State& st, const char* shape, const std::string& what, double limit,
                    const std::string& cpuWhat = {}, double cpuLimit = 0) {
@@ -109,6 +148,7 @@ void unpackVsUnzip(benchmark::State& st, const char* shape, const std::string& w
     auto& a = archives[shape];
     if (!a) a = std::make_unique<Archive>(shape);
     auto& row = bench_support::goalRow(what, bench_support::Sense::AtLeast, limit);
+    const Startup& start = unzipStartup();
     std::vector<double> ourCpu, theirCpu;
     bench_support::runPairs(
         st, row,
@@ -128,9 +168,9 @@ void unpackVsUnzip(benchmark::State& st, const char* shape, const std::string& w
                 rc = run({"unzip", "-o", "-q", a->zip, "-d", out}, &cpu);
             });
             if (rc != 0) throw std::runtime_error("unzip failed");
-            theirCpu.push_back(cpu);
+            theirCpu.push_back(cpu - start.cpu);
             a->check(out);
-            return s;
+            return s - start.wall;
         });
     st.SetBytesProcessed(st.iterations() * a->bytes);
     if (cpuLimit <= 0) return;
